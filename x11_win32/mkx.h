@@ -1,0 +1,40 @@
+// The one door to the display for the application, the runtime services, the
+// drawing primitives and the widgets. On Windows the in-process display layer
+// declares the Xlib subset and the MKX functions itself; elsewhere they are
+// the real libX11 and thin functions over its screen macros.
+#pragma once
+
+#if defined(_WIN32)
+
+#include "x11_win32/xlib.h"
+
+#else
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <sys/select.h>
+
+inline int MKXDefaultScreen(Display* d) { return DefaultScreen(d); }
+inline Window MKXRootWindow(Display* d, int screen) { return RootWindow(d, screen); }
+inline unsigned long MKXBlackPixel(Display* d, int screen) { return BlackPixel(d, screen); }
+inline unsigned long MKXWhitePixel(Display* d, int screen) { return WhitePixel(d, screen); }
+inline int MKXDefaultDepth(Display* d, int screen) { return DefaultDepth(d, screen); }
+inline Visual* MKXDefaultVisual(Display* d, int screen) { return DefaultVisual(d, screen); }
+inline GC MKXDefaultGC(Display* d, int screen) { return DefaultGC(d, screen); }
+inline Colormap MKXDefaultColormap(Display* d, int screen) { return DefaultColormap(d, screen); }
+inline int MKXDisplayWidth(Display* d, int screen) { return DisplayWidth(d, screen); }
+inline int MKXDisplayHeight(Display* d, int screen) { return DisplayHeight(d, screen); }
+
+// Blocks until the display has input or timeout_ms (milliseconds) pass.
+// Returns > 0 when input arrived, 0 on timeout, < 0 on error.
+inline int MKXWaitForInput(Display* d, int timeout_ms) {
+    int fd = ConnectionNumber(d);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+    return select(fd + 1, &readable, nullptr, nullptr, &tv);
+}
+
+#endif
