@@ -1,0 +1,29 @@
+// Process-wide caches in front of XLoadQueryFont, XAllocColor and XTextWidth,
+// the switch that bypasses them (MOSSKIT_NO_CACHE), and the render mode.
+#pragma once
+
+#include <string>
+
+#include "x11_win32/mkx.h"
+
+namespace xf {
+
+XFontStruct* load_font_cached(Display* display, const std::string& name);
+unsigned long alloc_color_cached(Display* display, int screen, int r, int g, int b);
+int text_width_cached(XFontStruct* font, const std::string& text);  // pixels
+
+int& no_cache();  // -1 undecided, 0 caches in use, 1 bypassed
+int& font_cache_hits();
+int& font_cache_misses();
+int& color_cache_hits();
+int& color_cache_misses();
+int& text_cache_hits();
+int& text_cache_misses();
+// Number of entries the text-width cache holds now.
+std::size_t text_cache_size();
+
+// 0 immediate, 1 dirty, 2 retained; MOSSKIT_RENDER_MODE decides on first use.
+int& render_mode_state();
+bool& prerender_state();
+
+}  // namespace xf

@@ -1,0 +1,52 @@
+// The twelve built-in colour themes, the active theme, and the design record
+// that applying a theme switches on.
+#pragma once
+
+#include <cstdint>
+
+#include "mosskit/draw/color.hpp"
+
+struct Rgb8 {
+    std::uint8_t r, g, b;
+};
+
+struct MkTheme {
+    const char* id;           // --theme / MOSSKIT_THEME name
+    const char* name;         // display name
+    const char* description;  // shown by the theme list
+    std::uint8_t dark;        // 1 dark, 0 light
+    Rgb8 background, foreground, surface, accent, selection, border, muted, success, warning,
+        danger, blue, green, yellow, red, purple, cyan, orange, extra;
+};
+
+extern const MkTheme kMkThemes[12];
+inline constexpr int kMkThemeCount = 12;
+
+// The theme the options resolved; null when none was chosen.
+const MkTheme*& mk_theme_active_ref();
+
+// Switches the design record on for a theme, unless MOSSKIT_ROUNDED is "0" or "off".
+void mk_apply_design(const MkTheme* theme);
+
+inline Srgb mk_srgb(Rgb8 c) { return Srgb{c.r, c.g, c.b}; }
+
+namespace xf {
+
+struct Design {
+    bool enabled = false;
+    double radius_scale_large = 1.1;
+    double radius_scale_small = 0.5;
+    double pad_scale = 0.9;
+    std::int32_t radius_base = 16;  // pixels
+    std::int32_t border_width = 1;  // pixels
+    std::int32_t shadow_offset = 6;
+    std::int32_t shadow_blur = 16;
+    double shadow_strength = 0.45;
+    double tint = 0.07;
+    double shade = 0.05;
+    Srgb background{13, 17, 23};
+};
+
+Design& design_ref();
+
+}  // namespace xf
