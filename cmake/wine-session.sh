@@ -22,8 +22,8 @@ start)
   [ -n "$n" ] || { echo "Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
   echo ":$n" >"$dir/display"
   export DISPLAY=":$n"
-  wineserver -p
   wineboot -i >"$dir/wineboot.log" 2>&1 || { echo "wineboot failed" >&2; cat "$dir/wineboot.log" >&2; exit 1; }
+  wineserver -p   # stay up between test executables
   echo "wine session on $DISPLAY, prefix $WINEPREFIX"
   ;;
 stop)
