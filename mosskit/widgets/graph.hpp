@@ -1,0 +1,71 @@
+// XGraph: line and bar series over a shared item axis, with a zoomable and
+// pannable view window, a crosshair and a value box.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mosskit/draw/color.hpp"
+#include "mosskit/draw/style.hpp"
+#include "mosskit/widgets/widget_common.hpp"
+#include "x11_win32/mkx.h"
+
+struct XGraphBar {
+    double open = 0;
+    double high = 0;
+    double low = 0;
+    double close = 0;
+};
+
+struct XGraph {
+    struct Series {
+        std::string name;
+        Srgb rgb{0, 100, 200};
+        int kind = 0;  // 0 line through values, 1 OHLC bars, 2 candlesticks
+        std::vector<double> values;
+        std::vector<XGraphBar> bars;
+        Srgb up_rgb{0, 150, 0};     // close >= open
+        Srgb down_rgb{200, 30, 30};
+    };
+
+    MK_WIDGET_COMMON;
+    std::vector<Series> series;
+    std::vector<std::string> x_labels;  // empty label: tick only
+    double view_start = 0;  // first item in view, may be fractional
+    double view_count = 0;  // items in view; <= 0 means all
+    bool auto_range = true;
+    double range_min = 0.0;
+    double range_max = 1.0;
+    int min_left_margin = 56;  // pixels
+    int left_margin = 56;      // pixels, chosen by the last draw
+    int bottom_band = 20;      // pixels under the plot for item labels
+    bool dragging = false;
+    int drag_anchor_x = 0;
+    double drag_start_view = 0;
+    bool hover = false;
+    int hover_x = 0;  // window coordinates
+    int hover_y = 0;
+    Srgb background_rgb;
+    Srgb grid_rgb;
+    Srgb axis_rgb;
+    std::function<void(double start, double count)> on_view_change;
+
+    XGraph(Display* display, int screen, Window window, GC gc, SStyle_Manager* styles, int x,
+           int y, int width, int height);
+
+    int item_count() const;
+    double visible_count() const;
+    int plot_width() const;  // pixels
+    double item_w() const;   // pixels per item
+    int item_x(double i) const;  // window x of the centre of item i
+    void zoom_at(double factor, double anchor);
+    void fire_view_change();
+
+    bool on_button_press(int x, int y, unsigned button);
+    void on_motion(int x, int y);
+    bool on_button_release(unsigned button);
+
+    static std::string fmt(double x);
+    void draw();
+};

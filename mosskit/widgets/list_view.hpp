@@ -1,0 +1,43 @@
+// TListView: rows of text cells as an icon grid, two list modes or a report
+// with column headers; one selected row and a scroll position.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mosskit/draw/color.hpp"
+#include "mosskit/draw/style.hpp"
+#include "mosskit/widgets/widget_common.hpp"
+#include "x11_win32/mkx.h"
+
+struct TListView {
+    struct TListColumn {
+        std::string title;
+        int width = 0;  // pixels
+    };
+
+    MK_WIDGET_COMMON;
+    int view_mode = 3;  // 0 icon grid, 1 compact list, 2 large list, 3 report
+    std::vector<TListColumn> columns;
+    std::vector<std::vector<std::string>> rows;  // one string per cell
+    int selected = 0;
+    int top = 0;  // first row shown in the list and report modes
+    int header_h = 20;  // pixels, report mode
+    int row_h = 18;     // pixels, report mode
+    Srgb fill_rgb;
+    Srgb selection_rgb{180, 205, 240};
+    Srgb grid_rgb;
+    Srgb disabled_rgb;
+    std::function<void()> on_select;  // after a click selects a row
+
+    TListView(Display* display, int screen, Window window, GC gc, SStyle_Manager* styles, int x,
+              int y, int width, int height);
+
+    void add_column(std::string title, int width);
+    void draw();
+    void draw_report(SStyle& style, SStyle& text_style, unsigned long selection_pixel,
+                     unsigned long grid_pixel);
+    bool on_button_press(int x, int y, unsigned button);
+    void keep_selection_visible();
+};
