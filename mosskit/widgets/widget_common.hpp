@@ -66,6 +66,12 @@ void mk_style_set_text(SStyle& style, Display* display, int screen, Srgb colour)
 int mk_font_ascent(const SStyle& style);   // pixels, 0 without a font
 int mk_font_descent(const SStyle& style);  // pixels, 0 without a font
 
+// Halves rounding down, also for negative values.
+inline int mk_half_down(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+
+// Sets the line width of the shared graphics context (pixels).
+void mk_set_line_width(Display* display, GC gc, int width);
+
 // Draws text with its baseline at (x, y) in the style's font and text pixel;
 // nothing without a font or for an empty text.
 void mk_draw_text(Display* display, Drawable drawable, GC gc, const SStyle& style, int x, int y,

@@ -1,0 +1,43 @@
+#include "mosskit/widgets/widget_common.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "mosskit/draw/caches.hpp"
+#include "mosskit/runtime/theme.hpp"
+
+SStyle mk_widget_style(SStyle_Manager* styles, const std::string& style_name) {
+    if (styles == nullptr) return SStyle{};
+    return styles->resolve(style_name);
+}
+
+int mk_text_inset(const SStyle& style) {
+    if (!xf::rounded_look_active()) return 2;
+    const xf::Design& design = xf::design_ref();
+    int base = std::min(std::max(static_cast<int>(design.radius_base), mk_style_font_height(style)), 40);
+    return std::max(2, static_cast<int>(std::lround(base * design.pad_scale)));
+}
+
+void mk_style_set_text(SStyle& style, Display* display, int screen, Srgb colour) {
+    style.text_pixel = xf::alloc_color_cached(display, screen, colour.r, colour.g, colour.b);
+    style.text_rgb = colour;
+    style.rgb_valid = true;
+}
+
+int mk_font_ascent(const SStyle& style) { return style.font ? style.font->ascent : 0; }
+
+int mk_font_descent(const SStyle& style) { return style.font ? style.font->descent : 0; }
+
+void mk_set_line_width(Display* display, GC gc, int width) {
+    XGCValues values{};
+    values.line_width = width;
+    XChangeGC(display, gc, GCLineWidth, &values);
+}
+
+void mk_draw_text(Display* display, Drawable drawable, GC gc, const SStyle& style, int x, int y,
+                  const std::string& text) {
+    if (style.font == nullptr || text.empty()) return;
+    XSetFont(display, gc, style.font->fid);
+    XSetForeground(display, gc, style.text_pixel);
+    XDrawString(display, drawable, gc, x, y, text.data(), static_cast<int>(text.size()));
+}
