@@ -1,0 +1,213 @@
+#include "mosskit/widgets/list_view.hpp"
+
+#include <algorithm>
+
+#include "mosskit/draw/caches.hpp"
+#include "mosskit/draw/rounded.hpp"
+#include "mosskit/runtime/theme.hpp"
+
+namespace {
+
+constexpr int kIconCellW = 78;  // pixels
+constexpr int kIconCellH = 66;
+constexpr int kIconCaptionLimit = 69;  // captions this wide or wider are shortened
+
+// Row geometry of the two list modes (1 compact, 2 large), in pixels.
+struct ListModeGeometry {
+    int row_h;
+    int box;
+    int box_dy;
+    int text_dx;
+};
+constexpr ListModeGeometry kCompact{20, 14, 3, 26};
+constexpr ListModeGeometry kLarge{30, 22, 4, 34};
+
+const std::string& first_cell(const std::vector<std::string>& row) {
+    static const std::string empty;
+    return row.empty() ? empty : row.front();
+}
+
+// The longest leading part p of text with p + ".." at most limit pixels wide,
+// followed by ".."; just ".." when no part fits.
+std::string shorten_with_dots(XFontStruct* font, std::string text, int limit) {
+    while (!text.empty() && xf::text_width_cached(font, text + "..") > limit) text.pop_back();
+    return text + "..";
+}
+
+unsigned long pixel_of(const TListView& list, Srgb c) {
+    return xf::alloc_color_cached(list.display, list.screen, c.r, c.g, c.b);
+}
+
+void fill(const TListView& list, unsigned long pixel, int x, int y, int w, int h) {
+    XSetForeground(list.display, list.gc, pixel);
+    XFillRectangle(list.display, list.window, list.gc, x, y, w, h);
+}
+
+void draw_list_mode(TListView& list, const SStyle& style, const SStyle& text_style,
+                    unsigned long selection_pixel, const ListModeGeometry& g) {
+    int w = list.x1 - list.x0;
+    int visible_rows = (list.y1 - list.y0 - 4) / g.row_h;
+    if (visible_rows <= 0 || list.top < 0) return;
+    int ascent = mk_font_ascent(text_style);
+    int descent = mk_font_descent(text_style);
+    for (int i = 0; i < visible_rows; ++i) {
+        std::size_t n = static_cast<std::size_t>(list.top) + i;
+        if (n >= list.rows.size()) break;
+        int ry = list.y0 + 2 + i * g.row_h;
+        if (static_cast<int>(n) == list.selected) fill(list, selection_pixel, list.x0 + 2, ry, w - 4, g.row_h);
+        int bx = list.x0 + 6;
+        int by = ry + g.box_dy;
+        xf::draw_polished(list.display, list.window, list.gc, style, bx, by, bx + g.box, by + g.box);
+        mk_draw_text(list.display, list.window, list.gc, text_style, list.x0 + g.text_dx,
+                     ry + (g.row_h + ascent - descent) / 2, first_cell(list.rows[n]));
+    }
+}
+
+int icons_per_line(const TListView& list) { return std::max(1, (list.x1 - list.x0) / kIconCellW); }
+
+void draw_icon_grid(TListView& list, const SStyle& style, const SStyle& text_style,
+                    unsigned long selection_pixel) {
+    int per_line = icons_per_line(list);
+    int ascent = mk_font_ascent(text_style);
+    int descent = mk_font_descent(text_style);
+    for (std::size_t i = 0; i < list.rows.size(); ++i) {
+        int column = static_cast<int>(i) % per_line;
+        int line = static_cast<int>(i) / per_line;
+        int ox = list.x0 + column * kIconCellW + 4;
+        int oy = list.y0 + line * kIconCellH + 4;
+        if (oy + kIconCellH > list.y1) break;
+        if (static_cast<int>(i) == list.selected) fill(list, selection_pixel, ox, oy, 74, 62);
+        xf::draw_polished(list.display, list.window, list.gc, style, ox + 20, oy + 3, ox + 54, oy + 37);
+        std::string caption = first_cell(list.rows[i]);
+        if (xf::text_width_cached(text_style.font, caption) >= kIconCaptionLimit)
+            caption = shorten_with_dots(text_style.font, caption, kIconCaptionLimit - 1);
+        int cw = xf::text_width_cached(text_style.font, caption);
+        mk_draw_text(list.display, list.window, list.gc, text_style, ox + mk_half_down(74 - cw),
+                     oy + 40 + mk_half_down(ascent - descent + 22), caption);
+    }
+}
+
+}  // namespace
+
+TListView::TListView(Display* display, int screen, Window window, GC gc, SStyle_Manager* styles,
+                     int x, int y, int width, int height) {
+    mk_widget_init(*this, display, screen, window, gc, styles, x, y, width, height, "TListView",
+                   "TListView");
+    const MkTheme* theme = mk_theme_active_ref();
+    fill_rgb = theme ? mk_srgb(theme->background) : Srgb{255, 255, 255};
+    grid_rgb = theme ? mk_srgb(theme->border) : Srgb{215, 215, 215};
+    disabled_rgb = theme ? mk_srgb(theme->muted) : Srgb{140, 140, 140};
+    columns = {{"Name", 130}, {"Size", 70}, {"Type", 110}};
+    rows = {{"alpha.txt", "12 KB", "Text file"},  {"beta.png", "340 KB", "PNG image"},
+            {"gamma.cpp", "8 KB", "C++ source"},  {"delta.zip", "1.2 MB", "Archive"},
+            {"epsilon", "-", "Folder"},           {"zeta.dat", "96 KB", "Data file"}};
+}
+
+void TListView::add_column(std::string title, int width) {
+    columns.push_back({std::move(title), width});
+}
+
+void TListView::draw() {
+    if (!visible) return;
+    SStyle style = mk_widget_style(styles, style_name);
+    unsigned long fill_pixel = pixel_of(*this, fill_rgb);
+    unsigned long selection_pixel = pixel_of(*this, selection_rgb);
+    unsigned long grid_pixel = pixel_of(*this, grid_rgb);
+    int w = x1 - x0;
+    int h = y1 - y0;
+
+    fill(*this, fill_pixel, x0, y0, w, h);
+    XSetForeground(display, gc, style.line_pixel);
+    mk_set_line_width(display, gc, style.line_width);
+    XDrawRectangle(display, window, gc, x0, y0, std::max(w - 1, 0), std::max(h - 1, 0));
+
+    SStyle text_style = style;
+    if (!enabled) mk_style_set_text(text_style, display, screen, disabled_rgb);
+
+    switch (view_mode) {
+    case 3: draw_report(style, text_style, selection_pixel, grid_pixel); break;
+    case 2: draw_list_mode(*this, style, text_style, selection_pixel, kLarge); break;
+    case 1: draw_list_mode(*this, style, text_style, selection_pixel, kCompact); break;
+    case 0: draw_icon_grid(*this, style, text_style, selection_pixel); break;
+    default: break;
+    }
+    XFlush(display);
+}
+
+void TListView::draw_report(SStyle& style, SStyle& text_style, unsigned long selection_pixel,
+                            unsigned long grid_pixel) {
+    int ascent = mk_font_ascent(text_style);
+    int descent = mk_font_descent(text_style);
+    int x = x0 + 2;
+    for (const TListColumn& column : columns) {
+        xf::draw_polished(display, window, gc, style, x, y0 + 1, x + column.width, y0 + header_h);
+        mk_draw_text(display, window, gc, text_style, x + 5,
+                     y0 + (header_h + ascent - descent - 1) / 2 + 1, column.title);
+        x += column.width;
+    }
+
+    if (row_h <= 0) return;
+    int visible_rows = (y1 - y0 - header_h - 4) / row_h;
+    if (visible_rows <= 0 || top < 0) return;
+    for (int i = 0; i < visible_rows; ++i) {
+        std::size_t n = static_cast<std::size_t>(top) + i;
+        if (n >= rows.size()) break;
+        int ry = y0 + header_h + 2 + i * row_h;
+        if (static_cast<int>(n) == selected) fill(*this, selection_pixel, x0 + 2, ry, x1 - x0 - 4, row_h);
+        XSetForeground(display, gc, grid_pixel);
+        XDrawLine(display, window, gc, x0 + 2, ry + row_h, x1 - 2, ry + row_h);
+
+        const std::vector<std::string>& row = rows[n];
+        int cx = x0 + 2;
+        for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c) {
+            int room = columns[c].width - 8;
+            std::string shown;
+            if (room > 7) {
+                shown = xf::text_width_cached(text_style.font, row[c]) <= room
+                            ? row[c]
+                            : shorten_with_dots(text_style.font, row[c], room);
+            }
+            mk_draw_text(display, window, gc, text_style, cx + 5, ry + (row_h + ascent - descent) / 2,
+                         shown);
+            cx += columns[c].width;
+        }
+    }
+}
+
+bool TListView::on_button_press(int x, int y, unsigned button) {
+    if (!visible || !mk_widget_hit(*this, x, y)) return false;
+    if (!enabled || button != 1) return false;
+    focused = true;
+
+    int index = 0;
+    if (view_mode == 3) {
+        if (y < y0 + header_h || row_h <= 0) return true;
+        index = (y - y0 - header_h - 2) / row_h + top;
+    } else if (view_mode == 1 || view_mode == 2) {
+        int rh = view_mode == 2 ? kLarge.row_h : kCompact.row_h;
+        index = (y - y0 - 2) / rh + top;
+    } else if (view_mode == 0) {
+        int per_line = icons_per_line(*this);
+        int column = (x - x0 - 4) / kIconCellW;
+        int line = (y - y0 - 4) / kIconCellH;
+        if (column >= per_line) return true;
+        index = line * per_line + column;
+    } else {
+        return true;  // a mode that draws no rows has none to select
+    }
+    if (index >= 0 && index < static_cast<int>(rows.size())) {
+        selected = index;
+        if (on_select) on_select();
+    }
+    return true;
+}
+
+void TListView::keep_selection_visible() {
+    if (view_mode < 1 || view_mode > 3) return;
+    int room = y1 - y0 - (view_mode == 3 ? header_h : 0);
+    int rh = view_mode == 3 ? row_h : view_mode == 2 ? kLarge.row_h : kCompact.row_h;
+    if (rh <= 0) return;
+    int visible_rows = (room - 4) / rh;
+    if (selected < top) top = selected;
+    if (selected >= top + visible_rows) top = selected - visible_rows + 1;
+}
