@@ -1,0 +1,134 @@
+#include "mosskit/runtime/png.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "mosskit/runtime/make_dirs.hpp"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kStoredBlockMax = 65535;  // bytes of data per stored deflate block
+
+// PNG's CRC-32 (reflected polynomial 0xEDB88320), one bit at a time.
+std::uint32_t crc32_update(std::uint32_t crc, const std::uint8_t* data, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return crc;
+}
+
+std::uint32_t adler32(const Bytes& data) {
+    std::uint32_t s1 = 1, s2 = 0;
+    for (std::uint8_t b : data) {
+        s1 = (s1 + b) % 65521u;
+        s2 = (s2 + s1) % 65521u;
+    }
+    return (s2 << 16) | s1;
+}
+
+void put_be32(Bytes& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 24));
+    out.push_back(static_cast<std::uint8_t>(v >> 16));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void put_le16(Bytes& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+// Every row prefixed with filter type 0 (None).
+Bytes filtered_rows(int width, int height, const Bytes& rgb) {
+    const std::size_t row = static_cast<std::size_t>(width) * 3;
+    Bytes out;
+    out.reserve(static_cast<std::size_t>(height) * (row + 1));
+    for (int y = 0; y < height; ++y) {
+        out.push_back(0);
+        const auto first = rgb.begin() + static_cast<std::ptrdiff_t>(y * row);
+        out.insert(out.end(), first, first + static_cast<std::ptrdiff_t>(row));
+    }
+    return out;
+}
+
+// zlib header 78 01, the data in stored blocks, then the Adler-32 of the data.
+Bytes zlib_stored(const Bytes& data) {
+    Bytes out;
+    out.reserve(data.size() + 5 * (data.size() / kStoredBlockMax + 1) + 6);
+    out.push_back(0x78);
+    out.push_back(0x01);
+    std::size_t pos = 0;
+    do {
+        const std::size_t len = std::min(kStoredBlockMax, data.size() - pos);
+        const bool last = pos + len == data.size();
+        out.push_back(last ? 1 : 0);
+        put_le16(out, static_cast<std::uint16_t>(len));
+        put_le16(out, static_cast<std::uint16_t>(~len));
+        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(pos),
+                   data.begin() + static_cast<std::ptrdiff_t>(pos + len));
+        pos += len;
+    } while (pos < data.size());
+    put_be32(out, adler32(data));
+    return out;
+}
+
+bool write_all(std::FILE* f, const std::uint8_t* data, std::size_t n) {
+    return n == 0 || std::fwrite(data, 1, n, f) == n;
+}
+
+// Length, type, data, then the CRC over type and data.
+bool write_chunk(std::FILE* f, const char type[4], const Bytes& data) {
+    Bytes head;
+    put_be32(head, static_cast<std::uint32_t>(data.size()));
+    for (int i = 0; i < 4; ++i) head.push_back(static_cast<std::uint8_t>(type[i]));
+    std::uint32_t crc = crc32_update(0xFFFFFFFFu, head.data() + 4, 4);
+    crc = crc32_update(crc, data.data(), data.size()) ^ 0xFFFFFFFFu;
+    Bytes tail;
+    put_be32(tail, crc);
+    return write_all(f, head.data(), head.size()) && write_all(f, data.data(), data.size()) &&
+           write_all(f, tail.data(), tail.size());
+}
+
+Bytes ihdr(int width, int height) {
+    Bytes out;
+    put_be32(out, static_cast<std::uint32_t>(width));
+    put_be32(out, static_cast<std::uint32_t>(height));
+    out.insert(out.end(), {8, 2, 0, 0, 0});  // depth 8, truecolour RGB, deflate, no filter set, no interlace
+    return out;
+}
+
+}  // namespace
+
+bool mk_write_png_rgb(const std::string& path, int width, int height,
+                      const std::vector<std::uint8_t>& rgb, std::string& error) {
+    // A buffer that does not hold exactly width × height pixels would be read
+    // past its end; PNG forbids empty images and chunks of 2^31 bytes or more.
+    const std::uint64_t filtered =
+        static_cast<std::uint64_t>(height) * (1 + 3 * static_cast<std::uint64_t>(width));
+    if (width <= 0 || height <= 0 ||
+        rgb.size() != static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3 ||
+        filtered + 5 * (filtered / kStoredBlockMax + 1) + 6 > 0x7FFFFFFFu) {
+        error = "invalid image size " + std::to_string(width) + "x" + std::to_string(height) +
+                " for screenshot " + path;
+        return false;
+    }
+    mk_make_parent_dirs(path);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "cannot write screenshot " + path;
+        return false;
+    }
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    bool ok = write_all(f, kSignature, sizeof kSignature) &&
+              write_chunk(f, "IHDR", ihdr(width, height)) &&
+              write_chunk(f, "IDAT", zlib_stored(filtered_rows(width, height, rgb))) &&
+              write_chunk(f, "IEND", {});
+    // A full disk often shows only when the buffered tail is flushed.
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) error = "cannot write screenshot " + path;
+    return ok;
+}

@@ -1,0 +1,14 @@
+// A self-contained PNG encoder for 8-bit RGB images: the image data goes out
+// as uncompressed deflate blocks inside a zlib stream, so no compression
+// library is needed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// rgb: width × height pixels, rows from the top, three bytes (r, g, b) each,
+// no row padding. Creates missing parent directories of path. On failure
+// returns false and sets error.
+bool mk_write_png_rgb(const std::string& path, int width, int height,
+                      const std::vector<std::uint8_t>& rgb, std::string& error);

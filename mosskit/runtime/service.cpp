@@ -1,0 +1,209 @@
+#include "mosskit/runtime/service.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <thread>
+
+#include "mosskit/runtime/options.hpp"
+#include "mosskit/runtime/screenshot.hpp"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#endif
+
+static_assert(std::atomic<std::int32_t>::is_always_lock_free, "signal handlers store g_mk_stop");
+
+std::atomic<std::int32_t> g_mk_stop{0};
+int g_mk_wait[2] = {-1, -1};
+MkCsvLogger g_logger;
+std::mutex g_log_mu;
+
+namespace {
+
+constexpr double kSettleSeconds = 2.0;  // from thread start to the screenshot
+
+void note_stop() {
+    g_mk_stop = 1;
+    if (g_mk_wait[1] >= 0) {
+        const char one = 1;
+#if defined(_WIN32)
+        _write(g_mk_wait[1], &one, 1);
+#else
+        [[maybe_unused]] ssize_t n = write(g_mk_wait[1], &one, 1);
+#endif
+    }
+}
+
+void open_wake_pipe() {
+    int fds[2];
+#if defined(_WIN32)
+    const bool ok = _pipe(fds, 4096, _O_BINARY) == 0;
+#else
+    // Non-blocking, so a handler never stalls on a full pipe (the byte is
+    // never read); close-on-exec, so child processes do not hold it.
+    const bool ok = pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0;
+#endif
+    if (ok) {
+        g_mk_wait[0] = fds[0];
+        g_mk_wait[1] = fds[1];
+    }
+}
+
+// Blocks until the wake-up pipe has data or timeout_ms (milliseconds) pass.
+void wait_for_wake(int timeout_ms) {
+    using namespace std::chrono;
+#if defined(_WIN32)
+    // Anonymous pipes cannot be waited on with the C runtime alone, so wait
+    // in short slices and watch the flag the signal handlers set.
+    const auto until = steady_clock::now() + milliseconds(timeout_ms);
+    for (auto now = steady_clock::now(); !g_mk_stop && now < until; now = steady_clock::now())
+        std::this_thread::sleep_for(std::min<steady_clock::duration>(milliseconds(10), until - now));
+#else
+    if (g_mk_wait[0] < 0) {
+        std::this_thread::sleep_for(milliseconds(timeout_ms));
+        return;
+    }
+    pollfd p{g_mk_wait[0], POLLIN, 0};
+    poll(&p, 1, timeout_ms);  // an interrupting signal also ends the wait
+#endif
+}
+
+// Milliseconds for a wait of seconds > 0: rounded up by one so the thread
+// never wakes early, capped at the largest 32-bit value.
+int wait_millis(double seconds) {
+    if (seconds > 2147483.0) return std::numeric_limits<std::int32_t>::max();
+    return static_cast<int>(seconds * 1000.0) + 1;
+}
+
+[[noreturn]] void exit_now(int status) {
+    // Skips the exit handlers, but keeps the lines already printed.
+    std::fflush(stdout);
+    std::_Exit(status);
+}
+
+void log_sample() {
+    std::lock_guard<std::mutex> lock(g_log_mu);
+    g_logger.log(mk_log_values(), "sample");
+}
+
+[[noreturn]] void take_screenshot(Display* display, Window window, const MkOptions& opts) {
+    std::string error;
+    XLockDisplay(display);
+    const bool ok = mk_screenshot_window(display, window, 0, 0, opts.screenshot, error);
+    XUnlockDisplay(display);
+    if (!ok)
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+    else if (opts.verbosity >= 0)
+        std::fprintf(stderr, "%s\n", ("screenshot written to " + opts.screenshot).c_str());
+    mk_close_logger();
+    exit_now(ok ? 0 : 1);
+}
+
+// The first "%ld" in the file, if it opens and has one.
+bool read_long(const std::filesystem::path& file, long& value) {
+    std::FILE* f = std::fopen(file.string().c_str(), "r");
+    if (!f) return false;
+    const bool ok = std::fscanf(f, "%ld", &value) == 1;
+    std::fclose(f);
+    return ok;
+}
+
+// Each readable value of root/<entry>/<leaf> for entries named prefix*, in
+// directory order, until take returns false.
+template <class Take>
+void scan_values(const std::string& root, const std::string& prefix, const char* leaf, Take take) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        long value = 0;
+        if (name.compare(0, prefix.size(), prefix) == 0 && read_long(it->path() / leaf, value) &&
+            !take(value))
+            return;
+    }
+}
+
+}  // namespace
+
+void mk_on_sigterm(int) { note_stop(); }
+void mk_on_sigint(int) { note_stop(); }
+
+std::vector<std::string> mk_log_values(const std::string& thermal_root,
+                                       const std::string& power_supply_root) {
+    long hottest = -1;  // millidegrees Celsius
+    scan_values(thermal_root, "thermal_zone", "temp", [&](long v) {
+        hottest = std::max(hottest, v);
+        return true;
+    });
+    std::string battery;  // percent
+    scan_values(power_supply_root, "BAT", "capacity", [&](long v) {
+        battery = std::to_string(v);
+        return false;
+    });
+    return {hottest != -1 ? std::to_string(hottest) : std::string(), battery};
+}
+
+void mk_close_logger() {
+    std::lock_guard<std::mutex> lock(g_log_mu);
+    g_logger.close_with_shutdown();
+}
+
+void mk_common_thread(Display* display, Window window) {
+    using namespace std::chrono;
+    const auto t0 = steady_clock::now();
+    const MkOptions& opts = *mk_parsed_app().opts;
+    const bool want_shot = !opts.screenshot.empty();
+    const bool want_log = !opts.logging.empty();
+    double next = 0;  // seconds since t0 when the next sample row is due
+    if (want_log) {
+        log_sample();
+        next = opts.interval;
+    }
+    for (;;) {
+        if (g_mk_stop) {
+            mk_close_logger();
+            exit_now(0);
+        }
+        const double elapsed =
+            static_cast<double>(duration_cast<milliseconds>(steady_clock::now() - t0).count()) / 1000.0;
+        // The screenshot comes before a sample that is due at the same time.
+        if (want_shot && elapsed >= kSettleSeconds) take_screenshot(display, window, opts);
+        if (want_log && elapsed >= next) {
+            log_sample();
+            next += opts.interval;
+            // After a stall, skip the missed rows instead of writing a burst.
+            if (elapsed >= next) next = elapsed + opts.interval;
+        }
+        double target = want_log ? next : std::numeric_limits<double>::infinity();
+        if (want_shot) target = std::min(target, kSettleSeconds);
+        const double wait = target - elapsed;
+        if (wait > 0) wait_for_wake(wait_millis(wait));
+    }
+}
+
+void mk_start_common(Display* display, Window window) {
+    const MkParsedApp& app = mk_parsed_app();
+    if (!app.opts || (app.opts->logging.empty() && app.opts->screenshot.empty())) return;
+    const MkOptions& opts = *app.opts;
+    open_wake_pipe();
+    if (!opts.logging.empty()) {
+        std::string error;
+        if (!g_logger.open(opts.logging, app.app_name, app.log_columns, error)) {
+            std::fprintf(stderr, "error: %s\n", error.c_str());
+            std::exit(2);
+        }
+        std::atexit(mk_close_logger);
+    }
+    std::signal(SIGTERM, mk_on_sigterm);
+    std::signal(SIGINT, mk_on_sigint);
+    std::thread(mk_common_thread, display, window).detach();
+}

@@ -1,0 +1,40 @@
+// The service thread beside the event loop: periodic CSV log rows, the
+// one-shot screenshot, and the orderly shutdown on SIGINT and SIGTERM.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "mosskit/runtime/csv_logger.hpp"
+#include "x11_win32/mkx.h"
+
+// 1 once SIGINT or SIGTERM arrived. Lock-free, so the handlers may store it.
+extern std::atomic<std::int32_t> g_mk_stop;
+// The wake-up pipe: read end, write end; both -1 when it could not be made.
+extern int g_mk_wait[2];
+extern MkCsvLogger g_logger;
+// Held around every use of g_logger after start-up.
+extern std::mutex g_log_mu;
+
+// Only when the parsed options ask for logging or a screenshot: makes the
+// wake-up pipe, opens the log (exit status 2 when that fails), installs the
+// signal handlers and starts the detached service thread.
+void mk_start_common(Display* display, Window window);
+
+// The service thread's body; ends the process, never returns.
+[[noreturn]] void mk_common_thread(Display* display, Window window);
+
+// The highest thermal-zone temperature (millidegrees Celsius) and the first
+// battery's charge (percent), as decimal strings; empty when unreadable.
+std::vector<std::string> mk_log_values(const std::string& thermal_root = "/sys/class/thermal",
+                                       const std::string& power_supply_root = "/sys/class/power_supply");
+
+// Writes the shutdown row and closes the log; safe to call more than once.
+void mk_close_logger();
+
+// Set g_mk_stop and write one byte into the wake-up pipe; nothing else.
+void mk_on_sigterm(int signo);
+void mk_on_sigint(int signo);
