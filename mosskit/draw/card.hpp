@@ -53,6 +53,9 @@ struct CachedCard {
     int margin = 0;
 };
 
+// Pixels added on every side of a card image for its shadow.
+int card_margin(const CardSpec& spec);
+
 std::vector<std::uint32_t> render_card_rgba(const CardSpec& spec, int& width, int& height);
 std::vector<std::uint32_t> render_card(const CardSpec& spec, int& width, int& height);
 

@@ -1,0 +1,139 @@
+#include "mosskit/draw/caches.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+namespace xf {
+
+namespace {
+
+// The text-width cache is emptied when a new entry would join more than this many.
+constexpr std::size_t kTextCacheLimit = 8192;
+
+// Decided once per process: only exactly "1" or "on" bypasses the caches.
+bool caches_in_use() {
+    int& state = no_cache();
+    if (state == -1) {
+        const char* v = std::getenv("MOSSKIT_NO_CACHE");
+        state = (v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "on") == 0)) ? 1 : 0;
+    }
+    return state == 0;
+}
+
+std::map<std::pair<Display*, std::string>, XFontStruct*>& font_map() {
+    static std::map<std::pair<Display*, std::string>, XFontStruct*> m;
+    return m;
+}
+
+// Key: display, screen, packed 0xRRGGBB.
+std::map<std::tuple<Display*, int, unsigned>, unsigned long>& color_map() {
+    static std::map<std::tuple<Display*, int, unsigned>, unsigned long> m;
+    return m;
+}
+
+std::unordered_map<std::string, int>& text_map() {
+    static std::unordered_map<std::string, int> m;
+    return m;
+}
+
+}  // namespace
+
+int& no_cache() {
+    static int v = -1;
+    return v;
+}
+int& font_cache_hits() {
+    static int v = 0;
+    return v;
+}
+int& font_cache_misses() {
+    static int v = 0;
+    return v;
+}
+int& color_cache_hits() {
+    static int v = 0;
+    return v;
+}
+int& color_cache_misses() {
+    static int v = 0;
+    return v;
+}
+int& text_cache_hits() {
+    static int v = 0;
+    return v;
+}
+int& text_cache_misses() {
+    static int v = 0;
+    return v;
+}
+
+std::size_t text_cache_size() { return text_map().size(); }
+
+XFontStruct* load_font_cached(Display* display, const std::string& name) {
+    if (name.empty()) return nullptr;
+    const bool cached = caches_in_use();
+    auto key = std::make_pair(display, name);
+    if (cached) {
+        auto it = font_map().find(key);
+        if (it != font_map().end()) {
+            ++font_cache_hits();
+            return it->second;
+        }
+    }
+    ++font_cache_misses();
+    XFontStruct* font = XLoadQueryFont(display, name.c_str());
+    // A failing name is not remembered, so it is asked of the display again next time.
+    if (font && cached) font_map()[key] = font;
+    return font;
+}
+
+unsigned long alloc_color_cached(Display* display, int screen, int r, int g, int b) {
+    const bool cached = caches_in_use();
+    const unsigned packed =
+        (unsigned(r) & 0xffu) << 16 | (unsigned(g) & 0xffu) << 8 | (unsigned(b) & 0xffu);
+    auto key = std::make_tuple(display, screen, packed);
+    if (cached) {
+        auto it = color_map().find(key);
+        if (it != color_map().end()) {
+            ++color_cache_hits();
+            return it->second;
+        }
+    }
+    ++color_cache_misses();
+    // The 8-bit channel goes into the high byte only: 255 asks for 65280.
+    XColor c{};
+    c.red = static_cast<unsigned short>((r << 8) & 0xffff);
+    c.green = static_cast<unsigned short>((g << 8) & 0xffff);
+    c.blue = static_cast<unsigned short>((b << 8) & 0xffff);
+    c.flags = DoRed | DoGreen | DoBlue;
+    if (!XAllocColor(display, MKXDefaultColormap(display, screen), &c)) {
+        return MKXBlackPixel(display, screen);
+    }
+    if (cached) color_map()[key] = c.pixel;
+    return c.pixel;
+}
+
+int text_width_cached(XFontStruct* font, const std::string& text) {
+    if (!font) return static_cast<int>(text.size()) * 8;
+    if (!caches_in_use()) return XTextWidth(font, text.data(), static_cast<int>(text.size()));
+    std::string key = std::to_string(font->fid);
+    key.push_back('\0');
+    key += text;
+    auto& m = text_map();
+    auto it = m.find(key);
+    if (it != m.end()) {
+        ++text_cache_hits();
+        return it->second;
+    }
+    ++text_cache_misses();
+    const int width = XTextWidth(font, text.data(), static_cast<int>(text.size()));
+    if (m.size() > kTextCacheLimit) m.clear();
+    m.emplace(std::move(key), width);
+    return width;
+}
+
+}  // namespace xf
