@@ -19,8 +19,8 @@ struct MkTheme {
         danger, blue, green, yellow, red, purple, cyan, orange, extra;
 };
 
-extern const MkTheme kMkThemes[12];
 inline constexpr int kMkThemeCount = 12;
+extern const MkTheme kMkThemes[kMkThemeCount];
 
 // The theme the options resolved; null when none was chosen.
 const MkTheme*& mk_theme_active_ref();
@@ -32,6 +32,8 @@ inline Srgb mk_srgb(Rgb8 c) { return Srgb{c.r, c.g, c.b}; }
 
 namespace xf {
 
+// The initial values are also the values a theme writes, except enabled,
+// shadow_strength and background.
 struct Design {
     bool enabled = false;
     double radius_scale_large = 1.1;
@@ -39,8 +41,8 @@ struct Design {
     double pad_scale = 0.9;
     std::int32_t radius_base = 16;  // pixels
     std::int32_t border_width = 1;  // pixels
-    std::int32_t shadow_offset = 6;
-    std::int32_t shadow_blur = 16;
+    std::int32_t shadow_offset = 6;  // pixels
+    std::int32_t shadow_blur = 16;   // pixels
     double shadow_strength = 0.45;
     double tint = 0.07;
     double shade = 0.05;
