@@ -1,0 +1,40 @@
+// One complete frame of the window, and the retained scene that answers
+// exposures by copying pixels back instead of redrawing the widgets.
+#pragma once
+
+#include "x11_win32/mkx.h"
+
+namespace xf {
+
+struct RetainedScene {
+    Pixmap pixmap = 0;  // off-screen copy of the window; 0 = none yet
+    int width = 0;      // pixels
+    int height = 0;
+    bool valid = false;    // pixmap holds the last finished frame
+    bool exposed = false;  // an Expose has arrived; the scene is kept from then on
+    Window window = 0;     // the window the pixmap was taken from
+};
+
+RetainedScene& retained_scene();
+
+}  // namespace xf
+
+// A rectangle as two corners, x0/y0 inside and x1/y1 past the edge (pixels).
+struct CopyRect {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    friend bool operator==(const CopyRect&, const CopyRect&) = default;
+};
+
+// The part of the scene an exposure of (ex, ey, ew, eh) copies back, for a
+// scene of width x height in the given render mode (1 dirty, 2 retained).
+CopyRect exposure_copy_rect(int render_mode, int ex, int ey, int ew, int eh, int width, int height);
+
+// Clears the changing label areas, draws every widget and keeps the scene.
+void draw_all();
+
+// Answers one Expose event with rectangle (ex, ey, ew, eh).
+void on_expose(int ex, int ey, int ew, int eh);

@@ -1,0 +1,132 @@
+#include "app/input.hpp"
+
+#include <algorithm>
+
+#include "app/app_state.hpp"
+#include "app/frame.hpp"
+#include "mosskit/widgets/button.hpp"
+#include "mosskit/widgets/graph.hpp"
+#include "mosskit/widgets/list_view.hpp"
+
+namespace {
+
+constexpr int kIconCellWidth = 78;  // pixels, one icon-grid cell
+
+// The buttons in routing order.
+GtkButton* button_at(int i) {
+    GtkButton* const order[] = {g_refresh_button, g_stop_button, g_mock_button};
+    return order[i];
+}
+constexpr int kButtonCount = 3;
+
+bool graph_key(KeySym key) {
+    if (!g_graph || !g_graph->focused || !g_graph->enabled) return false;
+    double n = g_graph->item_count();
+    double v = (g_graph->view_count <= 0) ? n : std::min(n, g_graph->view_count);
+    switch (key) {
+        case XK_r:
+        case XK_R:
+        case XK_Home:
+            g_graph->view_start = 0;
+            g_graph->view_count = n;
+            g_graph->fire_view_change();
+            return true;
+        case XK_plus:
+        case XK_equal:
+            g_graph->zoom_at(0.8, 0.5);  // zoom in around the centre
+            return true;
+        case XK_minus:
+            g_graph->zoom_at(1.25, 0.5);
+            return true;
+        case XK_Left:
+            g_graph->view_start = std::max(g_graph->view_start - 0.1 * v, 0.0);
+            g_graph->fire_view_change();
+            return true;
+        case XK_Right:
+            g_graph->view_start = std::min(g_graph->view_start + 0.1 * v, std::max(n - v, 0.0));
+            g_graph->fire_view_change();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool list_key(KeySym key) {
+    if (!g_table || !g_table->focused || !g_table->enabled || g_table->rows.empty()) return false;
+    bool vertical = key == XK_Up || key == XK_Down;
+    // In the icon grid Up and Down move by one line of cells.
+    int step = (vertical && g_table->view_mode == 0)
+                   ? std::max(1, (g_table->x1 - g_table->x0) / kIconCellWidth)
+                   : 1;
+    int last = static_cast<int>(g_table->rows.size()) - 1;
+    switch (key) {
+        case XK_Left:
+        case XK_Up:
+            g_table->selected = std::max(g_table->selected - step, 0);
+            break;
+        case XK_Right:
+        case XK_Down:
+            g_table->selected = std::min(g_table->selected + step, last);
+            break;
+        default:
+            return false;
+    }
+    g_table->keep_selection_visible();
+    if (g_table->on_select) g_table->on_select();
+    return true;
+}
+
+bool route_button_press(int x, int y, unsigned button) {
+    for (int i = 0; i < kButtonCount; ++i)
+        if (button_at(i) && button_at(i)->on_button_press(x, y, button)) return true;
+    if (g_graph && g_graph->on_button_press(x, y, button)) return true;
+    return g_table && g_table->on_button_press(x, y, button);
+}
+
+bool route_button_release(int x, int y, unsigned button) {
+    for (int i = 0; i < kButtonCount; ++i)
+        if (button_at(i) && button_at(i)->on_button_release(x, y, button)) return true;
+    return button == 1 && g_graph && g_graph->on_button_release(button);
+}
+
+EventAction key_press(XKeyEvent& event) {
+    char text[32] = "";
+    KeySym key = 0;
+    int len = XLookupString(&event, text, sizeof text - 1, &key, nullptr);
+    text[std::clamp(len, 0, static_cast<int>(sizeof text) - 1)] = '\0';
+    return route_key(key, text) ? EventAction::redraw : EventAction::none;
+}
+
+}  // namespace
+
+bool route_key(KeySym key, const char* text) {
+    for (int i = 0; i < kButtonCount; ++i)
+        if (button_at(i) && button_at(i)->on_key(key, text)) return true;
+    return graph_key(key) || list_key(key);
+}
+
+EventAction dispatch_event(XEvent& event, Atom wm_delete) {
+    switch (event.type) {
+        case KeyPress:
+            return key_press(event.xkey);
+        case ButtonPress:
+            return route_button_press(event.xbutton.x, event.xbutton.y, event.xbutton.button)
+                       ? EventAction::redraw
+                       : EventAction::none;
+        case ButtonRelease:
+            return route_button_release(event.xbutton.x, event.xbutton.y, event.xbutton.button)
+                       ? EventAction::redraw
+                       : EventAction::none;
+        case MotionNotify:
+            if (g_graph) g_graph->on_motion(event.xmotion.x, event.xmotion.y);
+            return EventAction::redraw;  // the crosshair follows the pointer
+        case Expose:
+            on_expose(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+            return EventAction::none;
+        case ClientMessage:
+            if (static_cast<Atom>(event.xclient.data.l[0]) == wm_delete) return EventAction::close;
+            return EventAction::none;
+        default:
+            return EventAction::none;
+    }
+}

@@ -1,0 +1,17 @@
+// Routing of display events to the widgets, in the window's fixed order.
+#pragma once
+
+#include "x11_win32/mkx.h"
+
+enum class EventAction {
+    none,    // nothing changed
+    redraw,  // a widget took the event: draw the frame
+    close,   // the window manager asked the window to close
+};
+
+// Hands one event to the widgets; wm_delete is the WM_DELETE_WINDOW atom.
+EventAction dispatch_event(XEvent& event, Atom wm_delete);
+
+// Keyboard routing of one key symbol: buttons, then the focused graph, then
+// the focused list; true when something changed.
+bool route_key(KeySym key, const char* text);

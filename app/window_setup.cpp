@@ -1,0 +1,131 @@
+#include "app/window_setup.hpp"
+
+#include "app/app_state.hpp"
+#include "app/sampling.hpp"
+#include "app/views.hpp"
+#include "mosskit/draw/style.hpp"
+#include "mosskit/widgets/button.hpp"
+#include "mosskit/widgets/graph.hpp"
+#include "mosskit/widgets/label.hpp"
+#include "mosskit/widgets/list_view.hpp"
+
+namespace {
+
+constexpr int kDefaultWidth = 960;   // pixels
+constexpr int kDefaultHeight = 680;  // pixels
+constexpr long kInputMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | ExposureMask | StructureNotifyMask;
+const char* const kStyleFont = "-misc-fixed-medium-r-normal--13-*";
+
+GtkLabel* make_label(int x, int y, int w, int h, const char* text) {
+    int screen = MKXDefaultScreen(g_display);
+    auto* label = new GtkLabel(g_display, screen, g_window, g_gc, g_styles, x, y, w, h);
+    if (g_theme) label->selection_rgb = mk_srgb(g_theme->surface);
+    set_label_text(label, text);
+    return label;
+}
+
+GtkButton* make_button(int x, int y, int w, int h, const char* text, void (*action)()) {
+    int screen = MKXDefaultScreen(g_display);
+    auto* button = new GtkButton(g_display, screen, g_window, g_gc, g_styles, x, y, w, h);
+    button->text = text;
+    button->on_click = action;
+    return button;
+}
+
+XGraph* make_graph() {
+    int screen = MKXDefaultScreen(g_display);
+    auto* graph = new XGraph(g_display, screen, g_window, g_gc, g_styles, 20, 70, 920, 220);
+    if (g_theme) {
+        graph->background_rgb = mk_srgb(g_theme->background);
+        graph->grid_rgb = mk_srgb(g_theme->border);
+        graph->axis_rgb = mk_srgb(g_theme->muted);
+    }
+    graph->series.clear();
+    graph->view_start = 0;
+    graph->view_count = 0;
+    graph->auto_range = true;
+    return graph;
+}
+
+TListView* make_table() {
+    int screen = MKXDefaultScreen(g_display);
+    auto* table = new TListView(g_display, screen, g_window, g_gc, g_styles, 20, 300, 920, 230);
+    if (g_theme) {
+        table->fill_rgb = mk_srgb(g_theme->surface);
+        table->selection_rgb = mk_srgb(g_theme->selection);
+        table->grid_rgb = mk_srgb(g_theme->border);
+        table->disabled_rgb = mk_srgb(g_theme->foreground);
+    }
+    table->columns.clear();
+    table->add_column("SAMPLE", 90);
+    table->add_column("TIME (s)", 100);
+    table->add_column("WATTS", 110);
+    table->add_column("BAR", 600);
+    return table;
+}
+
+}  // namespace
+
+WindowGeometry main_window_geometry(const MkOptions& opts, int display_width, int display_height) {
+    if (opts.fullscreen) return WindowGeometry{0, 0, display_width - 2, display_height - 2};
+    return WindowGeometry{20, 20, opts.width ? opts.width : kDefaultWidth,
+                          opts.height ? opts.height : kDefaultHeight};
+}
+
+unsigned long window_background(Display* display, int screen, const MkTheme* theme) {
+    if (theme) {
+        XColor c{};
+        c.red = static_cast<unsigned short>(theme->background.r * 257);
+        c.green = static_cast<unsigned short>(theme->background.g * 257);
+        c.blue = static_cast<unsigned short>(theme->background.b * 257);
+        c.flags = DoRed | DoGreen | DoBlue;
+        if (XAllocColor(display, MKXDefaultColormap(display, screen), &c)) return c.pixel;
+    }
+    return MKXWhitePixel(display, screen);
+}
+
+void create_main_window() {
+    int screen = MKXDefaultScreen(g_display);
+    WindowGeometry g = main_window_geometry(g_opts, MKXDisplayWidth(g_display, screen),
+                                            MKXDisplayHeight(g_display, screen));
+    g_window = XCreateSimpleWindow(g_display, MKXRootWindow(g_display, screen), g.x, g.y,
+                                   static_cast<unsigned>(g.width), static_cast<unsigned>(g.height), 1,
+                                   MKXBlackPixel(g_display, screen),
+                                   window_background(g_display, screen, g_theme));
+}
+
+Atom prepare_main_window() {
+    XStoreName(g_display, g_window, "voltrace - harborline");
+    XSelectInput(g_display, g_window, kInputMask);
+    Atom wm_delete = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(g_display, g_window, &wm_delete, 1);
+    return wm_delete;
+}
+
+void register_styles(SStyle_Manager& styles, const MkTheme* theme) {
+    Srgb bg = theme ? mk_srgb(theme->surface) : Srgb{225, 225, 225};
+    Srgb alt = theme ? mk_srgb(theme->border) : Srgb{120, 120, 120};
+    Srgb line = theme ? mk_srgb(theme->foreground) : Srgb{60, 60, 60};
+    Srgb text = theme ? mk_srgb(theme->foreground) : Srgb{20, 20, 20};
+    styles.add_style_ex("default", bg, alt, line, text, 6, 1, kStyleFont);
+    styles.add_style_ex("dark", Srgb{45, 45, 48}, Srgb{20, 20, 22}, Srgb{200, 200, 200},
+                        Srgb{240, 240, 240}, 6, 1, kStyleFont);
+    for (std::size_t i = 0; i < styles.styles.size(); ++i) {
+        if (styles.styles[i].name == "default") {
+            styles.current = static_cast<int>(i);
+            break;
+        }
+    }
+}
+
+void create_widgets() {
+    g_title_label = make_label(20, 12, 920, 26, "voltrace -- GPU power draw graph (watts over time)");
+    g_status_label = make_label(20, 40, 920, 26, "starting live sampling...");
+    g_graph = make_graph();
+    g_table = make_table();
+    g_refresh_button = make_button(20, 545, 120, 34, "Refresh", do_track);
+    g_stop_button = make_button(160, 545, 120, 34, "Stop", do_stop);
+    g_mock_button = make_button(300, 545, 180, 34, "Show example data", do_mock);
+    g_summary_label = make_label(20, 600, 920, 28, "");
+}

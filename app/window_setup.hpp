@@ -1,0 +1,34 @@
+// Creating the main window, the two styles and the eight widgets.
+#pragma once
+
+#include "mosskit/runtime/options.hpp"
+#include "x11_win32/mkx.h"
+
+struct SStyle_Manager;
+
+struct WindowGeometry {
+    int x = 0;  // pixels
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
+};
+
+// Full screen leaves a pixel for the border on each side; otherwise the
+// options' size, each side falling back to 960 x 680 on its own.
+WindowGeometry main_window_geometry(const MkOptions& opts, int display_width, int display_height);
+
+// The theme's background, else (or when it cannot be allocated) white.
+unsigned long window_background(Display* display, int screen, const MkTheme* theme);
+
+// Creates g_window (not yet mapped).
+void create_main_window();
+
+// Title, input mask and the close protocol; returns the WM_DELETE_WINDOW atom.
+Atom prepare_main_window();
+
+// Registers "default" and "dark" and makes "default" current.
+void register_styles(SStyle_Manager& styles, const MkTheme* theme);
+
+// Creates the eight widgets at their fixed places.
+void create_widgets();
