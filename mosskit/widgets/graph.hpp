@@ -67,5 +67,12 @@ struct XGraph {
     bool on_button_release(unsigned button);
 
     static std::string fmt(double x);
+
+    // Layout of a frame, shared by draw and its tests.
+    void value_range(double& lo, double& hi) const;  // lo..hi shown by the plot
+    static double tick_step(double range);
+    static std::vector<double> ticks(double lo, double hi);  // grid values lo..hi
+    static int label_stride(int plot_width, double visible);  // items between labels
+
     void draw();
 };

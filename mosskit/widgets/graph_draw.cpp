@@ -1,0 +1,295 @@
+#include "mosskit/widgets/graph.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "mosskit/draw/caches.hpp"
+#include "mosskit/draw/rounded.hpp"
+
+namespace {
+
+// More grid lines than any sound range can produce (about ten); the cap keeps a
+// range too narrow for double precision from looping for ever.
+constexpr int kMaxTicks = 64;
+
+int to_short(int v) { return std::clamp(v, -32768, 32767); }
+
+// Colours are allocated on the style manager's connection and screen.
+unsigned long pixel_for(const XGraph& g, Srgb c) {
+    Display* d = g.styles ? g.styles->display : g.display;
+    int screen = g.styles ? g.styles->screen : g.screen;
+    return xf::alloc_color_cached(d, screen, c.r, c.g, c.b);
+}
+
+// Everything the parts of one frame share.
+struct Frame {
+    XGraph& g;
+    SStyle style;
+    unsigned long background = 0;
+    unsigned long grid = 0;
+    unsigned long axis = 0;
+    double lo = 0;
+    double hi = 1;
+    double r = 1;
+    int px = 0;  // plot area, window pixels
+    int py = 0;
+    int pw = 0;
+    int ph = 0;
+    int i0 = 0;  // items in view: i0 <= i < i1
+    int i1 = 0;
+
+    // Pixels below the plot top; an empty range or a far-off value must not
+    // overflow the conversion.
+    int offset_of(double val) const {
+        double d = ph * (hi - val) / r;
+        if (!std::isfinite(d)) return 0;
+        return static_cast<int>(std::clamp(d, -1e6, 1e6));
+    }
+    int y_of(double val) const { return py + offset_of(val); }
+    int text_w(const std::string& s) const { return xf::text_width_cached(style.font, s); }
+    void text(int x, int y, const std::string& s) const {
+        mk_draw_text(g.display, g.window, g.gc, style, x, y, s);
+    }
+    void fg(unsigned long pixel) const { XSetForeground(g.display, g.gc, pixel); }
+    void fg(Srgb c) const { fg(pixel_for(g, c)); }
+    void line(int xa, int ya, int xb, int yb) const {
+        XDrawLine(g.display, g.window, g.gc, xa, ya, xb, yb);
+    }
+};
+
+bool has_data(const XGraph::Series& s) { return s.kind == 0 ? !s.values.empty() : !s.bars.empty(); }
+
+void draw_grid(const Frame& f, const std::vector<double>& ticks) {
+    for (double t : ticks) {
+        int y = f.y_of(t);
+        f.fg(f.grid);
+        f.line(f.px, y, f.px + f.pw, y);
+        std::string label = XGraph::fmt(t);
+        f.text(f.px - f.text_w(label) - 6, y + 4, label);
+    }
+}
+
+void draw_line_series(const Frame& f, const XGraph::Series& s) {
+    std::vector<XPoint> points;
+    int end = std::min(f.i1, static_cast<int>(s.values.size()));
+    for (int i = std::max(f.i0, 0); i < end; ++i) {
+        points.push_back(XPoint{static_cast<short>(to_short(f.g.item_x(i))),
+                                static_cast<short>(to_short(f.y_of(s.values[i])))});
+    }
+    if (points.size() < 2) return;
+    f.fg(s.rgb);
+    mk_set_line_width(f.g.display, f.g.gc, 2);
+    XDrawLines(f.g.display, f.g.window, f.g.gc, points.data(), static_cast<int>(points.size()),
+               CoordModeOrigin);
+    mk_set_line_width(f.g.display, f.g.gc, 1);
+}
+
+void draw_bar_series(const Frame& f, const XGraph::Series& s) {
+    double iw = f.g.item_w();
+    int body_w = std::max(1, static_cast<int>(iw * 0.6));
+    int tick = std::max(1, static_cast<int>(iw * 0.35));
+    int end = std::min(f.i1, static_cast<int>(s.bars.size()));
+    for (int i = std::max(f.i0, 0); i < end; ++i) {
+        const XGraphBar& b = s.bars[i];
+        int x = f.g.item_x(i);
+        f.fg(b.close >= b.open ? s.up_rgb : s.down_rgb);
+        f.line(x, f.y_of(b.high), x, f.y_of(b.low));
+        if (s.kind == 1) {
+            f.line(x - tick, f.y_of(b.open), x, f.y_of(b.open));
+            f.line(x, f.y_of(b.close), x + tick, f.y_of(b.close));
+        } else {
+            double top = std::max(b.open, b.close);
+            double bottom = std::min(b.open, b.close);
+            int h = f.offset_of(bottom) - f.offset_of(top);
+            XFillRectangle(f.g.display, f.g.window, f.g.gc, x - body_w / 2, f.y_of(top), body_w,
+                           std::max(h, 1));
+        }
+    }
+}
+
+void draw_item_axis(const Frame& f) {
+    int base = f.py + f.ph;
+    f.fg(f.axis);
+    f.line(f.px, base, f.px + f.pw, base);
+    int stride = XGraph::label_stride(f.pw, f.g.visible_count());
+    int labels = static_cast<int>(f.g.x_labels.size());
+    // Ticks keep the current foreground: the axis colour until the first label
+    // switched it to the text colour.
+    for (int i = f.i0; i < f.i1; i += stride) {
+        if (i < 0 || i >= labels) continue;
+        int x = f.g.item_x(i);
+        f.line(x, base, x, base + 4);
+        const std::string& label = f.g.x_labels[i];
+        f.text(x - f.text_w(label) / 2, base + 16, label);
+    }
+}
+
+void draw_legend(const Frame& f) {
+    for (std::size_t k = 0; k < f.g.series.size(); ++k) {
+        const XGraph::Series& s = f.g.series[k];
+        int y = f.g.y0 + 22 + 16 * static_cast<int>(k);
+        f.fg(s.rgb);
+        mk_set_line_width(f.g.display, f.g.gc, 2);
+        f.line(f.px + 8, y - 4, f.px + 26, y - 4);
+        mk_set_line_width(f.g.display, f.g.gc, 1);
+        std::string label = s.name;
+        if (has_data(s)) label += " " + XGraph::fmt(s.kind == 0 ? s.values.back() : s.bars.back().close);
+        f.text(f.px + 32, y, label);
+    }
+}
+
+void draw_crosshair(const Frame& f) {
+    const XGraph& g = f.g;
+    if (!g.hover || g.hover_x < f.px || g.hover_x > f.px + f.pw || g.hover_y < f.py ||
+        g.hover_y > f.py + f.ph)
+        return;
+
+    XGCValues dash{};
+    dash.line_style = LineOnOffDash;
+    XChangeGC(g.display, g.gc, GCLineStyle, &dash);
+    f.fg(f.axis);
+    f.line(g.hover_x, f.py, g.hover_x, f.py + f.ph);
+    f.line(f.px, g.hover_y, f.px + f.pw, g.hover_y);
+    XGCValues solid{};
+    solid.line_style = LineSolid;
+    XChangeGC(g.display, g.gc, GCLineStyle, &solid);
+
+    double k_pos = std::floor((g.hover_x - f.px) / g.item_w() + g.view_start);
+    bool k_ok = k_pos >= 0 && k_pos < g.item_count();
+    std::size_t k = k_ok ? static_cast<std::size_t>(k_pos) : 0;
+    std::string box;
+    if (k_ok && k < g.x_labels.size()) box = g.x_labels[k];
+    double value = f.ph > 0 ? f.hi - f.r * (g.hover_y - f.py) / f.ph : f.hi;
+    box += "  v=" + XGraph::fmt(value);
+    for (const XGraph::Series& s : g.series) {
+        if (!k_ok) break;
+        if (s.kind == 0 && k < s.values.size()) {
+            box += "  " + s.name + " " + XGraph::fmt(s.values[k]);
+        } else if (s.kind != 0 && k < s.bars.size()) {
+            const XGraphBar& b = s.bars[k];
+            box += "  O " + XGraph::fmt(b.open) + " H " + XGraph::fmt(b.high) + " L " +
+                   XGraph::fmt(b.low) + " C " + XGraph::fmt(b.close);
+        }
+    }
+
+    int w = f.text_w(box);
+    int bx = std::min(g.hover_x + 12, f.px + f.pw - w - 10);
+    f.fg(f.background);
+    XFillRectangle(g.display, g.window, g.gc, bx, g.y0 + 12, w + 8, 16);
+    f.fg(f.axis);
+    XDrawRectangle(g.display, g.window, g.gc, bx, g.y0 + 12, w + 8, 16);
+    f.text(bx + 4, g.y0 + 24, box);
+}
+
+}  // namespace
+
+void XGraph::value_range(double& lo, double& hi) const {
+    if (!auto_range) {
+        lo = range_min;
+        hi = range_max;
+        return;
+    }
+    double v = visible_count();
+    double i0 = std::floor(view_start);
+    double i1 = std::ceil(view_start + v);
+    lo = 1e300;
+    hi = -1e300;
+    for (const Series& s : series) {
+        double len = static_cast<double>(s.kind == 0 ? s.values.size() : s.bars.size());
+        for (double i = std::max(i0, 0.0); i < i1 && i < len; ++i) {
+            std::size_t at = static_cast<std::size_t>(i);
+            if (s.kind == 0) {
+                lo = std::min(lo, s.values[at]);
+                hi = std::max(hi, s.values[at]);
+            } else {
+                lo = std::min(lo, s.bars[at].low);
+                hi = std::max(hi, s.bars[at].high);
+            }
+        }
+    }
+    if (lo > hi) {
+        lo = 0;
+        hi = 1;
+        return;
+    }
+    double p = (hi - lo) * 0.06 + 1e-9;
+    lo -= p;
+    hi += p;
+}
+
+double XGraph::tick_step(double range) {
+    double rough = range / 6;
+    double m = std::pow(10.0, std::floor(std::log10(rough)));
+    double q = rough / m;
+    if (q < 1.5) return m;
+    if (q < 3.5) return 2 * m;
+    if (q < 7.5) return 5 * m;
+    return 10 * m;
+}
+
+std::vector<double> XGraph::ticks(double lo, double hi) {
+    std::vector<double> out;
+    double step = tick_step(hi - lo);
+    // An empty, inverted or non-finite range has no grid.
+    if (!(step > 0) || !std::isfinite(step)) return out;
+    double t0 = std::ceil(lo / step) * step;
+    for (int k = 0; k < kMaxTicks; ++k) {
+        double t = t0 + k * step;
+        if (t > hi || (!out.empty() && t == out.back())) break;
+        out.push_back(t);
+    }
+    return out;
+}
+
+int XGraph::label_stride(int plot_width, double visible) {
+    int slots = plot_width > 179 ? plot_width / 90 : 1;
+    return std::max(1, static_cast<int>(std::ceil(visible / slots)));
+}
+
+void XGraph::draw() {
+    if (!visible) return;
+    Frame f{*this, mk_widget_style(styles, style_name)};
+    f.background = pixel_for(*this, background_rgb);
+    f.grid = pixel_for(*this, grid_rgb);
+    f.axis = pixel_for(*this, axis_rgb);
+    f.fg(f.background);
+    xf::draw_shell(display, window, gc, f.style, background_rgb, true, 1.0, x0, y0, x1, y1, true);
+
+    value_range(f.lo, f.hi);
+    f.r = f.hi - f.lo;
+    std::vector<double> grid_values = ticks(f.lo, f.hi);
+
+    int widest = 0;
+    for (double t : grid_values) widest = std::max(widest, f.text_w(fmt(t)));
+    left_margin = std::max(min_left_margin, widest + 14);
+    if ((x1 - x0) / 3 < left_margin) left_margin = std::max((x1 - x0) / 3, min_left_margin);
+
+    f.px = x0 + left_margin;
+    f.pw = plot_width();
+    f.py = y0 + 6;
+    f.ph = (y1 - y0) - bottom_band - 12;
+    double v = visible_count();
+    f.i0 = static_cast<int>(std::floor(view_start));
+    f.i1 = static_cast<int>(std::ceil(view_start + v));
+
+    draw_grid(f, grid_values);
+    for (const Series& s : series) {
+        if (s.kind == 0)
+            draw_line_series(f, s);
+        else
+            draw_bar_series(f, s);
+    }
+    draw_item_axis(f);
+    f.fg(f.axis);
+    XDrawRectangle(display, window, gc, f.px, f.py, std::max(f.pw, 0), std::max(f.ph, 0));
+    draw_legend(f);
+    draw_crosshair(f);
+
+    f.fg(f.style.line_pixel);
+    if (xf::shell_rounded_flag()) {
+        xf::shell_rounded_flag() = false;
+    } else {
+        XDrawRectangle(display, window, gc, x0, y0, x1 - x0, y1 - y0);
+    }
+    XFlush(display);
+}
