@@ -1,0 +1,109 @@
+// Shared state and helpers of the Windows display layer. Only the layer's own
+// files (and its tests) include this header; it is the one place that pairs
+// windows.h with the Xlib declarations.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "x11_win32/xlib.h"
+
+// One record per window, pixmap or the root. Plain: its handles are released
+// only by release_dib, XDestroyWindow, XFreePixmap and XCloseDisplay.
+struct DrawableImpl {
+    bool is_window = false;
+    bool is_root = false;
+    HWND hwnd = nullptr;
+    HDC hdc = nullptr;          // memory DC with `bitmap` selected
+    HBITMAP bitmap = nullptr;   // 32-bit top-down DIB section
+    uint32_t* pixels = nullptr; // word y * width + x holds 0x00RRGGBB
+    int32_t width = 0;          // pixels
+    int32_t height = 0;         // pixels
+    int32_t depth = 0;
+    unsigned long background = 0;
+    unsigned long event_mask = 0;
+    Atom wm_protocol = 0;
+    bool mapped = false;
+};
+
+// The single display connection. Its leading members are the default visual,
+// so MKXDefaultVisual hands out the record itself as a Visual.
+struct _XDisplay : Visual {
+    _XGC* default_gc = nullptr;
+    int32_t request = 0;
+    std::deque<XEvent> events;
+};
+
+struct FontImpl {
+    HFONT gdi_font = nullptr;
+    std::unique_ptr<XFontStruct> info; // the record handed to the caller
+};
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// All of the layer's state; every access holds g_mu.
+inline std::recursive_mutex g_mu;
+inline _XDisplay* g_display = nullptr;
+inline std::vector<std::unique_ptr<DrawableImpl>> g_drawables; // id = index + 1
+inline std::vector<std::unique_ptr<_XGC>> g_gcs;
+inline std::map<Font, FontImpl> g_fonts;
+inline Font g_next_font = 1;
+inline uint32_t g_serial = 0;                                // last event serial issued
+inline std::unordered_map<uint32_t, std::string> g_key_text; // serial -> text; serial ^ kKeysymKey -> keysym
+inline std::map<std::string, Atom> g_atoms;
+inline std::map<Atom, std::string> g_atom_names;
+inline Atom g_next_atom = 100;
+inline std::map<int32_t, HANDLE> g_children;
+
+// The key store keeps a key event's keysym under its serial with this bit flipped.
+constexpr uint32_t kKeysymKey = 0x80000000u;
+
+inline constexpr wchar_t kWindowClass[] = L"MosskitXWin32";
+
+// The drawable named by id, or null for 0 and ids beyond the table.
+DrawableImpl* find_drawable(Drawable id);
+// A null gc stands for the display's default context (null when there is none).
+GC resolve_gc(GC gc);
+bool gc_known(GC gc);
+
+// The three functions that own back buffers. make_dib leaves the pixels zero
+// (black); resize_dib keeps the top-left picture and fills the rest with the
+// record's background; release_dib frees DC and bitmap and empties the record.
+bool make_dib(DrawableImpl& d, int width, int height);
+void resize_dib(DrawableImpl& d, int width, int height);
+void release_dib(DrawableImpl& d);
+// Sets every pixel of the back buffer. GDI may batch drawing, so code that
+// touches `pixels` directly calls GdiFlush() first, as this does.
+void fill_pixels(DrawableImpl& d, uint32_t pixel);
+// Copies the whole back buffer of a window onto the screen.
+void present(const DrawableImpl& d);
+
+// Stamps the serial, send_event and display; drops the event without a display.
+void enqueue(XEvent& event);
+// Translates and dispatches every message waiting for the calling thread.
+void pump_messages();
+LRESULT CALLBACK wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// The keysym of a virtual key, or NoSymbol for keys that are not translated.
+KeySym keysym_for_key(WPARAM vk, LPARAM lparam, bool shift, bool caps_lock);
+
+// UTF-8 (NUL-terminated when length < 0, else length bytes) to UTF-16.
+std::wstring widen(const char* text, int length = -1);
+
+// 0x00RRGGBB to GDI's 0x00BBGGRR.
+inline COLORREF gdi_colour(unsigned long pixel) {
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
