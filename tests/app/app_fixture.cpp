@@ -1,0 +1,62 @@
+#include "tests/app/app_fixture.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include "app/app_state.hpp"
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("voltrace-test-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+FakeNvidiaSmi::FakeNvidiaSmi(const fs::path& dir) : dir_(dir) {
+    fs::path script = dir_ / "nvidia-smi";
+    write_file(script, "#!/bin/sh\ncat '" + (dir_ / "nv_out").string() + "' 2>/dev/null\n");
+    fs::permissions(script, fs::perms::owner_all);
+    const char* old = std::getenv("PATH");
+    old_path_ = old ? old : "";
+    setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
+}
+
+FakeNvidiaSmi::~FakeNvidiaSmi() { setenv("PATH", old_path_.c_str(), 1); }
+
+void FakeNvidiaSmi::print(const std::string& text) { write_file(dir_ / "nv_out", text); }
+
+void FakeNvidiaSmi::remove() {
+    std::error_code ec;
+    fs::remove(dir_ / "nv_out", ec);
+}
+
+void reset_app_state() {
+    g_samples.clear();
+    g_w_mn = g_w_mx = g_w_last = 0;
+    g_mx = 1.0;
+    g_sensor[0] = '\0';
+    g_have_nv = g_have_gpu = g_tracking = false;
+    g_power_roots = PowerRoots{};
+    g_display = nullptr;
+    g_window = 0;
+    g_title_label = g_status_label = g_summary_label = nullptr;
+    g_graph = nullptr;
+    g_table = nullptr;
+    g_refresh_button = g_stop_button = g_mock_button = nullptr;
+}
+
+}  // namespace apptest

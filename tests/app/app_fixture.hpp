@@ -1,0 +1,46 @@
+// Shared helpers of the voltrace application tests: a scratch directory for
+// fixture trees, a fake nvidia-smi on PATH, and a reset of the app's state.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace apptest {
+
+// A fresh directory under the system temp dir, removed by the destructor.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes text to path, creating parent directories.
+void write_file(const std::filesystem::path& path, const std::string& text);
+
+// Puts a directory first on PATH whose nvidia-smi prints the file "nv_out"
+// of that directory (nothing when it is missing); restores PATH at the end.
+class FakeNvidiaSmi {
+public:
+    explicit FakeNvidiaSmi(const std::filesystem::path& dir);
+    ~FakeNvidiaSmi();
+    FakeNvidiaSmi(const FakeNvidiaSmi&) = delete;
+    FakeNvidiaSmi& operator=(const FakeNvidiaSmi&) = delete;
+    // What the next runs print; remove() makes them print nothing.
+    void print(const std::string& text);
+    void remove();
+
+private:
+    std::filesystem::path dir_;
+    std::string old_path_;
+};
+
+// Empties the sampling state and forgets the widgets and the display.
+void reset_app_state();
+
+}  // namespace apptest
