@@ -1,0 +1,96 @@
+// The event queue as the application sees it. Every call first pumps the
+// calling thread's messages so that everything waiting has been translated.
+#include "x11_win32/internal.hpp"
+
+#include <algorithm>
+
+namespace {
+
+// The mask bit that selects an event type in XCheckMaskEvent; 0 = never matches.
+long mask_for_type(int type) {
+    switch (type) {
+    case KeyPress: return KeyPressMask;
+    case KeyRelease: return KeyReleaseMask;
+    case ButtonPress: return ButtonPressMask;
+    case ButtonRelease: return ButtonReleaseMask;
+    case MotionNotify: return PointerMotionMask;
+    case Expose: return ExposureMask;
+    case ConfigureNotify: return StructureNotifyMask;
+    default: return 0;
+    }
+}
+
+// Removes the first queued event that matches into *out.
+template <class Match>
+Bool take_first(XEvent* out, Match match) {
+    Lock lock(g_mu);
+    pump_messages();
+    if (!g_display) return False;
+    auto& queue = g_display->events;
+    auto it = std::find_if(queue.begin(), queue.end(), match);
+    if (it == queue.end()) return False;
+    if (out) *out = *it;
+    queue.erase(it);
+    return True;
+}
+
+} // namespace
+
+int XPending(Display*) {
+    Lock lock(g_mu);
+    pump_messages();
+    return g_display ? static_cast<int>(g_display->events.size()) : 0;
+}
+
+int XNextEvent(Display*, XEvent* event_return) {
+    for (;;) {
+        {
+            Lock lock(g_mu);
+            pump_messages();
+            if (g_display && !g_display->events.empty()) {
+                if (event_return) *event_return = g_display->events.front();
+                g_display->events.pop_front();
+                return 0;
+            }
+        }
+        // Unlocked, so other threads can use the display while this one idles.
+        WaitMessage();
+    }
+}
+
+int XPeekEvent(Display* display, XEvent* event_return) {
+    XEvent event;
+    XNextEvent(display, &event);
+    Lock lock(g_mu);
+    if (g_display) g_display->events.push_front(event);
+    if (event_return) *event_return = event;
+    return 0;
+}
+
+Bool XCheckTypedEvent(Display*, int event_type, XEvent* event_return) {
+    return take_first(event_return, [event_type](const XEvent& e) { return e.type == event_type; });
+}
+
+Bool XCheckMaskEvent(Display*, long event_mask, XEvent* event_return) {
+    return take_first(event_return, [event_mask](const XEvent& e) { return (mask_for_type(e.type) & event_mask) != 0; });
+}
+
+int XSync(Display* display, Bool discard) {
+    {
+        Lock lock(g_mu);
+        pump_messages();
+        if (discard && g_display) g_display->events.clear();
+    }
+    return XFlush(display);
+}
+
+int MKXWaitForInput(Display*, int timeout_ms) {
+    {
+        Lock lock(g_mu);
+        if (g_display && !g_display->events.empty()) return 1;
+    }
+    DWORD wait = MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::max(timeout_ms, 0)),
+                                           QS_ALLINPUT);
+    if (wait == WAIT_OBJECT_0) return 1;
+    return wait == WAIT_TIMEOUT ? 0 : -1;
+}

@@ -1,0 +1,269 @@
+// Top-level windows, their back buffers and presentation.
+#include "x11_win32/internal.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+
+// The outer size of a window whose client area is width x height pixels.
+SIZE outer_size(int width, int height) {
+    RECT r{0, 0, width, height};
+    AdjustWindowRect(&r, kWindowStyle, FALSE);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+DrawableImpl* find_window(Drawable id) {
+    DrawableImpl* d = find_drawable(id);
+    return d && d->hwnd ? d : nullptr;
+}
+
+} // namespace
+
+bool make_dib(DrawableImpl& d, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    if (width <= 0 || height <= 0) return false;
+
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (!bitmap) return false;
+    HDC hdc = CreateCompatibleDC(nullptr);
+    if (!hdc) {
+        DeleteObject(bitmap);
+        return false;
+    }
+    SelectObject(hdc, bitmap);
+    d.bitmap = bitmap;
+    d.hdc = hdc;
+    d.pixels = static_cast<uint32_t*>(bits);
+    d.width = width;
+    d.height = height;
+    return true;
+}
+
+void release_dib(DrawableImpl& d) {
+    if (d.hdc) DeleteDC(d.hdc);
+    if (d.bitmap) DeleteObject(d.bitmap);
+    d.hdc = nullptr;
+    d.bitmap = nullptr;
+    d.pixels = nullptr;
+    d.width = 0;
+    d.height = 0;
+}
+
+void fill_pixels(DrawableImpl& d, uint32_t pixel) {
+    if (!d.pixels) return;
+    GdiFlush();
+    std::fill_n(d.pixels, static_cast<size_t>(d.width) * static_cast<size_t>(d.height), pixel);
+}
+
+void resize_dib(DrawableImpl& d, int width, int height) {
+    if (width <= 0 || height <= 0 || (width == d.width && height == d.height)) return;
+    DrawableImpl fresh;
+    fresh.background = d.background;
+    if (!make_dib(fresh, width, height)) return;
+    fill_pixels(fresh, static_cast<uint32_t>(d.background));
+    if (d.pixels) {
+        int rows = std::min(height, d.height);
+        size_t row_bytes = static_cast<size_t>(std::min(width, d.width)) * sizeof(uint32_t);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(fresh.pixels + static_cast<size_t>(y) * width,
+                        d.pixels + static_cast<size_t>(y) * d.width, row_bytes);
+    }
+    release_dib(d);
+    d.hdc = fresh.hdc;
+    d.bitmap = fresh.bitmap;
+    d.pixels = fresh.pixels;
+    d.width = fresh.width;
+    d.height = fresh.height;
+}
+
+void present(const DrawableImpl& d) {
+    HDC screen = GetDC(d.hwnd);
+    if (!screen) return;
+    BitBlt(screen, 0, 0, d.width, d.height, d.hdc, 0, 0, SRCCOPY);
+    ReleaseDC(d.hwnd, screen);
+}
+
+Window XCreateSimpleWindow(Display* display, Window, int x, int y, unsigned int width,
+                           unsigned int height, unsigned int, unsigned long, unsigned long background) {
+    Lock lock(g_mu);
+    if (!display) display = XOpenDisplay(nullptr);
+    auto record = std::make_unique<DrawableImpl>();
+    record->is_window = true;
+    record->depth = 32;
+    record->background = background;
+    int w = static_cast<int>(width), h = static_cast<int>(height);
+    if (!make_dib(*record, w, h)) return 0;
+    fill_pixels(*record, static_cast<uint32_t>(background));
+
+    SIZE outer = outer_size(w, h);
+    HWND hwnd = CreateWindowExW(0, kWindowClass, L"Mosskit", kWindowStyle, x, y, outer.cx, outer.cy,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!hwnd) {
+        release_dib(*record);
+        return 0;
+    }
+    record->hwnd = hwnd;
+    g_drawables.push_back(std::move(record));
+    Window id = static_cast<Window>(g_drawables.size());
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(id));
+    return id;
+}
+
+int XMapWindow(Display*, Window w) {
+    Lock lock(g_mu);
+    DrawableImpl* d = find_window(w);
+    if (!d) return 0;
+    d->mapped = true;
+    ShowWindow(d->hwnd, SW_SHOW);
+    UpdateWindow(d->hwnd);
+    // ShowWindow may have sent messages that destroyed the window.
+    if (d->is_window && d->hwnd && d->hdc) present(*d);
+    return 1;
+}
+
+int XUnmapWindow(Display*, Window w) {
+    Lock lock(g_mu);
+    DrawableImpl* d = find_window(w);
+    if (!d) return 0;
+    d->mapped = false;
+    ShowWindow(d->hwnd, SW_HIDE);
+    return 1;
+}
+
+int XDestroyWindow(Display*, Window w) {
+    Lock lock(g_mu);
+    DrawableImpl* d = find_drawable(w);
+    if (!d) return 0;
+    if (d->hwnd) DestroyWindow(d->hwnd);
+    d->hwnd = nullptr;
+    d->mapped = false;
+    return 1;
+}
+
+int XRaiseWindow(Display*, Window w) {
+    Lock lock(g_mu);
+    if (DrawableImpl* d = find_window(w)) {
+        SetWindowPos(d->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(d->hwnd);
+    }
+    return 1;
+}
+
+int XMoveWindow(Display*, Window w, int x, int y) {
+    Lock lock(g_mu);
+    if (DrawableImpl* d = find_window(w)) SetWindowPos(d->hwnd, nullptr, x, y, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    return 1;
+}
+
+int XResizeWindow(Display*, Window w, unsigned int width, unsigned int height) {
+    Lock lock(g_mu);
+    DrawableImpl* d = find_window(w);
+    if (!d) return 0;
+    int cw = static_cast<int>(width), ch = static_cast<int>(height);
+    SIZE outer = outer_size(cw, ch);
+    // Windows sends WM_SIZE from here, which normally resizes the buffer first.
+    SetWindowPos(d->hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOMOVE);
+    resize_dib(*d, cw, ch);
+    return 1;
+}
+
+int XMoveResizeWindow(Display* display, Window w, int x, int y, unsigned int width, unsigned int height) {
+    Lock lock(g_mu);
+    XMoveWindow(display, w, x, y);
+    return XResizeWindow(display, w, width, height);
+}
+
+int XStoreName(Display*, Window w, const char* window_name) {
+    Lock lock(g_mu);
+    if (DrawableImpl* d = find_window(w)) SetWindowTextW(d->hwnd, widen(window_name).c_str());
+    return 1;
+}
+
+int XSelectInput(Display*, Window w, long event_mask) {
+    Lock lock(g_mu);
+    if (DrawableImpl* d = find_drawable(w)) d->event_mask = static_cast<unsigned long>(event_mask);
+    return 1;
+}
+
+Status XSetWMProtocols(Display*, Window w, Atom* protocols, int count) {
+    Lock lock(g_mu);
+    DrawableImpl* d = find_drawable(w);
+    if (d && protocols && count > 0) d->wm_protocol = protocols[0];
+    return 1;
+}
+
+void XSetWMNormalHints(Display*, Window, XSizeHints*) {}
+
+int XSetWindowBackground(Display*, Window w, unsigned long background_pixel) {
+    Lock lock(g_mu);
+    if (DrawableImpl* d = find_drawable(w)) d->background = background_pixel;
+    return 1;
+}
+
+int XClearWindow(Display*, Window w) {
+    Lock lock(g_mu);
+    DrawableImpl* d = find_drawable(w);
+    if (!d || !d->pixels) return 0;
+    fill_pixels(*d, static_cast<uint32_t>(d->background));
+    return 1;
+}
+
+Status XGetWindowAttributes(Display*, Window w, XWindowAttributes* attributes) {
+    Lock lock(g_mu);
+    DrawableImpl* d = find_drawable(w);
+    if (!d || !attributes) return 0;
+    *attributes = XWindowAttributes{};
+    RECT outer{};
+    if (d->hwnd && GetWindowRect(d->hwnd, &outer)) {
+        attributes->x = outer.left;
+        attributes->y = outer.top;
+    }
+    attributes->width = d->width;
+    attributes->height = d->height;
+    attributes->depth = d->depth;
+    attributes->visual = g_display;
+    attributes->root = 1;
+    attributes->c_class = InputOutput;
+    attributes->colormap = 1;
+    attributes->map_state = d->mapped ? IsViewable : IsUnmapped;
+    attributes->all_event_masks = static_cast<long>(d->event_mask);
+    attributes->your_event_mask = static_cast<long>(d->event_mask);
+    return 1;
+}
+
+Status XGetGeometry(Display*, Drawable id, Window* root_return, int* x_return, int* y_return,
+                    unsigned int* width_return, unsigned int* height_return,
+                    unsigned int* border_width_return, unsigned int* depth_return) {
+    Lock lock(g_mu);
+    DrawableImpl* d = find_drawable(id);
+    if (!d) return 0;
+    if (root_return) *root_return = 1;
+    if (x_return) *x_return = 0;
+    if (y_return) *y_return = 0;
+    if (width_return) *width_return = static_cast<unsigned>(d->width);
+    if (height_return) *height_return = static_cast<unsigned>(d->height);
+    if (border_width_return) *border_width_return = 0;
+    if (depth_return) *depth_return = static_cast<unsigned>(d->depth);
+    return 1;
+}
+
+int XFlush(Display*) {
+    Lock lock(g_mu);
+    if (g_display) ++g_display->request;
+    for (const auto& d : g_drawables)
+        if (d->is_window && d->mapped && d->hwnd && d->hdc) present(*d);
+    GdiFlush();
+    return 0;
+}
