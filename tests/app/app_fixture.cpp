@@ -60,3 +60,24 @@ void reset_app_state() {
 }
 
 }  // namespace apptest
+
+#include "mosskit/widgets/button.hpp"
+#include "mosskit/widgets/graph.hpp"
+#include "mosskit/widgets/label.hpp"
+#include "mosskit/widgets/list_view.hpp"
+
+namespace apptest {
+
+// The widgets of one test are left to the process, as in the application.
+void create_offscreen_widgets() {
+    g_title_label = new GtkLabel(nullptr, 0, 0, nullptr, nullptr, 20, 12, 920, 26);
+    g_status_label = new GtkLabel(nullptr, 0, 0, nullptr, nullptr, 20, 40, 920, 26);
+    g_graph = new XGraph(nullptr, 0, 0, nullptr, nullptr, 20, 70, 920, 220);
+    g_table = new TListView(nullptr, 0, 0, nullptr, nullptr, 20, 300, 920, 230);
+    g_refresh_button = new GtkButton(nullptr, 0, 0, nullptr, nullptr, 20, 545, 120, 34);
+    g_stop_button = new GtkButton(nullptr, 0, 0, nullptr, nullptr, 160, 545, 120, 34);
+    g_mock_button = new GtkButton(nullptr, 0, 0, nullptr, nullptr, 300, 545, 180, 34);
+    g_summary_label = new GtkLabel(nullptr, 0, 0, nullptr, nullptr, 20, 600, 920, 28);
+}
+
+}  // namespace apptest

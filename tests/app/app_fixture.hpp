@@ -44,3 +44,11 @@ private:
 void reset_app_state();
 
 }  // namespace apptest
+
+namespace apptest {
+
+// The eight widgets at the window's places, without a display: enough for
+// everything but drawing (draw_all does nothing without g_display).
+void create_offscreen_widgets();
+
+}  // namespace apptest
