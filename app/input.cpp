@@ -22,7 +22,7 @@ constexpr int kButtonCount = 3;
 bool graph_key(KeySym key) {
     if (!g_graph || !g_graph->focused || !g_graph->enabled) return false;
     double n = g_graph->item_count();
-    double v = (g_graph->view_count <= 0) ? n : std::min(n, g_graph->view_count);
+    double v = g_graph->visible_count();
     switch (key) {
         case XK_r:
         case XK_R:

@@ -1,0 +1,187 @@
+// Event routing: the fixed order of buttons, graph and list, the graph and
+// list keys, and which events end the loop or ask for a redraw.
+#include <gtest/gtest.h>
+
+#include "app/app_state.hpp"
+#include "app/input.hpp"
+#include "mosskit/widgets/button.hpp"
+#include "mosskit/widgets/graph.hpp"
+#include "mosskit/widgets/list_view.hpp"
+#include "tests/app/app_fixture.hpp"
+
+namespace {
+
+class Input : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::reset_app_state();
+        apptest::create_offscreen_widgets();
+        g_refresh_button->on_click = [this] { ++clicks_[0]; };
+        g_stop_button->on_click = [this] { ++clicks_[1]; };
+        g_mock_button->on_click = [this] { ++clicks_[2]; };
+        g_graph->series.clear();
+        XGraph::Series s;
+        s.values.assign(50, 1.0);
+        g_graph->series.push_back(s);
+        g_table->rows.assign(30, {"x"});
+    }
+    void TearDown() override { apptest::reset_app_state(); }
+
+    static XEvent button_event(int type, int x, int y, unsigned button) {
+        XEvent e{};
+        e.type = type;
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        e.xbutton.button = button;
+        return e;
+    }
+
+    int clicks_[3] = {0, 0, 0};
+};
+
+TEST_F(Input, KeysReachNothingWithoutFocus) {
+    for (KeySym key : {XK_Return, XK_r, XK_Down, XK_plus}) EXPECT_FALSE(route_key(key, ""));
+    EXPECT_EQ(clicks_[0] + clicks_[1] + clicks_[2], 0);
+    EXPECT_EQ(g_table->selected, 0);
+}
+
+TEST_F(Input, ReturnClicksTheFirstFocusedButtonInOrder) {
+    g_refresh_button->focused = true;
+    g_mock_button->focused = true;
+    EXPECT_TRUE(route_key(XK_Return, "\r"));
+    EXPECT_TRUE(route_key(XK_space, " "));
+    EXPECT_EQ(clicks_[0], 2);
+    EXPECT_EQ(clicks_[2], 0);
+}
+
+TEST_F(Input, GraphKeysWinOverTheFocusedList) {
+    g_graph->focused = true;
+    g_table->focused = true;
+    struct Case {
+        KeySym key;
+        double start_before, count_before;
+        double start_after, count_after;
+    };
+    const Case cases[] = {
+        {XK_r, 5, 10, 0, 50},          {XK_R, 5, 10, 0, 50},       {XK_Home, 5, 10, 0, 50},
+        {XK_plus, 0, 0, 5, 40},        {XK_equal, 0, 0, 5, 40},    {XK_minus, 10, 20, 7.5, 25},
+        {XK_Left, 5, 20, 3, 20},       {XK_Left, 1, 20, 0, 20},    {XK_Right, 5, 20, 7, 20},
+        {XK_Right, 29, 20, 30, 20},    {XK_Right, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        g_graph->view_start = c.start_before;
+        g_graph->view_count = c.count_before;
+        EXPECT_TRUE(route_key(c.key, ""));
+        EXPECT_DOUBLE_EQ(g_graph->view_start, c.start_after);
+        EXPECT_DOUBLE_EQ(g_graph->view_count, c.count_after);
+    }
+    EXPECT_EQ(g_table->selected, 0);
+
+    // Keys the graph does not know reach the list.
+    EXPECT_TRUE(route_key(XK_Down, ""));
+    EXPECT_EQ(g_table->selected, 1);
+    g_graph->enabled = false;
+    g_graph->view_start = 4;
+    EXPECT_FALSE(route_key(XK_r, ""));
+    EXPECT_DOUBLE_EQ(g_graph->view_start, 4);
+}
+
+TEST_F(Input, ListKeysMoveTheSelectionAndKeepItVisible) {
+    g_table->focused = true;
+    int selects = 0;
+    g_table->on_select = [&] { ++selects; };
+    EXPECT_TRUE(route_key(XK_Up, ""));
+    EXPECT_EQ(g_table->selected, 0);
+    g_table->selected = 10;
+    EXPECT_TRUE(route_key(XK_Down, ""));
+    EXPECT_EQ(g_table->selected, 11);
+    EXPECT_EQ(g_table->top, 1);  // 11 rows fit
+    EXPECT_TRUE(route_key(XK_Right, ""));
+    EXPECT_EQ(g_table->selected, 12);
+    EXPECT_TRUE(route_key(XK_Left, ""));
+    EXPECT_EQ(g_table->selected, 11);
+    g_table->selected = 29;
+    EXPECT_TRUE(route_key(XK_Down, ""));
+    EXPECT_EQ(g_table->selected, 29);
+    EXPECT_EQ(selects, 5);
+
+    for (KeySym key : {XK_Page_Up, XK_Page_Down, XK_End, XK_a}) EXPECT_FALSE(route_key(key, ""));
+    EXPECT_EQ(g_table->selected, 29);
+    EXPECT_EQ(selects, 5);
+}
+
+TEST_F(Input, IconGridMovesByALineOfCellsUpAndDown) {
+    g_table->focused = true;
+    g_table->view_mode = 0;
+    g_table->selected = 3;
+    EXPECT_TRUE(route_key(XK_Down, ""));
+    EXPECT_EQ(g_table->selected, 14);  // 920 / 78 = 11 cells a line
+    EXPECT_TRUE(route_key(XK_Right, ""));
+    EXPECT_EQ(g_table->selected, 15);
+    EXPECT_TRUE(route_key(XK_Up, ""));
+    EXPECT_EQ(g_table->selected, 4);
+    EXPECT_TRUE(route_key(XK_Up, ""));
+    EXPECT_EQ(g_table->selected, 0);
+}
+
+TEST_F(Input, EmptyOrDisabledListTakesNoKeys) {
+    g_table->focused = true;
+    g_table->enabled = false;
+    EXPECT_FALSE(route_key(XK_Down, ""));
+    g_table->enabled = true;
+    g_table->rows.clear();
+    EXPECT_FALSE(route_key(XK_Down, ""));
+}
+
+TEST_F(Input, PressesGoToTheFirstWidgetThatTakesThem) {
+    const Atom wm_delete = 77;
+    XEvent press = button_event(ButtonPress, 60, 560, 1);
+    EXPECT_EQ(dispatch_event(press, wm_delete), EventAction::redraw);
+    EXPECT_TRUE(g_refresh_button->pressed);
+    EXPECT_TRUE(g_refresh_button->focused);
+    XEvent release = button_event(ButtonRelease, 61, 561, 1);
+    EXPECT_EQ(dispatch_event(release, wm_delete), EventAction::redraw);
+    EXPECT_EQ(clicks_[0], 1);
+
+    XEvent graph_press = button_event(ButtonPress, 400, 150, 1);
+    EXPECT_EQ(dispatch_event(graph_press, wm_delete), EventAction::redraw);
+    EXPECT_TRUE(g_graph->focused);
+    EXPECT_TRUE(g_graph->dragging);
+    XEvent graph_release = button_event(ButtonRelease, 10, 10, 1);
+    EXPECT_EQ(dispatch_event(graph_release, wm_delete), EventAction::redraw);
+    EXPECT_FALSE(g_graph->dragging);
+    EXPECT_EQ(dispatch_event(graph_release, wm_delete), EventAction::none);
+
+    XEvent list_press = button_event(ButtonPress, 100, 400, 1);
+    EXPECT_EQ(dispatch_event(list_press, wm_delete), EventAction::redraw);
+    EXPECT_TRUE(g_table->focused);
+
+    XEvent outside = button_event(ButtonPress, 5, 5, 1);
+    EXPECT_EQ(dispatch_event(outside, wm_delete), EventAction::none);
+}
+
+TEST_F(Input, MotionRedrawsCloseOnlyOnTheDeleteProtocol) {
+    const Atom wm_delete = 77;
+    XEvent motion{};
+    motion.type = MotionNotify;
+    motion.xmotion.x = 300;
+    motion.xmotion.y = 120;
+    EXPECT_EQ(dispatch_event(motion, wm_delete), EventAction::redraw);
+    EXPECT_TRUE(g_graph->hover);
+    EXPECT_EQ(g_graph->hover_x, 300);
+
+    XEvent message{};
+    message.type = ClientMessage;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = 78;
+    EXPECT_EQ(dispatch_event(message, wm_delete), EventAction::none);
+    message.xclient.data.l[0] = static_cast<long>(wm_delete);
+    EXPECT_EQ(dispatch_event(message, wm_delete), EventAction::close);
+
+    XEvent configure{};
+    configure.type = ConfigureNotify;
+    EXPECT_EQ(dispatch_event(configure, wm_delete), EventAction::none);
+}
+
+}  // namespace
