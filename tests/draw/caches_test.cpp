@@ -1,0 +1,189 @@
+// Font, colour and text-width caches against a private Xvfb. MOSSKIT_NO_CACHE
+// is decided once per process, so CTest runs this executable once per value
+// and says in MK_TEST_EXPECT_BYPASS whether that value must bypass the caches.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "mosskit/draw/caches.hpp"
+#include "tests/draw/x_spy.hpp"
+#include "tests/support/xvfb.hpp"
+
+namespace {
+
+bool expect_bypass() {
+    const char* v = std::getenv("MK_TEST_EXPECT_BYPASS");
+    return v && std::strcmp(v, "1") == 0;
+}
+
+class Caches : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new mktest::PrivateXvfb(24, 320, 240);
+        if (server_->ok()) display_ = XOpenDisplay(server_->name().c_str());
+    }
+    static void TearDownTestSuite() {
+        if (display_) XCloseDisplay(display_);
+        display_ = nullptr;
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(display_, nullptr) << "no private Xvfb";
+        xspy::calls() = xspy::Calls{};
+    }
+    static mktest::PrivateXvfb* server_;
+    static Display* display_;
+};
+mktest::PrivateXvfb* Caches::server_ = nullptr;
+Display* Caches::display_ = nullptr;
+
+TEST_F(Caches, SwitchIsDecidedOnFirstUse) {
+    xf::load_font_cached(display_, "fixed");
+    EXPECT_EQ(xf::no_cache(), expect_bypass() ? 1 : 0);
+}
+
+TEST_F(Caches, FontsAreLoadedOnceUnlessBypassed) {
+    const int hits = xf::font_cache_hits(), misses = xf::font_cache_misses();
+    XFontStruct* a = xf::load_font_cached(display_, "-misc-fixed-medium-r-normal--13-*");
+    XFontStruct* b = xf::load_font_cached(display_, "-misc-fixed-medium-r-normal--13-*");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    if (expect_bypass()) {
+        EXPECT_EQ(xspy::calls().load_query_font, 2);
+        EXPECT_EQ(xf::font_cache_misses() - misses, 2);
+        EXPECT_EQ(xf::font_cache_hits() - hits, 0);
+    } else {
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(xspy::calls().load_query_font, 1);
+        EXPECT_EQ(xf::font_cache_misses() - misses, 1);
+        EXPECT_EQ(xf::font_cache_hits() - hits, 1);
+    }
+}
+
+TEST_F(Caches, MissingFontsAreAskedForAgain) {
+    const int misses = xf::font_cache_misses();
+    EXPECT_EQ(xf::load_font_cached(display_, "-nosuch-font-medium-r-normal--99-*"), nullptr);
+    EXPECT_EQ(xf::load_font_cached(display_, "-nosuch-font-medium-r-normal--99-*"), nullptr);
+    EXPECT_EQ(xspy::calls().load_query_font, 2);
+    EXPECT_EQ(xf::font_cache_misses() - misses, 2);
+}
+
+TEST_F(Caches, EmptyFontNameLoadsNothing) {
+    const int hits = xf::font_cache_hits(), misses = xf::font_cache_misses();
+    EXPECT_EQ(xf::load_font_cached(display_, ""), nullptr);
+    EXPECT_EQ(xspy::calls().load_query_font, 0);
+    EXPECT_EQ(xf::font_cache_hits(), hits);
+    EXPECT_EQ(xf::font_cache_misses(), misses);
+}
+
+TEST_F(Caches, ColoursAskForTheHighByteOnly) {
+    const int screen = MKXDefaultScreen(display_);
+    const unsigned long white = xf::alloc_color_cached(display_, screen, 255, 255, 255);
+    ASSERT_EQ(xspy::calls().alloc_color, 1);
+    const XColor& asked = xspy::calls().last_color_request;
+    EXPECT_EQ(asked.red, 65280);
+    EXPECT_EQ(asked.green, 65280);
+    EXPECT_EQ(asked.blue, 65280);
+    EXPECT_EQ(asked.flags, DoRed | DoGreen | DoBlue);
+    EXPECT_EQ(white, 0xFFFFFFu);  // 24-bit TrueColor: 0x00RRGGBB
+
+    // Only the low 8 bits of each channel count: 256 + 16 asks for 16 << 8.
+    xf::alloc_color_cached(display_, screen, 256 + 16, 0, 0);
+    EXPECT_EQ(xspy::calls().last_color_request.red, 16 << 8);
+}
+
+TEST_F(Caches, ColoursAreAllocatedOnceUnlessBypassed) {
+    const int screen = MKXDefaultScreen(display_);
+    const int hits = xf::color_cache_hits(), misses = xf::color_cache_misses();
+    const unsigned long a = xf::alloc_color_cached(display_, screen, 12, 34, 56);
+    const unsigned long b = xf::alloc_color_cached(display_, screen, 12, 34, 56);
+    EXPECT_EQ(a, 0x0C2238u);
+    EXPECT_EQ(b, a);
+    const int calls = expect_bypass() ? 2 : 1;
+    EXPECT_EQ(xspy::calls().alloc_color, calls);
+    EXPECT_EQ(xf::color_cache_misses() - misses, calls);
+    EXPECT_EQ(xf::color_cache_hits() - hits, 2 - calls);
+}
+
+TEST_F(Caches, FailedAllocationGivesBlackAndIsRetried) {
+    const int screen = MKXDefaultScreen(display_);
+    const int misses = xf::color_cache_misses();
+    xspy::calls().fail_alloc = true;
+    EXPECT_EQ(xf::alloc_color_cached(display_, screen, 200, 10, 10),
+              MKXBlackPixel(display_, screen));
+    EXPECT_EQ(xf::alloc_color_cached(display_, screen, 200, 10, 10),
+              MKXBlackPixel(display_, screen));
+    xspy::calls().fail_alloc = false;
+    // Nothing was stored: the next call asks again and gets the real pixel.
+    EXPECT_EQ(xf::alloc_color_cached(display_, screen, 200, 10, 10), 0xC80A0Au);
+    EXPECT_EQ(xspy::calls().alloc_color, 3);
+    EXPECT_EQ(xf::color_cache_misses() - misses, 3);
+}
+
+TEST_F(Caches, TextWidths) {
+    XFontStruct* font = xf::load_font_cached(display_, "fixed");
+    ASSERT_NE(font, nullptr);
+    const int hits = xf::text_cache_hits(), misses = xf::text_cache_misses();
+    const int w = xf::text_width_cached(font, "Refresh");
+    EXPECT_EQ(w, XTextWidth(font, "Refresh", 7));
+    EXPECT_GT(w, 0);
+    EXPECT_EQ(xf::text_width_cached(font, "Refresh"), w);
+    // A null font is 8 pixels a byte whatever the switch says.
+    EXPECT_EQ(xf::text_width_cached(nullptr, "hello"), 40);
+    if (expect_bypass()) {
+        // Measured every time, never counted or stored.
+        EXPECT_EQ(xspy::calls().text_width, 3);
+        EXPECT_EQ(xf::text_cache_hits(), hits);
+        EXPECT_EQ(xf::text_cache_misses(), misses);
+        EXPECT_EQ(xf::text_cache_size(), 0u);
+    } else {
+        EXPECT_EQ(xspy::calls().text_width, 2);  // one of them the direct call above
+        EXPECT_EQ(xf::text_cache_misses() - misses, 1);
+        EXPECT_EQ(xf::text_cache_hits() - hits, 1);
+    }
+}
+
+TEST_F(Caches, TextKeysTellFontsAndEmbeddedZerosApart) {
+    if (expect_bypass()) GTEST_SKIP() << "keys exist only while caching";
+    XFontStruct* narrow = xf::load_font_cached(display_, "-misc-fixed-medium-r-normal--13-*");
+    XFontStruct* wide = xf::load_font_cached(display_, "10x20");
+    ASSERT_NE(narrow, nullptr);
+    ASSERT_NE(wide, nullptr);
+    ASSERT_NE(narrow->fid, wide->fid);
+    EXPECT_EQ(xf::text_width_cached(narrow, "abc"), XTextWidth(narrow, "abc", 3));
+    EXPECT_EQ(xf::text_width_cached(wide, "abc"), XTextWidth(wide, "abc", 3));
+    EXPECT_NE(xf::text_width_cached(narrow, "abc"), xf::text_width_cached(wide, "abc"));
+    const std::string with_zero("a\0b", 3);
+    EXPECT_EQ(xf::text_width_cached(narrow, with_zero), XTextWidth(narrow, with_zero.data(), 3));
+}
+
+TEST_F(Caches, TextCacheIsEmptiedPastItsBound) {
+    XFontStruct* font = xf::load_font_cached(display_, "fixed");
+    ASSERT_NE(font, nullptr);
+    if (expect_bypass()) {
+        for (int i = 0; i < 10; ++i) xf::text_width_cached(font, "bypass " + std::to_string(i));
+        EXPECT_EQ(xf::text_cache_size(), 0u);
+        return;
+    }
+    // Bring the cache to exactly one entry: whatever it holds, it clears
+    // itself within 8194 new strings.
+    int n = 0;
+    do {
+        xf::text_width_cached(font, "fill " + std::to_string(n++));
+        ASSERT_LT(n, 9000);
+    } while (xf::text_cache_size() != 1);
+    for (int i = 0; i < 8192; ++i) xf::text_width_cached(font, "bound " + std::to_string(i));
+    EXPECT_EQ(xf::text_cache_size(), 8193u);  // 8192 plus the one left after clearing
+    xf::text_width_cached(font, "bound 0");      // a hit adds nothing
+    EXPECT_EQ(xf::text_cache_size(), 8193u);
+    xf::text_width_cached(font, "one more");     // the next new string clears first
+    EXPECT_EQ(xf::text_cache_size(), 1u);
+    const int hits = xf::text_cache_hits();
+    xf::text_width_cached(font, "one more");
+    EXPECT_EQ(xf::text_cache_hits() - hits, 1);
+}
+
+}  // namespace
