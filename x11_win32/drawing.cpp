@@ -1,0 +1,318 @@
+// Drawing primitives into back buffers, with X's geometry: line end points and
+// outlines include their last pixel, fills cover exactly width x height.
+#include "x11_win32/drawing.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// X line style -> GDI pen style; both dash styles draw the same dashes.
+constexpr DWORD kPenDashes[] = {
+    PS_SOLID,  // LineSolid
+    PS_DASH,   // LineOnOffDash
+    PS_DASH,   // LineDoubleDash: GDI has no second dash colour
+};
+
+// X cap style -> GDI end cap.
+constexpr DWORD kPenCaps[] = {
+    PS_ENDCAP_FLAT,    // CapNotLast: GDI cannot leave the last pixel out
+    PS_ENDCAP_FLAT,    // CapButt
+    PS_ENDCAP_ROUND,   // CapRound
+    PS_ENDCAP_SQUARE,  // CapProjecting
+};
+
+// X join style -> GDI join.
+constexpr DWORD kPenJoins[] = {
+    PS_JOIN_MITER,  // JoinMiter
+    PS_JOIN_ROUND,  // JoinRound
+    PS_JOIN_BEVEL,  // JoinBevel
+};
+
+// X raster function -> GDI mix mode, for the functions GDI can express with a
+// pen alone; every other function copies (R2_COPYPEN).
+struct MixMode {
+    int function;
+    int rop2;
+};
+constexpr MixMode kMixModes[] = {
+    {GXclear, R2_BLACK},   // all bits 0
+    {GXnoop, R2_NOP},      // destination kept
+    {GXxor, R2_XORPEN},    // source ^ destination
+    {GXinvert, R2_NOT},    // ~destination
+    {GXset, R2_WHITE},     // all bits 1
+};
+
+// Entry `index` of a style table, or its first entry (the default) when the
+// value is out of range.
+template <size_t N>
+DWORD style_bits(const DWORD (&table)[N], int index) {
+    return index >= 0 && static_cast<size_t>(index) < N ? table[index] : table[0];
+}
+
+int mix_mode(int function) {
+    for (const MixMode& m : kMixModes)
+        if (m.function == function) return m.rop2;
+    return R2_COPYPEN;
+}
+
+HPEN make_pen(const _XGC& gc, COLORREF colour) {
+    const DWORD dash = style_bits(kPenDashes, gc.line_style);
+    // CapButt is the default, so an unknown cap falls back to it, not to CapNotLast.
+    const DWORD cap = gc.cap_style >= 0 && gc.cap_style <= CapProjecting ? kPenCaps[gc.cap_style]
+                                                                          : PS_ENDCAP_FLAT;
+    const DWORD join = style_bits(kPenJoins, gc.join_style);
+    const int width = std::max(gc.line_width, 1);  // X's 0 ("thin") draws like 1
+    if (width == 1 && dash == PS_SOLID && cap == PS_ENDCAP_FLAT && join == PS_JOIN_MITER)
+        return CreatePen(PS_SOLID, 1, colour);
+    LOGBRUSH brush{BS_SOLID, colour, 0};
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | dash | cap | join, static_cast<DWORD>(width), &brush,
+                            0, nullptr);
+    return pen ? pen : CreatePen(PS_SOLID, width, colour);
+}
+
+// Union of the mask's non-zero pixels, one rectangle per run of a row,
+// shifted by the clip origin. An all-zero mask gives an empty region.
+HRGN mask_region(const DrawableImpl& mask, int ox, int oy) {
+    GdiFlush();  // the mask may have been drawn into through GDI
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (int r = 0; r < mask.height; ++r) {
+        const uint32_t* row = mask.pixels + static_cast<size_t>(r) * mask.width;
+        for (int c = 0; c < mask.width;) {
+            if (!row[c]) {
+                ++c;
+                continue;
+            }
+            int c0 = c;
+            while (c < mask.width && row[c]) ++c;
+            HRGN run = CreateRectRgn(c0 + ox, r + oy, c + ox, r + oy + 1);
+            CombineRgn(region, region, run, RGN_OR);
+            DeleteObject(run);
+        }
+    }
+    return region;
+}
+
+HRGN rects_region(const std::vector<XRectangle>& rects, int ox, int oy) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (const XRectangle& r : rects) {
+        HRGN part = CreateRectRgn(r.x + ox, r.y + oy, r.x + ox + r.width, r.y + oy + r.height);
+        CombineRgn(region, region, part, RGN_OR);
+        DeleteObject(part);
+    }
+    return region;
+}
+
+// The context's clip region, or null when nothing clips. A mask that names no
+// drawable with pixels does not clip.
+HRGN clip_region(const _XGC& gc) {
+    if (gc.clip_mask) {
+        const DrawableImpl* mask = find_drawable(gc.clip_mask);
+        if (mask && mask->pixels) return mask_region(*mask, gc.clip_x_origin, gc.clip_y_origin);
+        return nullptr;
+    }
+    if (gc.has_clip_rects) return rects_region(gc.clip_rects, gc.clip_x_origin, gc.clip_y_origin);
+    return nullptr;
+}
+
+std::vector<POINT> absolute_points(const XPoint* points, int n, int mode) {
+    std::vector<POINT> out(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        out[i] = {points[i].x, points[i].y};
+        if (mode == CoordModePrevious && i > 0) {
+            out[i].x += out[i - 1].x;
+            out[i].y += out[i - 1].y;
+        }
+    }
+    return out;
+}
+
+constexpr int kFullCircle = 360 * 64;  // angles are in 64ths of a degree
+
+int draw_arc(Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height, int angle1,
+             int angle2, bool fill) {
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    return draw_with_gc(d, gc, !fill, [&](const Applied& a, const _XGC& context) {
+        const int right = x + w + 1, bottom = y + h + 1;
+        if (std::abs(angle2) >= kFullCircle) {
+            Ellipse(a.hdc, x, y, right, bottom);
+            return;
+        }
+        // An empty extent draws nothing in X; GDI would take the two equal
+        // radial points for a whole ellipse.
+        if (angle2 == 0) return;
+        POINT start, end;
+        arc_points(x, y, w, h, angle1, angle2, start, end);
+        // GDI always runs counter-clockwise (its default direction, never changed).
+        if (angle2 < 0) std::swap(start, end);
+        if (!fill)
+            Arc(a.hdc, x, y, right, bottom, start.x, start.y, end.x, end.y);
+        else if (context.arc_mode != ArcChord)
+            Pie(a.hdc, x, y, right, bottom, start.x, start.y, end.x, end.y);
+        else
+            Chord(a.hdc, x, y, right, bottom, start.x, start.y, end.x, end.y);
+    });
+}
+
+}  // namespace
+
+Applied::Applied(Applied&& other) noexcept
+    : pen(other.pen), brush(other.brush), region(other.region), old_pen(other.old_pen),
+      old_brush(other.old_brush), old_font(other.old_font), old_rop(other.old_rop),
+      hdc(other.hdc) {
+    other.hdc = nullptr;  // a moved-from record restores nothing
+}
+
+Applied::~Applied() {
+    if (!hdc) return;
+    if (old_pen) SelectObject(hdc, old_pen);
+    if (old_brush) SelectObject(hdc, old_brush);
+    if (old_font) SelectObject(hdc, old_font);
+    SelectClipRgn(hdc, nullptr);
+    if (old_rop) SetROP2(hdc, old_rop);
+    if (pen) DeleteObject(pen);
+    if (brush) DeleteObject(brush);  // harmless for the stock null brush
+    if (region) DeleteObject(region);
+}
+
+Applied apply_gc(DrawableImpl& drawable, const _XGC& gc, bool outline_only) {
+    Applied a;
+    a.hdc = drawable.hdc;
+    const COLORREF colour = gdi_colour(gc.foreground);
+    a.pen = make_pen(gc, colour);
+    a.brush = outline_only ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))
+                           : CreateSolidBrush(colour);
+    a.old_pen = SelectObject(a.hdc, a.pen);
+    a.old_brush = SelectObject(a.hdc, a.brush);
+    SetTextColor(a.hdc, colour);
+    SetBkColor(a.hdc, gdi_colour(gc.background));
+    SetBkMode(a.hdc, TRANSPARENT);
+    auto font = g_fonts.find(gc.font);
+    if (gc.font && font != g_fonts.end()) a.old_font = SelectObject(a.hdc, font->second.gdi_font);
+    a.region = clip_region(gc);
+    SelectClipRgn(a.hdc, a.region);
+    a.old_rop = SetROP2(a.hdc, mix_mode(gc.function));
+    return a;
+}
+
+void arc_points(int x, int y, int w, int h, int angle1, int angle2, POINT& start, POINT& end) {
+    const double rx = w / 2.0, ry = h / 2.0;
+    const double cx = x + rx, cy = y + ry;
+    const double a = angle1 / 64.0 * std::numbers::pi / 180.0;
+    const double b = (static_cast<double>(angle1) + angle2) / 64.0 * std::numbers::pi / 180.0;
+    // lround rounds halves away from zero.
+    start = {std::lround(cx + rx * std::cos(a)), std::lround(cy - ry * std::sin(a))};
+    end = {std::lround(cx + rx * std::cos(b)), std::lround(cy - ry * std::sin(b))};
+    if (end.x == start.x && end.y == start.y && angle2 != 0) end.x += 1;
+}
+
+int XDrawPoint(Display*, Drawable d, GC gc, int x, int y) {
+    return draw_with_gc(d, gc, false, [&](const Applied& a, const _XGC& context) {
+        SetPixelV(a.hdc, x, y, gdi_colour(context.foreground));
+    });
+}
+
+int XDrawPoints(Display* display, Drawable d, GC gc, XPoint* points, int npoints, int mode) {
+    if (!points || npoints <= 0) return 1;
+    // Point by point, each under the lock on its own.
+    for (const POINT& p : absolute_points(points, npoints, mode))
+        XDrawPoint(display, d, gc, p.x, p.y);
+    return 1;
+}
+
+int XDrawLine(Display*, Drawable d, GC gc, int x1, int y1, int x2, int y2) {
+    return draw_with_gc(d, gc, false, [&](const Applied& a, const _XGC& context) {
+        MoveToEx(a.hdc, x1, y1, nullptr);
+        LineTo(a.hdc, x2, y2);
+        // LineTo stops short of its end point; X draws it.
+        SetPixelV(a.hdc, x2, y2, gdi_colour(context.foreground));
+    });
+}
+
+int XDrawLines(Display*, Drawable d, GC gc, XPoint* points, int npoints, int mode) {
+    if (!points || npoints < 2) return 0;
+    const std::vector<POINT> path = absolute_points(points, npoints, mode);
+    return draw_with_gc(d, gc, false, [&](const Applied& a, const _XGC& context) {
+        Polyline(a.hdc, path.data(), npoints);
+        SetPixelV(a.hdc, path.back().x, path.back().y, gdi_colour(context.foreground));
+    });
+}
+
+int XDrawRectangle(Display*, Drawable d, GC gc, int x, int y, unsigned int width,
+                   unsigned int height) {
+    return draw_with_gc(d, gc, true, [&](const Applied& a, const _XGC&) {
+        // GDI leaves out the right and bottom edge; X's outline covers (w + 1) x (h + 1).
+        Rectangle(a.hdc, x, y, x + static_cast<int>(width) + 1, y + static_cast<int>(height) + 1);
+    });
+}
+
+int XDrawRectangles(Display* display, Drawable d, GC gc, XRectangle* rectangles,
+                    int nrectangles) {
+    for (int i = 0; rectangles && i < nrectangles; ++i)
+        XDrawRectangle(display, d, gc, rectangles[i].x, rectangles[i].y, rectangles[i].width,
+                       rectangles[i].height);
+    return 1;
+}
+
+int XFillRectangle(Display*, Drawable d, GC gc, int x, int y, unsigned int width,
+                   unsigned int height) {
+    return draw_with_gc(d, gc, false, [&](const Applied& a, const _XGC&) {
+        // FillRect paints the brush as it is: the mix mode does not apply.
+        RECT r{x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
+        FillRect(a.hdc, &r, a.brush);
+    });
+}
+
+int XFillRectangles(Display* display, Drawable d, GC gc, XRectangle* rectangles,
+                    int nrectangles) {
+    for (int i = 0; rectangles && i < nrectangles; ++i)
+        XFillRectangle(display, d, gc, rectangles[i].x, rectangles[i].y, rectangles[i].width,
+                       rectangles[i].height);
+    return 1;
+}
+
+int XDrawArc(Display*, Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height,
+             int angle1, int angle2) {
+    return draw_arc(d, gc, x, y, width, height, angle1, angle2, false);
+}
+
+int XFillArc(Display*, Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height,
+             int angle1, int angle2) {
+    return draw_arc(d, gc, x, y, width, height, angle1, angle2, true);
+}
+
+int XFillPolygon(Display*, Drawable d, GC gc, XPoint* points, int npoints, int, int mode) {
+    if (!points || npoints < 3) return 0;
+    const std::vector<POINT> outline = absolute_points(points, npoints, mode);
+    return draw_with_gc(d, gc, false, [&](const Applied& a, const _XGC&) {
+        Polygon(a.hdc, outline.data(), npoints);  // GDI's default alternate fill
+    });
+}
+
+int XClearArea(Display*, Window w, int x, int y, unsigned int width, unsigned int height,
+               Bool exposures) {
+    Lock lock(g_mu);
+    DrawableImpl* d = find_drawable(w);
+    if (!d || !d->pixels) return 0;
+    // 64-bit bounds: an unsigned size may reach past the int range.
+    const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+    const int64_t x1 = std::min<int64_t>(d->width, int64_t{x} + width);
+    const int64_t y1 = std::min<int64_t>(d->height, int64_t{y} + height);
+    GdiFlush();  // batched GDI drawing must not land over the cleared pixels later
+    for (int64_t row = y0; row < y1; ++row)
+        std::fill(d->pixels + row * d->width + x0, d->pixels + row * d->width + std::max(x0, x1),
+                  static_cast<uint32_t>(d->background));
+    if (exposures) {
+        XEvent event{};
+        event.xexpose.type = Expose;
+        event.xexpose.window = w;
+        event.xexpose.x = x;
+        event.xexpose.y = y;
+        event.xexpose.width = static_cast<int>(width);
+        event.xexpose.height = static_cast<int>(height);
+        event.xexpose.count = 0;
+        enqueue(event);
+    }
+    return 1;
+}

@@ -1,0 +1,45 @@
+// Applying a graphics context to a drawable's memory device context for the
+// length of one drawing call, and the arc geometry shared by the arc calls.
+#pragma once
+
+#include "x11_win32/internal.hpp"
+
+// What one drawing call changed in a device context; restores it when the
+// call ends, normally or by exception. Nothing is cached between calls.
+struct Applied {
+    HPEN pen = nullptr;
+    HBRUSH brush = nullptr;     // solid, or the stock null brush for outlines
+    HRGN region = nullptr;      // clip region, or null for none
+    HGDIOBJ old_pen = nullptr;
+    HGDIOBJ old_brush = nullptr;
+    HGDIOBJ old_font = nullptr; // null when no font was selected
+    int old_rop = 0;            // 0 until the mix mode was set
+    HDC hdc = nullptr;          // null in a moved-from record
+
+    Applied() = default;
+    Applied(Applied&& other) noexcept;
+    Applied& operator=(Applied&&) = delete;
+    ~Applied();
+};
+
+// Selects the context's pen, brush (the null brush when outline_only), font,
+// clip region and mix mode, and sets its text colours, into drawable.hdc.
+Applied apply_gc(DrawableImpl& drawable, const _XGC& gc, bool outline_only);
+
+// The radial points that GDI's Arc, Pie and Chord take for an X arc in the box
+// (x, y, w, h); angles in 64ths of a degree, counter-clockwise from 3 o'clock.
+void arc_points(int x, int y, int w, int h, int angle1, int angle2, POINT& start, POINT& end);
+
+// Runs draw(applied, gc) on the drawable with the context applied; a null gc
+// is the display's default one. 0 when there is no drawable, device context or
+// context; else 1.
+template <class Draw>
+int draw_with_gc(Drawable d, GC gc, bool outline_only, Draw&& draw) {
+    Lock lock(g_mu);
+    DrawableImpl* target = find_drawable(d);
+    GC context = resolve_gc(gc);
+    if (!target || !target->hdc || !context) return 0;
+    Applied applied = apply_gc(*target, *context, outline_only);
+    draw(static_cast<const Applied&>(applied), static_cast<const _XGC&>(*context));
+    return 1;
+}
