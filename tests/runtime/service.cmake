@@ -3,3 +3,19 @@ mk_add_gtest(mk_log_values_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/log_values_test.cpp
   LIBS mosskit
   LABELS runtime)
+
+# End to end on a private Xvfb: the real program, and a tiny program of our
+# own whose window stays black.
+if(NOT WIN32 AND TARGET voltrace)
+  add_executable(mk_black_window ${CMAKE_CURRENT_LIST_DIR}/black_window.cpp)
+  target_link_libraries(mk_black_window PRIVATE mosskit)
+  mk_add_gtest(mk_service_e2e_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/png_read.cpp
+    LIBS mosskit mk_testsupport
+    TIMEOUT 120
+    LABELS runtime)
+  target_compile_definitions(mk_service_e2e_test PRIVATE
+    MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>" MK_BLACK_WINDOW_BIN="$<TARGET_FILE:mk_black_window>")
+  add_dependencies(mk_service_e2e_test voltrace mk_black_window)
+endif()

@@ -1,0 +1,285 @@
+// The service thread end to end: the real program on a private Xvfb, its CSV
+// log watched while it runs, signals sent to it, its screenshot decoded.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "tests/runtime/child_process.hpp"
+#include "tests/runtime/png_read.hpp"
+#include "tests/support/xvfb.hpp"
+#include "x11_win32/mkx.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kHeader = "timestamp,app,event,max_temp_millic,battery_percent";
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool is_row(const std::string& line, const char* app, const char* event) {
+    const std::regex row(std::string(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ,)") + app + "," + event +
+                         (std::string(event) == "shutdown" ? ",," : R"(,\d*,-?\d*)"));
+    return std::regex_match(line, row);
+}
+
+class ServiceEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        xvfb_ = std::make_unique<mktest::PrivateXvfb>(24, 1280, 1024);
+        if (xvfb_->ok()) xvfb_->export_display();
+    }
+    static void TearDownTestSuite() { xvfb_.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(xvfb_->ok()) << "Xvfb did not start";
+        dir_ = fs::temp_directory_path() / ("mk_service_" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            int status;
+            mktest::wait_exit(pid_, 0, status);
+        }
+        fs::remove_all(dir_);
+    }
+
+    // Runs a program in the test's directory with the given arguments.
+    void start(const std::string& program, const std::vector<std::string>& args) {
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        started_ = Clock::now();
+        pid_ = mktest::spawn(argv, dir_.string(), (dir_ / "stderr.txt").string());
+        ASSERT_GT(pid_, 0);
+    }
+    void start(const std::vector<std::string>& args) { start(MK_VOLTRACE_BIN, args); }
+
+    // Exit status, or -1 when the program did not end by itself in time.
+    int finish(double timeout_s = 10) {
+        int status = 0;
+        const bool ended = mktest::wait_exit(pid_, timeout_s, status);
+        pid_ = -1;
+        ended_after_ = seconds_since(started_);
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string err() const { return mktest::read_text((dir_ / "stderr.txt").string()); }
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+
+    // Polls the log until it has at least n lines; records when each line
+    // first appeared (seconds since start). False on timeout.
+    bool watch_lines(const std::string& log, std::size_t n, double timeout_s) {
+        const auto until = Clock::now() + std::chrono::duration<double>(timeout_s);
+        while (Clock::now() < until) {
+            const std::size_t have = lines_of(mktest::read_text(log)).size();
+            while (seen_.size() < have) seen_.push_back(seconds_since(started_));
+            if (have >= n) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    static std::unique_ptr<mktest::PrivateXvfb> xvfb_;
+    fs::path dir_;
+    pid_t pid_ = -1;
+    Clock::time_point started_;
+    double ended_after_ = 0;   // seconds from start to exit
+    std::vector<double> seen_;  // seconds from start at which each log line appeared
+};
+
+std::unique_ptr<mktest::PrivateXvfb> ServiceEndToEnd::xvfb_;
+
+}  // namespace
+
+TEST_F(ServiceEndToEnd, LogsAHeaderAndARowEveryInterval) {
+    start({"--logging", "out/run.csv", "--interval", "0.5"});
+    const std::string log = file("out/run.csv");
+    ASSERT_TRUE(watch_lines(log, 6, 8));  // header and five samples
+    kill(pid_, SIGTERM);
+    EXPECT_EQ(finish(), 0);
+    const std::vector<std::string> lines = lines_of(mktest::read_text(log));
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[0], kHeader);
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_TRUE(is_row(lines[i], "voltrace", "sample")) << lines[i];
+    EXPECT_TRUE(is_row(lines.back(), "voltrace", "shutdown")) << lines.back();
+    // Header and first row come together at thread start; then one row per 0.5 s.
+    EXPECT_LT(seen_[1] - seen_[0], 0.1);
+    for (std::size_t i = 2; i < 6; ++i) {
+        EXPECT_GT(seen_[i] - seen_[i - 1], 0.4) << "row " << i;
+        EXPECT_LT(seen_[i] - seen_[i - 1], 0.6) << "row " << i;
+    }
+}
+
+TEST_F(ServiceEndToEnd, ASignalEndsTheWaitAtOnceWithOneShutdownRow) {
+    for (int signo : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signo == SIGTERM ? "SIGTERM" : "SIGINT");
+        const std::string log = file("run.csv");
+        fs::remove(log);
+        seen_.clear();
+        start({"--logging", "run.csv", "--interval", "30"});
+        ASSERT_TRUE(watch_lines(log, 2, 8));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside the 30 s wait
+        const Clock::time_point sent = Clock::now();
+        kill(pid_, signo);
+        EXPECT_EQ(finish(), 0);
+        EXPECT_LT(seconds_since(sent), 0.5);
+        const std::vector<std::string> lines = lines_of(mktest::read_text(log));
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_TRUE(is_row(lines[1], "voltrace", "sample")) << lines[1];
+        EXPECT_TRUE(is_row(lines[2], "voltrace", "shutdown")) << lines[2];
+    }
+}
+
+TEST_F(ServiceEndToEnd, AfterAStallOneRowAndNoBurst) {
+    start({"--logging", "run.csv", "--interval", "0.5"});
+    const std::string log = file("run.csv");
+    ASSERT_TRUE(watch_lines(log, 3, 8));
+    kill(pid_, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // four intervals missed
+    const std::size_t before = lines_of(mktest::read_text(log)).size();
+    kill(pid_, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    const std::size_t after = lines_of(mktest::read_text(log)).size();
+    kill(pid_, SIGTERM);
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(after - before, 1u) << "the overdue row only, then the regular pace";
+}
+
+TEST_F(ServiceEndToEnd, RefusesALogWithAnotherHeaderAndLeavesItAlone) {
+    const std::string old = "time,value\n1,2\n";
+    std::ofstream(file("run.csv"), std::ios::binary) << old;
+    start({"--logging", "run.csv"});
+    EXPECT_EQ(finish(), 2);
+    EXPECT_EQ(mktest::read_text(file("run.csv")), old);
+    EXPECT_NE(err().find("error: logging file run.csv exists with different header 'time,value', expected '" +
+                         kHeader + "'; refusing to append/truncate\n"),
+              std::string::npos)
+        << err();
+}
+
+TEST_F(ServiceEndToEnd, ScreenshotMatchesTheWindowAndEndsTheRun) {
+    start({"--screenshot", "shots/shot.png", "--theme", "github-light"});
+    // Our own picture of the window while it runs, to compare with the file.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Window found = 0;
+    for (int tries = 0; tries < 200 && !found; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        XQueryTree(display, MKXRootWindow(display, MKXDefaultScreen(display)), &root, &parent, &children, &n);
+        for (unsigned i = 0; i < n && !found; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display, children[i], &name) && name) {
+                if (std::string(name) == "voltrace - harborline") found = children[i];
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+    }
+    ASSERT_NE(found, 0u) << "no voltrace window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    XImage* image = XGetImage(display, found, 0, 0, 960, 680, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    std::vector<std::uint8_t> live;
+    for (int y = 0; y < 680; ++y)
+        for (int x = 0; x < 960; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            live.insert(live.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                     static_cast<std::uint8_t>(p)});
+        }
+    XDestroyImage(image);
+    XCloseDisplay(display);
+
+    EXPECT_EQ(finish(), 0);
+    EXPECT_GT(ended_after_, 1.9);
+    EXPECT_LT(ended_after_, 4.0);
+    EXPECT_NE(err().find("screenshot written to shots/shot.png\n"), std::string::npos) << err();
+    const mktest::StoredPng png = mktest::read_stored_png(file("shots/shot.png"));
+    ASSERT_EQ(png.problem, "");
+    ASSERT_EQ(png.width, 960u);
+    ASSERT_EQ(png.height, 680u);
+    auto at = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * 960 + x) * 3;
+        return (png.rgb[i] << 16) | (png.rgb[i + 1] << 8) | png.rgb[i + 2];
+    };
+    // Corners the layout leaves to the theme's white background.
+    EXPECT_EQ(at(5, 5), 0xFFFFFF);
+    EXPECT_EQ(at(950, 670), 0xFFFFFF);
+    EXPECT_EQ(at(950, 20), 0xFFFFFF);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < live.size(); i += 3)
+        differing += live[i] != png.rgb[i] || live[i + 1] != png.rgb[i + 1] || live[i + 2] != png.rgb[i + 2];
+    EXPECT_EQ(differing, 0u) << "pixels differ between the file and the window";
+}
+
+TEST_F(ServiceEndToEnd, QuietSilencesTheMessage) {
+    start({"--screenshot", "shot.png", "--quiet"});
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(err().find("screenshot written"), std::string::npos) << err();
+    EXPECT_EQ(mktest::read_stored_png(file("shot.png")).problem, "");
+}
+
+TEST_F(ServiceEndToEnd, ScreenshotComesBeforeTheSampleDueWithIt) {
+    start({"--screenshot", "shot.png", "--logging", "run.csv", "--interval", "1"});
+    EXPECT_EQ(finish(), 0);
+    const std::vector<std::string> lines = lines_of(mktest::read_text(file("run.csv")));
+    ASSERT_EQ(lines.size(), 4u) << "header, samples at 0 s and 1 s, shutdown";
+    EXPECT_EQ(lines[0], kHeader);
+    EXPECT_TRUE(is_row(lines[1], "voltrace", "sample"));
+    EXPECT_TRUE(is_row(lines[2], "voltrace", "sample"));
+    EXPECT_TRUE(is_row(lines[3], "voltrace", "shutdown"));
+}
+
+TEST_F(ServiceEndToEnd, UnwritableScreenshotFailsWithStatusOne) {
+    fs::create_directories(dir_ / "taken");
+    start({"--screenshot", "taken"});
+    EXPECT_EQ(finish(), 1);
+    EXPECT_NE(err().find("error: cannot write screenshot taken\n"), std::string::npos) << err();
+}
+
+TEST_F(ServiceEndToEnd, ABlackWindowIsRetriedThenRefused) {
+    start(MK_BLACK_WINDOW_BIN, {"white", "--screenshot", "white.png"});
+    ASSERT_EQ(finish(), 0) << err();
+    const double one_capture = ended_after_;
+    EXPECT_EQ(mktest::read_stored_png(file("white.png")).problem, "");
+
+    start(MK_BLACK_WINDOW_BIN, {"--screenshot", "black.png", "--logging", "run.csv"});
+    EXPECT_EQ(finish(), 1);
+    EXPECT_NE(err().find("error: screenshot is solid black after retries\n"), std::string::npos) << err();
+    EXPECT_FALSE(fs::exists(file("black.png")));
+    // Two more captures, each after a 300 ms settle.
+    EXPECT_GT(ended_after_ - one_capture, 0.5);
+    EXPECT_LT(ended_after_ - one_capture, 0.9);
+    const std::vector<std::string> lines = lines_of(mktest::read_text(file("run.csv")));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(is_row(lines[2], "mk_black_window", "shutdown")) << lines[2];
+}
+
+TEST_F(ServiceEndToEnd, WithoutLoggingOrScreenshotSigintKeepsItsDefault) {
+    start({});
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    kill(pid_, SIGINT);
+    int status = 0;
+    ASSERT_TRUE(mktest::wait_exit(pid_, 5, status));
+    pid_ = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+}
