@@ -12,13 +12,13 @@ struct MkOptions {
     std::int32_t width = 0;   // pixels; 0 = application default
     std::int32_t height = 0;  // pixels; 0 = application default
     bool fullscreen = false;
-    std::string screenshot;
+    std::string screenshot{};
     std::int32_t verbosity = 0;  // -1 quiet, 0 normal, 1 verbose
-    std::string logging;
+    std::string logging{};
     double interval = 5.0;  // seconds
-    std::string render_mode;
+    std::string render_mode{};
     bool prerender = false;
-    std::vector<std::string> rest;
+    std::vector<std::string> rest{};
 };
 
 // 0 go on, 1 informational output printed (exit 0), 2 error printed (exit 2).

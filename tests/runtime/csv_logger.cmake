@@ -1,0 +1,5 @@
+# The CSV logger and the parent-directory rule (pure file work; every platform).
+mk_add_gtest(mk_csv_logger_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/csv_logger_test.cpp
+  LIBS mosskit
+  LABELS runtime)
