@@ -1,0 +1,157 @@
+// X font names mapped onto two Windows system fonts, and text measured and
+// drawn with the wide GDI calls after conversion from UTF-8.
+#include "x11_win32/drawing.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Substrings of the lower-cased name that ask for the monospaced face, and
+// for a slanted one. "-o-" (XLFD's oblique slant letter) is deliberately not
+// a mark: only the spelled-out word counts.
+constexpr const char* kMonospaceMarks[] = {"fixed", "courier", "mono"};
+constexpr const char* kItalicMarks[] = {"-i-", "italic", "oblique"};
+constexpr const char* kBoldMark = "bold";
+
+constexpr int kDefaultHeight = -13;  // pixels; negative asks GDI for the em height
+constexpr size_t kPixelSizeField = 7;  // -foundry-family-weight-slant-width-style-PIXELS-...
+
+// What a font name asks CreateFontW for.
+struct FontRequest {
+    int height;  // pixels, negative
+    int weight;
+    bool italic;
+    bool monospaced;
+};
+
+bool contains_any(const std::string& text, const auto& marks) {
+    return std::any_of(std::begin(marks), std::end(marks),
+                       [&](const char* mark) { return text.find(mark) != std::string::npos; });
+}
+
+// Field 7 of the name split at every "-", read as a decimal prefix; fields
+// such as "0" or "*" and names with fewer fields give the default height.
+int pixel_height(const std::string& name) {
+    size_t start = 0;
+    for (size_t field = 0; field < kPixelSizeField; ++field) {
+        start = name.find('-', start);
+        if (start == std::string::npos) return kDefaultHeight;
+        ++start;
+    }
+    // strtol, unlike atoi, is defined for digits beyond the int range.
+    const long pixels = std::strtol(name.c_str() + start, nullptr, 10);
+    return pixels > 0 ? static_cast<int>(-pixels) : kDefaultHeight;
+}
+
+FontRequest request_for(const char* name) {
+    const std::string given = name ? name : "fixed";
+    std::string lower = given;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return {pixel_height(given), lower.find(kBoldMark) != std::string::npos ? FW_BOLD : FW_NORMAL,
+            contains_any(lower, kItalicMarks), contains_any(lower, kMonospaceMarks)};
+}
+
+// A scratch memory device context with a font selected, for measuring.
+struct MeasuringDc {
+    HDC dc;
+    HGDIOBJ old_font;
+    explicit MeasuringDc(HFONT font)
+        : dc(CreateCompatibleDC(nullptr)), old_font(SelectObject(dc, font)) {}
+    ~MeasuringDc() {
+        SelectObject(dc, old_font);
+        DeleteDC(dc);
+    }
+    MeasuringDc(const MeasuringDc&) = delete;
+    MeasuringDc& operator=(const MeasuringDc&) = delete;
+};
+
+XCharStruct bounds(int width, int ascent, int descent) {
+    XCharStruct c{};
+    c.width = width;
+    c.ascent = ascent;
+    c.descent = descent;
+    return c;
+}
+
+}  // namespace
+
+XFontStruct* XLoadQueryFont(Display*, const char* name) {
+    Lock lock(g_mu);
+    const FontRequest request = request_for(name);
+    HFONT font = CreateFontW(
+        request.height, 0, 0, 0, request.weight, request.italic, FALSE, FALSE, DEFAULT_CHARSET,
+        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+        request.monospaced ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS,
+        request.monospaced ? L"Consolas" : L"Tahoma");
+    if (!font) return nullptr;
+
+    TEXTMETRICW metrics{};
+    SIZE em{};
+    {
+        MeasuringDc measuring(font);
+        GetTextMetricsW(measuring.dc, &metrics);
+        GetTextExtentPoint32W(measuring.dc, L"M", 1, &em);
+    }
+    const int narrow = request.monospaced ? em.cx : metrics.tmAveCharWidth;
+    const int wide = request.monospaced ? em.cx : metrics.tmMaxCharWidth;
+
+    auto info = std::make_unique<XFontStruct>();
+    *info = {};
+    info->fid = g_next_font++;
+    info->min_char_or_byte2 = 32;
+    info->max_char_or_byte2 = 255;
+    info->min_bounds = bounds(narrow, metrics.tmAscent, metrics.tmDescent);
+    info->max_bounds = bounds(wide, metrics.tmAscent, metrics.tmDescent);
+    info->ascent = metrics.tmAscent;
+    info->descent = metrics.tmDescent;
+    XFontStruct* result = info.get();
+    g_fonts[result->fid] = FontImpl{font, std::move(info)};
+    return result;
+}
+
+int XFreeFont(Display*, XFontStruct* font_struct) {
+    if (!font_struct) return 0;
+    Lock lock(g_mu);
+    // Found by address, so that a record freed before is never read.
+    auto entry = std::find_if(g_fonts.begin(), g_fonts.end(), [&](const auto& registered) {
+        return registered.second.info.get() == font_struct;
+    });
+    if (entry == g_fonts.end()) return 1;
+    DeleteObject(entry->second.gdi_font);
+    g_fonts.erase(entry);
+    return 1;
+}
+
+int XTextWidth(XFontStruct* font_struct, const char* string, int count) {
+    if (!font_struct || !string || count <= 0) return 0;
+    Lock lock(g_mu);
+    auto entry = g_fonts.find(font_struct->fid);
+    if (entry == g_fonts.end()) return count * font_struct->max_bounds.width;
+    const std::wstring text = widen(string, count);
+    MeasuringDc measuring(entry->second.gdi_font);
+    SIZE extent{};
+    GetTextExtentPoint32W(measuring.dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    return extent.cx;
+}
+
+int XDrawString(Display*, Drawable d, GC gc, int x, int y, const char* string, int length) {
+    // A negative length names no text (Xlib would read before the string).
+    if (!string || length < 0) return 0;
+    const std::wstring text = widen(string, length);
+    return draw_with_gc(d, gc, false, [&](const Applied& a, const _XGC&) {
+        // Left edge at x, baseline at y; the transparent background mode that
+        // apply_gc set leaves the pixels between the glyphs alone.
+        SetTextAlign(a.hdc, TA_BASELINE);
+        TextOutW(a.hdc, x, y, text.c_str(), static_cast<int>(text.size()));
+    });
+}
+
+int XDrawImageString(Display* display, Drawable d, GC gc, int x, int y, const char* string,
+                     int length) {
+    // Unlike Xlib, the text's background is not filled.
+    return XDrawString(display, d, gc, x, y, string, length);
+}
