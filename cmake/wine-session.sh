@@ -23,6 +23,9 @@ start)
   echo ":$n" >"$dir/display"
   export DISPLAY=":$n"
   wineboot -i >"$dir/wineboot.log" 2>&1 || { echo "wineboot failed" >&2; cat "$dir/wineboot.log" >&2; exit 1; }
+  # Xvfb runs no window manager: a window the X driver hands to one waits two
+  # seconds for it at every hide or destroy. Unmanaged windows do not wait.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$dir/wineboot.log" 2>&1
   wineserver -p   # stay up between test executables
   echo "wine session on $DISPLAY, prefix $WINEPREFIX"
   ;;
