@@ -4,6 +4,12 @@ mk_add_gtest(mk_log_values_test
   LIBS mosskit
   LABELS runtime)
 
+# Signals, the shutdown row and start-up failures inside one process.
+mk_add_gtest(mk_service_thread_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_thread_test.cpp
+  LIBS mosskit
+  LABELS runtime)
+
 # End to end on a private Xvfb: the real program, and a tiny program of our
 # own whose window stays black.
 if(NOT WIN32 AND TARGET voltrace)

@@ -1,0 +1,127 @@
+// The service thread inside one process, on every platform: each case runs in
+// a child process (a death test), because the thread ends its process.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mosskit/runtime/options.hpp"
+#include "mosskit/runtime/service.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDirVariable = "MK_SERVICE_THREAD_TEST_DIR";
+
+class ServiceThread : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        // The death test's child runs this again in a new process: it finds
+        // the parent's directory in the environment it inherited.
+        if (const char* inherited = std::getenv(kDirVariable)) {
+            dir_ = inherited;
+        } else {
+            dir_ = fs::temp_directory_path() / ("mk_thread_" + std::to_string(std::random_device{}()));
+            const std::string dir = dir_.string();
+#if defined(_WIN32)
+            _putenv_s(kDirVariable, dir.c_str());
+#else
+            setenv(kDirVariable, dir.c_str(), 1);
+#endif
+        }
+        fs::create_directories(dir_);
+        log_ = (dir_ / "run.csv").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::vector<std::string> log_lines() const {
+        std::ifstream in(log_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    void expect_signal_ends_wait(int signo);
+
+    fs::path dir_;
+    std::string log_;
+};
+
+// What an application does before its window exists: parse, then start the
+// service (no display is needed without a screenshot).
+void start_logging(const std::string& log, const char* interval) {
+    static MkOptions opts;
+    std::vector<std::string> args{"prog", "--logging", log, "--interval", interval};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    if (mk_options_parse(static_cast<int>(argv.size()), argv.data(), "prog", "1", nullptr, {},
+                         {"max_temp_millic", "battery_percent"}, opts) != 0)
+        std::_Exit(9);
+    mk_start_common(nullptr, 0);
+}
+
+void wait_for_lines(const std::string& log, std::size_t n) {
+    for (int i = 0; i < 500; ++i) {
+        std::ifstream in(log);
+        std::size_t have = 0;
+        for (std::string line; std::getline(in, line);) ++have;
+        if (have >= n) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::_Exit(8);
+}
+
+}  // namespace
+
+// One death test per test: the child re-runs the test body up to its own.
+void ServiceThread::expect_signal_ends_wait(int signo) {
+    EXPECT_EXIT(
+        {
+            start_logging(log_, "30");
+            wait_for_lines(log_, 2);
+            std::raise(signo);
+            // The thread must end the process well before this.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::vector<std::string> lines = log_lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "timestamp,app,event,max_temp_millic,battery_percent");
+    EXPECT_NE(lines[1].find(",prog,sample,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(",prog,shutdown,,"), std::string::npos) << lines[2];
+}
+
+TEST_F(ServiceThread, SigtermEndsALongWaitWithinMoments) { expect_signal_ends_wait(SIGTERM); }
+TEST_F(ServiceThread, SigintEndsALongWaitWithinMoments) { expect_signal_ends_wait(SIGINT); }
+
+TEST_F(ServiceThread, ANormalExitWritesExactlyOneShutdownRow) {
+    EXPECT_EXIT(
+        {
+            start_logging(log_, "0.2");
+            wait_for_lines(log_, 3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::vector<std::string> lines = log_lines();
+    ASSERT_GE(lines.size(), 4u);
+    std::size_t shutdowns = 0;
+    for (const std::string& line : lines) shutdowns += line.find(",shutdown,") != std::string::npos;
+    EXPECT_EQ(shutdowns, 1u);
+    EXPECT_NE(lines.back().find(",prog,shutdown,,"), std::string::npos) << lines.back();
+}
+
+TEST_F(ServiceThread, AnUnopenableLogEndsTheProcessWithStatusTwo) {
+    fs::create_directories(dir_ / "run.csv");  // a directory where the file should be
+    EXPECT_EXIT(start_logging(log_, "5"), ::testing::ExitedWithCode(2), "error: cannot open logging file ");
+}
