@@ -1,0 +1,167 @@
+// Graph drawing read back from an Xvfb window: the series line inside the
+// plot, grid lines, the crosshair and value box, and the outer border.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mosskit/draw/rounded.hpp"
+#include "mosskit/widgets/graph.hpp"
+#include "tests/widgets/look.hpp"
+#include "tests/widgets/x_session.hpp"
+
+namespace {
+
+using namespace mktest;
+
+constexpr int kX0 = 20, kY0 = 70, kW = 920, kH = 220;
+constexpr Srgb kWatts{200, 120, 30};
+constexpr Srgb kAxis{150, 150, 150};
+constexpr Srgb kGridLine{225, 225, 225};
+
+class GraphDraw : public XWidgetTest {
+protected:
+    // The application's graph holding one "watts" series of n falling values
+    // (highest on the left, so the plot's top right stays empty).
+    XGraph watts_graph(int n) {
+        XGraph g(display, screen, window, gc, &styles, kX0, kY0, kW, kH);
+        g.series.clear();
+        XGraph::Series s;
+        s.name = "watts";
+        s.rgb = kWatts;
+        for (int i = 0; i < n; ++i) s.values.push_back(100.0 - 80.0 * i / n);
+        g.series.push_back(s);
+        g.x_labels.assign(n, "");
+        g.view_start = 0;
+        g.view_count = 0;
+        return g;
+    }
+    struct Plot {
+        int px, py, pw, ph;
+    };
+    static Plot plot_of(const XGraph& g) {
+        return {g.x0 + g.left_margin, g.y0 + 6, g.plot_width(), (g.y1 - g.y0) - g.bottom_band - 12};
+    }
+};
+
+TEST_F(GraphDraw, WattsLineInsideThePlot) {
+    ASSERT_NO_FATAL_FAILURE(add_default_style());
+    XGraph g = watts_graph(120);
+    g.draw();
+    Plot a = plot_of(g);
+    Pixels p = grab(0, 0, 960, 320);
+    double lo, hi;
+    g.value_range(lo, hi);
+    // The line passes through every item centre (drawn 2 pixels wide).
+    for (int i : {10, 40, 80, 119}) {
+        int x = g.item_x(i);
+        int y = a.py + static_cast<int>(a.ph * (hi - g.series[0].values[i]) / (hi - lo));
+        EXPECT_GT(p.count(kWatts, x - 1, y - 1, x + 2, y + 2), 0) << "item " << i;
+    }
+    // Apart from the legend's sample stroke, nothing of the colour outside the plot.
+    int legend = p.count(kWatts, a.px + 8, kY0 + 17, a.px + 27, kY0 + 20);
+    EXPECT_GT(legend, 0);
+    EXPECT_EQ(p.count(kWatts), p.count(kWatts, a.px, a.py, a.px + a.pw + 1, a.py + a.ph + 1));
+    EXPECT_EQ(p.count(kWatts, 0, 0, a.px, 320), 0);
+    EXPECT_EQ(p.rgb(kX0, kY0 + 100), kStyleLine);           // outer border
+    EXPECT_EQ(p.rgb(a.px, a.py + 50), kAxis);                 // plot frame
+    EXPECT_EQ(p.rgb(a.px + 100, a.py + a.ph), kAxis);         // item axis
+    EXPECT_EQ(p.rgb(kX0 + 5, kY0 + 100), kWhite);             // widget background
+}
+
+TEST_F(GraphDraw, EmptyGraphGridAndLabels) {
+    ASSERT_NO_FATAL_FAILURE(add_default_style());
+    XGraph g = watts_graph(0);
+    g.series.clear();
+    g.draw();
+    EXPECT_EQ(g.left_margin, 56);
+    Plot a = plot_of(g);
+    Pixels p = grab(0, 0, 960, 320);
+    for (double t : {0.2, 0.4, 0.6, 0.8, 1.0}) {
+        int y = a.py + static_cast<int>(a.ph * (1.0 - t));
+        if (t == 1.0) {
+            EXPECT_EQ(p.rgb(a.px + 400, y), kAxis) << t;  // under the plot frame
+        } else {
+            EXPECT_EQ(p.rgb(a.px + 400, y), kGridLine) << t;
+        }
+        EXPECT_GT(p.count(kStyleText, a.px - 40, y - 6, a.px - 5, y + 5), 0) << t;  // label
+    }
+    EXPECT_EQ(p.count(kStyleText, a.px + 1, a.py + 1, a.px + a.pw, a.py + a.ph), 0);  // no legend
+}
+
+TEST_F(GraphDraw, CrosshairOnlyInsideThePlot) {
+    ASSERT_NO_FATAL_FAILURE(add_default_style());
+    XGraph g = watts_graph(120);
+    g.draw();  // settles left_margin
+    Plot a = plot_of(g);
+    int row = a.py + 101;
+
+    g.on_motion(a.px + a.pw + 1, row);  // one pixel outside
+    g.draw();
+    Pixels outside = grab(0, 0, 960, 320);
+    EXPECT_EQ(outside.count(kAxis, a.px + 1, row, a.px + a.pw, row + 1), 0);
+    EXPECT_EQ(outside.count(kAxis, a.px + 1, kY0 + 12, a.px + a.pw, kY0 + 29), 0);  // no box
+
+    XClearWindow(display, window);
+    g.on_motion(a.px + a.pw, row);  // on the plot's right edge
+    g.draw();
+    Pixels edge = grab(0, 0, 960, 320);
+    int dashes = edge.count(kAxis, a.px + 1, row, a.px + a.pw, row + 1);
+    EXPECT_GT(dashes, a.pw / 4);
+    EXPECT_LT(dashes, a.pw);  // on-off dashes, not a solid line
+    // The value box is pushed left so that it ends 2 pixels before the edge.
+    EXPECT_EQ(edge.rgb(a.px + a.pw - 2, kY0 + 20), kAxis);
+    EXPECT_EQ(edge.rgb(a.px + a.pw - 1, kY0 + 20), kWhite);
+    EXPECT_GT(edge.count(kStyleText, a.px + a.pw - 300, kY0 + 13, a.px + a.pw - 2, kY0 + 28), 20);
+}
+
+TEST_F(GraphDraw, CrosshairAtTheLeftEdge) {
+    ASSERT_NO_FATAL_FAILURE(add_default_style());
+    XGraph g = watts_graph(120);
+    g.draw();
+    Plot a = plot_of(g);
+    int row = a.py + 150;
+    g.on_motion(a.px - 1, row);
+    g.draw();
+    EXPECT_EQ(grab(0, 0, 960, 320).count(kAxis, a.px + 1, row, a.px + a.pw, row + 1), 0);
+    g.on_motion(a.px, row);
+    g.draw();
+    EXPECT_GT(grab(0, 0, 960, 320).count(kAxis, a.px + 1, row, a.px + a.pw, row + 1), a.pw / 4);
+}
+
+TEST_F(GraphDraw, RoundedShellHasNoBorder) {
+    ASSERT_NO_FATAL_FAILURE(add_default_style());
+    LookGuard look(Look::Rounded);
+    XGraph g = watts_graph(30);
+    g.draw();
+    EXPECT_FALSE(xf::shell_rounded_flag());  // consumed by the draw
+    Pixels p = grab(0, 0, 960, 320);
+    EXPECT_NE(p.rgb(kX0, kY0 + 100), kStyleLine);
+    Plot a = plot_of(g);
+    EXPECT_GT(p.count(kWatts, a.px, a.py, a.px + a.pw + 1, a.py + a.ph + 1), 0);
+}
+
+TEST_F(GraphDraw, CandlesAndTicks) {
+    ASSERT_NO_FATAL_FAILURE(add_default_style());
+    XGraph g(display, screen, window, gc, &styles, kX0, kY0, kW, kH);
+    g.series.resize(1);  // the demo candles alone
+    g.draw();
+    Plot a = plot_of(g);
+    Pixels p = grab(0, 0, 960, 320);
+    int up = p.count(Srgb{0, 150, 0}, a.px, a.py, a.px + a.pw, a.py + a.ph);
+    int down = p.count(Srgb{200, 30, 30}, a.px, a.py, a.px + a.pw, a.py + a.ph);
+    EXPECT_GT(up, 48);
+    EXPECT_GT(down, 48);
+}
+
+TEST_F(GraphDraw, FlatHugeValuesStillDraw) {
+    ASSERT_NO_FATAL_FAILURE(add_default_style());
+    XGraph g = watts_graph(10);
+    g.series[0].values.assign(10, 1e12);  // padding vanishes: an empty range
+    g.draw();
+    g.auto_range = false;
+    g.range_min = g.range_max = 3;
+    g.draw();
+    EXPECT_EQ(grab(0, 0, 960, 320).rgb(kX0, kY0 + 100), kStyleLine);
+}
+
+}  // namespace

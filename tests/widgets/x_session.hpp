@@ -1,0 +1,70 @@
+// One private Xvfb and one display connection for a whole test program, and a
+// fixture that gives each test a fresh mapped 960 x 680 white window with the
+// application's "default" style registered.
+//
+// The connection is never reopened: the font cache is keyed by the display
+// pointer, and a new connection could reuse the address of a closed one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mosskit/draw/color.hpp"
+#include "mosskit/draw/style.hpp"
+#include "x11_win32/mkx.h"
+
+namespace mktest {
+
+Display* shared_display();  // null when the server could not be started
+
+// Pixels of a rectangle read back from a drawable, 0x00RRGGBB.
+struct Pixels {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    std::vector<std::uint32_t> data;
+
+    std::uint32_t at(int px, int py) const { return data[(py - y) * w + (px - x)]; }
+    Srgb rgb(int px, int py) const {
+        std::uint32_t p = at(px, py);
+        return Srgb{static_cast<int>(p >> 16 & 0xff), static_cast<int>(p >> 8 & 0xff),
+                    static_cast<int>(p & 0xff)};
+    }
+    // Pixels of exactly this colour inside [x0, x1) x [y0, y1).
+    int count(Srgb c, int x0, int y0, int x1, int y1) const;
+    // Everything in the read area.
+    int count(Srgb c) const { return count(c, x, y, x + w, y + h); }
+    int count_not(Srgb c, int x0, int y0, int x1, int y1) const;
+};
+
+Pixels read_pixels(Display* d, Drawable drawable, int x, int y, int w, int h);
+
+class XWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Pixels grab(int x, int y, int w, int h) const { return read_pixels(display, window, x, y, w, h); }
+    // Registers the application's "default" style (the colours used without a theme).
+    void add_default_style();
+
+    Display* display = nullptr;
+    int screen = 0;
+    Window window = 0;
+    GC gc = nullptr;
+    SStyle_Manager styles;
+};
+
+// Colours of the "default" style without a theme.
+inline constexpr Srgb kStyleBg{225, 225, 225};
+inline constexpr Srgb kStyleAlt{120, 120, 120};
+inline constexpr Srgb kStyleLine{60, 60, 60};
+inline constexpr Srgb kStyleText{20, 20, 20};
+inline constexpr Srgb kWhite{255, 255, 255};
+inline const char* const kAppFont = "-misc-fixed-medium-r-normal--13-*";
+
+}  // namespace mktest
