@@ -69,15 +69,16 @@ bool select_theme(const std::string& name, MkOptions& opts) {
     return false;
 }
 
-// "WxH" and nothing after it, within 200x150..7680x4320 pixels.
+// "WxH" and nothing after it, within 200x150..7680x4320 pixels. Scanned as long
+// long: "%d" would silently wrap 4294968096 into 800 and accept it.
 bool parse_geometry(const std::string& value, MkOptions& opts) {
-    int width = 0;
-    int height = 0;
+    long long width = 0;
+    long long height = 0;
     char trailing = 0;
-    if (std::sscanf(value.c_str(), "%dx%d%c", &width, &height, &trailing) != 2) return false;
+    if (std::sscanf(value.c_str(), "%lldx%lld%c", &width, &height, &trailing) != 2) return false;
     if (width < 200 || width > 7680 || height < 150 || height > 4320) return false;
-    opts.width = width;
-    opts.height = height;
+    opts.width = static_cast<std::int32_t>(width);
+    opts.height = static_cast<std::int32_t>(height);
     return true;
 }
 

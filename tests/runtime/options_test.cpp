@@ -231,6 +231,11 @@ TEST_F(OptionsTest, EveryArgumentRow) {
          .detail = "invalid --geometry '800x4321' (want WxH, 200x150..7680x4320)"},
         {.args = {"--geometry", "800x600px"}, .result = 2, .out = Out::option_error,
          .detail = "invalid --geometry '800x600px' (want WxH, 200x150..7680x4320)"},
+        // Numbers past the int range must not wrap around into the accepted range.
+        {.args = {"--geometry", "4294968096x600"}, .result = 2, .out = Out::option_error,
+         .detail = "invalid --geometry '4294968096x600' (want WxH, 200x150..7680x4320)"},
+        {.args = {"--geometry", "800x4294967896"}, .result = 2, .out = Out::option_error,
+         .detail = "invalid --geometry '800x4294967896' (want WxH, 200x150..7680x4320)"},
         {.args = {"--geometry", "800"}, .result = 2, .out = Out::option_error,
          .detail = "invalid --geometry '800' (want WxH, 200x150..7680x4320)"},
         {.args = {"--geometry="}, .result = 2, .out = Out::option_error,
