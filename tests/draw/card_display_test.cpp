@@ -1,0 +1,188 @@
+// Cards composited onto a real window of a private Xvfb, read back with XGetImage.
+#include <gtest/gtest.h>
+
+#include "mosskit/draw/card.hpp"
+#include "mosskit/runtime/theme.hpp"
+#include "tests/draw/card_expect.hpp"
+
+namespace {
+
+using drawtest::expected_window;
+using drawtest::mismatches;
+using drawtest::Pixels;
+
+constexpr std::uint32_t kWindowBg = 0xC86432;  // (200, 100, 50)
+
+// The card draw_card renders for these arguments with the design defaults.
+xf::CardSpec card_for(int w, int h, int radius, Srgb top, Srgb bottom, Srgb border,
+                      double alpha, Srgb backdrop = xf::design_ref().background) {
+    const xf::Design& dz = xf::design_ref();
+    return xf::CardSpec{w,          h,   radius, dz.border_width, dz.shadow_offset, dz.shadow_blur,
+                        alpha * dz.shadow_strength, top, bottom, border, backdrop};
+}
+
+using Card24 = drawtest::XWindowTest<24>;
+
+const Srgb kTop{20, 40, 60}, kBottom{60, 80, 100}, kBorder{250, 250, 250};
+
+TEST_F(Card24, BlendsTheCardOverTheWindow) {
+    ASSERT_EQ(background(), kWindowBg);
+    ASSERT_TRUE(xf::draw_card(d, win, gc, 40, 40, 160, 100, 10, kTop, kBottom, kBorder, 1.0,
+                              nullptr));
+    const Pixels got = window_pixels();
+    const xf::CardSpec spec = card_for(120, 60, 10, kTop, kBottom, kBorder, 1.0);
+    EXPECT_EQ(mismatches(got, expected_window(kWinW, kWinH, kWindowBg, spec, 40, 40)), 0);
+
+    // Spot checks of the same rule. Solid interior: the gradient row (k = 30 of 59).
+    EXPECT_EQ(got.at(100, 70), 0x283C50u);  // (40.3, 60.3, 80.3)
+    // The shadow below the card: background darkened, alpha strictly between.
+    int iw = 0, ih = 0;
+    const auto card = xf::render_card_rgba(spec, iw, ih);
+    const std::uint32_t shadow = card[static_cast<std::size_t>(24 + 62) * iw + 24 + 60];
+    ASSERT_GT(shadow >> 24, 0u);
+    ASSERT_LT(shadow >> 24, 255u);
+    const std::uint32_t a = shadow >> 24;
+    const std::uint32_t want = (200 * (255 - a) / 255) << 16 | (100 * (255 - a) / 255) << 8 |
+                               (50 * (255 - a) / 255);
+    EXPECT_EQ(got.at(100, 102), want);
+    // Outside the shadow margin nothing changed.
+    EXPECT_EQ(got.at(5, 5), kWindowBg);
+    EXPECT_EQ(got.at(200, 150), kWindowBg);
+}
+
+TEST_F(Card24, UsesTheCallersBackdropInTheKeyOnly) {
+    const Srgb backdrop{0, 0, 255};
+    ASSERT_TRUE(xf::draw_card(d, win, gc, 40, 40, 160, 100, 10, kTop, kBottom, kBorder, 1.0,
+                              &backdrop));
+    // The read-back succeeded, so the window, not the backdrop, shows through.
+    const xf::CardSpec spec = card_for(120, 60, 10, kTop, kBottom, kBorder, 1.0, backdrop);
+    EXPECT_EQ(mismatches(window_pixels(), expected_window(kWinW, kWinH, kWindowBg, spec, 40, 40)),
+              0);
+    xf::CardKey key{120, 60, 10, 1, 6, 16, 0.45, kTop, kBottom, kBorder, backdrop};
+    EXPECT_EQ(xf::card_cache().count(key), 1u);
+}
+
+TEST_F(Card24, SameCardAtTwoPositionsRendersOnce) {
+    xf::card_cache().clear();
+    xf::cache_hits() = 0;
+    xf::cache_misses() = 0;
+    ASSERT_TRUE(xf::draw_card(d, win, gc, 10, 10, 90, 40, 8, kTop, kTop, kBorder, 0.5, nullptr));
+    EXPECT_EQ(xf::cache_misses(), 1);
+    EXPECT_EQ(xf::cache_hits(), 0);
+    ASSERT_TRUE(
+        xf::draw_card(d, win, gc, 120, 100, 200, 130, 8, kTop, kTop, kBorder, 0.5, nullptr));
+    EXPECT_EQ(xf::cache_misses(), 1);
+    EXPECT_EQ(xf::cache_hits(), 1);
+    EXPECT_EQ(xf::card_cache().size(), 1u);
+    const Pixels got = window_pixels();
+    EXPECT_EQ(got.at(50, 25), 0x14283Cu);
+    EXPECT_EQ(got.at(160, 115), 0x14283Cu);
+    // A different alpha is a different card.
+    ASSERT_TRUE(xf::draw_card(d, win, gc, 10, 10, 90, 40, 8, kTop, kTop, kBorder, 1.0, nullptr));
+    EXPECT_EQ(xf::cache_misses(), 2);
+}
+
+TEST_F(Card24, RadiusIsClampedToHalfTheShorterSide) {
+    xf::card_cache().clear();
+    ASSERT_TRUE(xf::draw_card(d, win, gc, 20, 20, 80, 50, 40, kTop, kTop, kBorder, 1.0, nullptr));
+    ASSERT_EQ(xf::card_cache().size(), 1u);
+    EXPECT_EQ(xf::card_cache().begin()->first.radius, 15);
+    const xf::CardSpec spec = card_for(60, 30, 15, kTop, kTop, kBorder, 1.0);
+    EXPECT_EQ(mismatches(window_pixels(), expected_window(kWinW, kWinH, kWindowBg, spec, 20, 20)),
+              0);
+}
+
+TEST_F(Card24, TooThinRectanglesAreRefused) {
+    EXPECT_FALSE(xf::draw_card(d, win, gc, 20, 20, 120, 22, 4, kTop, kTop, kBorder, 1.0, nullptr));
+    EXPECT_FALSE(xf::draw_card(d, win, gc, 20, 20, 22, 120, 4, kTop, kTop, kBorder, 1.0, nullptr));
+    EXPECT_FALSE(xf::draw_card(d, win, gc, 20, 20, 10, 60, 4, kTop, kTop, kBorder, 1.0, nullptr));
+    EXPECT_TRUE(xf::draw_card(d, win, gc, 20, 20, 120, 23, 1, kTop, kTop, kBorder, 0.0, nullptr));
+    // The refused ones drew nothing: only the accepted 3-pixel card is there.
+    const xf::CardSpec spec = card_for(100, 3, 1, kTop, kTop, kBorder, 0.0);
+    EXPECT_EQ(mismatches(window_pixels(), expected_window(kWinW, kWinH, kWindowBg, spec, 20, 20)),
+              0);
+}
+
+TEST_F(Card24, CardsWhollyOutsideTheWindowSucceedWithoutDrawing) {
+    // Left of and above the window, shadow margin included; and past its far corner.
+    EXPECT_TRUE(
+        xf::draw_card(d, win, gc, -200, 20, -25, 60, 8, kTop, kTop, kBorder, 1.0, nullptr));
+    EXPECT_TRUE(
+        xf::draw_card(d, win, gc, 20, -100, 120, -25, 8, kTop, kTop, kBorder, 1.0, nullptr));
+    EXPECT_TRUE(xf::draw_card(d, win, gc, kWinW + 24, 20, kWinW + 100, 60, 8, kTop, kTop, kBorder,
+                              1.0, nullptr));
+    for (unsigned long p : window_pixels().px) ASSERT_EQ(p, kWindowBg);
+}
+
+TEST_F(Card24, CardsAreClippedAtTheWindowEdges) {
+    ASSERT_TRUE(
+        xf::draw_card(d, win, gc, -30, -10, 60, 40, 8, kTop, kBottom, kBorder, 1.0, nullptr));
+    ASSERT_TRUE(xf::draw_card(d, win, gc, 200, 130, 300, 200, 8, kTop, kBottom, kBorder, 0.0,
+                              nullptr));
+    Pixels want = expected_window(kWinW, kWinH, kWindowBg,
+                                  card_for(90, 50, 8, kTop, kBottom, kBorder, 1.0), -30, -10);
+    const xf::CardSpec second = card_for(100, 70, 8, kTop, kBottom, kBorder, 0.0);
+    const Pixels corner = expected_window(kWinW, kWinH, kWindowBg, second, 200, 130);
+    for (int y = 128; y < kWinH; ++y)
+        for (int x = 198; x < kWinW; ++x)
+            want.px[static_cast<std::size_t>(y) * kWinW + x] = corner.at(x, y);
+    EXPECT_EQ(mismatches(window_pixels(), want), 0);
+}
+
+TEST_F(Card24, UnknownDrawableIsRefused) {
+    EXPECT_FALSE(xf::draw_card(d, win + 0x100000, gc, 20, 20, 120, 60, 8, kTop, kTop, kBorder,
+                               1.0, nullptr));
+    XSync(d, False);
+    EXPECT_GT(drawtest::x_errors(), 0);
+}
+
+// Real X refuses to read a window area that is off the screen, which makes
+// XGetImage fail; the card is then composed over its backdrop instead.
+TEST_F(Card24, UnreadableAreaGetsTheOpaqueCard) {
+    // Screen 320 wide: the window's right 80 pixels are off the screen.
+    const Window half = make_window(200, 0, 200, 100, kWindowBg);
+    const Srgb backdrop{0, 0, 255};
+    xf::card_cache().clear();
+    ASSERT_TRUE(xf::draw_card(d, half, gc, 40, 30, 160, 70, 8, kTop, kBottom, kBorder, 1.0,
+                              &backdrop));
+    XSync(d, False);
+    EXPECT_GT(drawtest::x_errors(), 0);  // the refused read
+    // The opaque image is not cached; the rendered one is.
+    EXPECT_EQ(xf::card_cache().size(), 1u);
+
+    const xf::CardSpec spec = card_for(120, 40, 8, kTop, kBottom, kBorder, 1.0, backdrop);
+    int iw = 0, ih = 0;
+    const std::vector<std::uint32_t> card = xf::render_card(spec, iw, ih);
+    const int m = xf::card_margin(spec);
+    // The visible part of the window: 120 x 100 pixels.
+    const Pixels got = drawtest::read_pixels(d, half, 0, 0, 120, 100);
+    ASSERT_EQ(got.w, 120);
+    int wrong = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            const int i = x - (40 - m), j = y - (30 - m);
+            const bool in_image = i >= 0 && j >= 0 && i < iw && j < ih;
+            const std::uint32_t want = in_image ? card[static_cast<std::size_t>(j) * iw + i] : kWindowBg;
+            wrong += got.at(x, y) != want;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Next to the card the backdrop shows, darkened by the shadow, not the window.
+    EXPECT_EQ(got.at(20, 50) & 0xFFFF00u, 0u);
+    EXPECT_GT(got.at(20, 50) & 0xFFu, 0u);
+    XDestroyWindow(d, half);
+}
+
+using Card16 = drawtest::XWindowTest<16>;
+
+TEST_F(Card16, EveryCardIsRefusedBelow24Bits) {
+    ASSERT_EQ(MKXDefaultDepth(d, screen), 16);
+    EXPECT_FALSE(xf::draw_card(d, win, gc, 40, 40, 160, 100, 10, kTop, kBottom, kBorder, 1.0,
+                               nullptr));
+    EXPECT_FALSE(xf::draw_card(d, win, gc, 40, 40, 160, 100, 10, kTop, kBottom, kBorder, 0.0,
+                               nullptr));
+    const unsigned long bg = background();
+    for (unsigned long p : window_pixels().px) ASSERT_EQ(p, bg);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// A private Xvfb with one mapped window for drawing tests, and pixel read-back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/support/xvfb.hpp"
+#include "x11_win32/mkx.h"
+
+namespace drawtest {
+
+// Counts X errors instead of ending the process, so a failing request can be tested.
+inline int& x_errors() {
+    static int n = 0;
+    return n;
+}
+inline int count_x_error(Display*, XErrorEvent*) {
+    ++x_errors();
+    return 0;
+}
+
+// Pixels of a drawable area, as the display returns them (XGetPixel values).
+struct Pixels {
+    int w = 0;
+    int h = 0;
+    std::vector<unsigned long> px;
+    unsigned long at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
+};
+
+inline Pixels read_pixels(Display* d, Drawable win, int x, int y, int w, int h) {
+    XSync(d, False);
+    Pixels p;
+    XImage* im = XGetImage(d, win, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                           AllPlanes, ZPixmap);
+    if (!im) return p;
+    p.w = w;
+    p.h = h;
+    p.px.resize(static_cast<std::size_t>(w) * h);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) p.px[static_cast<std::size_t>(j) * w + i] = XGetPixel(im, i, j);
+    XDestroyImage(im);
+    return p;
+}
+
+// One server of the given depth per test suite, one window per test.
+template <int Depth>
+class XWindowTest : public ::testing::Test {
+protected:
+    static constexpr int kScreenW = 320;
+    static constexpr int kScreenH = 240;
+    static constexpr int kWinW = 240;
+    static constexpr int kWinH = 160;
+
+    static void SetUpTestSuite() {
+        server_ = new mktest::PrivateXvfb(Depth, kScreenW, kScreenH);
+        if (server_->ok()) display_ = XOpenDisplay(server_->name().c_str());
+        XSetErrorHandler(count_x_error);
+    }
+    static void TearDownTestSuite() {
+        // Fonts and colours stay in the process-wide caches, so the connection
+        // is left open until the process ends.
+        delete server_;
+        server_ = nullptr;
+        display_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(display_, nullptr) << "no private Xvfb";
+        d = display_;
+        screen = MKXDefaultScreen(d);
+        win = make_window(0, 0, kWinW, kWinH, background());
+        gc = XCreateGC(d, win, 0, nullptr);
+        x_errors() = 0;
+    }
+    void TearDown() override {
+        if (!d) return;
+        XFreeGC(d, gc);
+        XDestroyWindow(d, win);
+        XSync(d, False);
+    }
+    // The window's background, (200, 100, 50), as an allocated pixel.
+    unsigned long background() const { return alloc_pixel(200, 100, 50); }
+    unsigned long alloc_pixel(int r, int g, int b) const {
+        XColor c{};
+        c.red = static_cast<unsigned short>(r << 8);
+        c.green = static_cast<unsigned short>(g << 8);
+        c.blue = static_cast<unsigned short>(b << 8);
+        c.flags = DoRed | DoGreen | DoBlue;
+        XAllocColor(display_, MKXDefaultColormap(display_, MKXDefaultScreen(display_)), &c);
+        return c.pixel;
+    }
+    Window make_window(int x, int y, int w, int h, unsigned long bg) const {
+        Window w_id = XCreateSimpleWindow(display_, MKXRootWindow(display_, 0), x, y,
+                                          static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                                          0, bg);
+        XMapWindow(display_, w_id);
+        XSync(display_, False);
+        return w_id;
+    }
+    Pixels window_pixels() const { return read_pixels(d, win, 0, 0, kWinW, kWinH); }
+
+    static mktest::PrivateXvfb* server_;
+    static Display* display_;
+    Display* d = nullptr;
+    int screen = 0;
+    Window win = 0;
+    GC gc = nullptr;
+};
+template <int Depth>
+mktest::PrivateXvfb* XWindowTest<Depth>::server_ = nullptr;
+template <int Depth>
+Display* XWindowTest<Depth>::display_ = nullptr;
+
+}  // namespace drawtest
