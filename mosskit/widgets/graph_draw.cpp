@@ -154,8 +154,9 @@ void draw_crosshair(const Frame& f) {
     solid.line_style = LineSolid;
     XChangeGC(g.display, g.gc, GCLineStyle, &solid);
 
+    // Labels may outnumber the items (the demo labels stay after the series go).
     double k_pos = std::floor((g.hover_x - f.px) / g.item_w() + g.view_start);
-    bool k_ok = k_pos >= 0 && k_pos < g.item_count();
+    bool k_ok = k_pos >= 0 && k_pos < 1e9;
     std::size_t k = k_ok ? static_cast<std::size_t>(k_pos) : 0;
     std::string box;
     if (k_ok && k < g.x_labels.size()) box = g.x_labels[k];

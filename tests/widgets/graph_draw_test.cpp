@@ -114,6 +114,25 @@ TEST_F(GraphDraw, CrosshairOnlyInsideThePlot) {
     EXPECT_GT(edge.count(kStyleText, a.px + a.pw - 300, kY0 + 13, a.px + a.pw - 2, kY0 + 28), 20);
 }
 
+TEST_F(GraphDraw, ValueBoxNamesLabelAndValue) {
+    ASSERT_NO_FATAL_FAILURE(add_default_style());
+    XGraph g(display, screen, window, gc, &styles, kX0, kY0, kW, kH);
+    g.series.clear();  // as the application leaves it: demo labels, no items
+    g.draw();
+    Plot a = plot_of(g);
+    g.on_motion(a.px + 10, a.py + a.ph / 2);  // item 0, half way up 0..1
+    g.draw();
+    XFontStruct* f = styles.styles[0].font;
+    const std::string want = "9:30  v=0.5";
+    int w = XTextWidth(f, want.c_str(), static_cast<int>(want.size()));
+    int bx = a.px + 10 + 12;
+    Pixels p = grab(0, 0, 960, 320);
+    EXPECT_EQ(p.rgb(bx, kY0 + 20), kAxis);
+    EXPECT_EQ(p.rgb(bx + w + 8, kY0 + 20), kAxis);  // box sized to the text
+    EXPECT_EQ(p.rgb(bx + w + 9, kY0 + 20), kWhite);
+    EXPECT_GT(p.count(kStyleText, bx + 4, kY0 + 13, bx + 4 + w, kY0 + 28), 20);
+}
+
 TEST_F(GraphDraw, CrosshairAtTheLeftEdge) {
     ASSERT_NO_FATAL_FAILURE(add_default_style());
     XGraph g = watts_graph(120);
