@@ -4,6 +4,7 @@
 #include "mosskit/draw/card.hpp"
 #include "mosskit/runtime/theme.hpp"
 #include "tests/draw/card_expect.hpp"
+#include "tests/draw/x_window.hpp"
 
 namespace {
 

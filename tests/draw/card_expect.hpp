@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "mosskit/draw/card.hpp"
-#include "tests/draw/x_window.hpp"
+#include "tests/draw/pixels.hpp"
 
 namespace drawtest {
 

@@ -9,6 +9,7 @@
 #include "mosskit/draw/rounded.hpp"
 #include "mosskit/runtime/theme.hpp"
 #include "tests/draw/card_expect.hpp"
+#include "tests/draw/x_window.hpp"
 
 namespace {
 

@@ -1,11 +1,9 @@
-// A private Xvfb with one mapped window for drawing tests, and pixel read-back.
+// A private Xvfb with one mapped window per drawing test.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <vector>
-
+#include "tests/draw/pixels.hpp"
 #include "tests/support/xvfb.hpp"
 #include "x11_win32/mkx.h"
 
@@ -19,29 +17,6 @@ inline int& x_errors() {
 inline int count_x_error(Display*, XErrorEvent*) {
     ++x_errors();
     return 0;
-}
-
-// Pixels of a drawable area, as the display returns them (XGetPixel values).
-struct Pixels {
-    int w = 0;
-    int h = 0;
-    std::vector<unsigned long> px;
-    unsigned long at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
-};
-
-inline Pixels read_pixels(Display* d, Drawable win, int x, int y, int w, int h) {
-    XSync(d, False);
-    Pixels p;
-    XImage* im = XGetImage(d, win, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                           AllPlanes, ZPixmap);
-    if (!im) return p;
-    p.w = w;
-    p.h = h;
-    p.px.resize(static_cast<std::size_t>(w) * h);
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) p.px[static_cast<std::size_t>(j) * w + i] = XGetPixel(im, i, j);
-    XDestroyImage(im);
-    return p;
 }
 
 // One server of the given depth per test suite, one window per test.
