@@ -12,11 +12,10 @@
 #include "mosskit/runtime/options.hpp"
 #include "mosskit/runtime/screenshot.hpp"
 
-#if defined(_WIN32)
 #include <fcntl.h>
+#if defined(_WIN32)
 #include <io.h>
 #else
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 #endif

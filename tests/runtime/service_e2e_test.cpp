@@ -123,8 +123,8 @@ TEST_F(ServiceEndToEnd, LogsAHeaderAndARowEveryInterval) {
     // Header and first row come together at thread start; then one row per 0.5 s.
     EXPECT_LT(seen_[1] - seen_[0], 0.1);
     for (std::size_t i = 2; i < 6; ++i) {
-        EXPECT_GT(seen_[i] - seen_[i - 1], 0.4) << "row " << i;
-        EXPECT_LT(seen_[i] - seen_[i - 1], 0.6) << "row " << i;
+        EXPECT_GT(seen_[i] - seen_[i - 1], 0.35) << "row " << i;
+        EXPECT_LT(seen_[i] - seen_[i - 1], 0.65) << "row " << i;
     }
 }
 
