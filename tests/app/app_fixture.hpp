@@ -52,3 +52,38 @@ namespace apptest {
 void create_offscreen_widgets();
 
 }  // namespace apptest
+
+#if !defined(_WIN32)
+#include "tests/support/xvfb.hpp"
+#include "x11_win32/mkx.h"
+
+struct SStyle_Manager;
+
+namespace apptest {
+
+// The application's window and widgets on a display: create_main_window,
+// prepare_main_window, mapping, the two styles and create_widgets, then the
+// first Expose is awaited (and left to the caller to answer).
+class AppWindow {
+public:
+    explicit AppWindow(Display* display);
+    ~AppWindow();
+    AppWindow(const AppWindow&) = delete;
+    AppWindow& operator=(const AppWindow&) = delete;
+    // The first Expose event of the mapped window.
+    const XExposeEvent& first_expose() const { return first_expose_; }
+
+private:
+    SStyle_Manager* styles_;
+    XExposeEvent first_expose_{};
+};
+
+// Reads the window's pixel at (x, y) as 0xRRGGBB.
+unsigned long window_pixel(Display* display, Window window, int x, int y);
+
+// Number of pixels in the rectangle whose colour differs from background.
+int pixels_unlike(Display* display, Window window, int x, int y, int w, int h,
+                  unsigned long background);
+
+}  // namespace apptest
+#endif
