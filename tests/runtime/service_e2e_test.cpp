@@ -148,6 +148,16 @@ TEST_F(ServiceEndToEnd, ASignalEndsTheWaitAtOnceWithOneShutdownRow) {
     }
 }
 
+TEST_F(ServiceEndToEnd, ASignalBeforeTheSettleTimeEndsTheRunWithoutAScreenshot) {
+    start({"--screenshot", "shot.png"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    const Clock::time_point sent = Clock::now();
+    kill(pid_, SIGTERM);
+    EXPECT_EQ(finish(), 0);
+    EXPECT_LT(seconds_since(sent), 0.5);
+    EXPECT_FALSE(fs::exists(file("shot.png")));
+}
+
 TEST_F(ServiceEndToEnd, AfterAStallOneRowAndNoBurst) {
     start({"--logging", "run.csv", "--interval", "0.5"});
     const std::string log = file("run.csv");
