@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "mosskit/widgets/list_view.hpp"
 #include "tests/widgets/x_session.hpp"
@@ -82,47 +83,82 @@ TEST_F(ListDraw, ReportHeaderCells) {
     EXPECT_EQ(p.rgb(kFreeX, kY0 + 10), kWhite);  // no header beyond the last column
 }
 
+struct RefText {
+    int x;  // relative to the list's origin; y is the baseline
+    int y;
+    std::string text;
+};
+
+// The longest start p of text with p + ".." at most limit pixels wide, plus "..".
+std::string with_dots(XFontStruct* f, std::string text, int limit) {
+    while (!text.empty() &&
+           XTextWidth(f, (text + "..").c_str(), static_cast<int>(text.size()) + 2) > limit)
+        text.pop_back();
+    return text + "..";
+}
+
+// Text pixels of the list's area (x, y, w, h) (relative to its origin) match
+// the given texts drawn by hand into a pixmap with the same font and colour.
+void expect_same_text(Display* d, Window win, GC gc, const SStyle& style, int x,
+                      int y, int w, int h, const std::vector<RefText>& texts) {
+    Pixmap ref = XCreatePixmap(d, win, kW, kH, MKXDefaultDepth(d, MKXDefaultScreen(d)));
+    XSetForeground(d, gc, MKXWhitePixel(d, MKXDefaultScreen(d)));
+    XFillRectangle(d, ref, gc, 0, 0, kW, kH);
+    XSetForeground(d, gc, style.text_pixel);
+    XSetFont(d, gc, style.font->fid);
+    for (const RefText& r : texts)
+        XDrawString(d, ref, gc, r.x, r.y, r.text.c_str(), static_cast<int>(r.text.size()));
+    Pixels want = read_pixels(d, ref, x, y, w, h);
+    XFreePixmap(d, ref);
+    Pixels got = read_pixels(d, win, kX0 + x, kY0 + y, w, h);
+    ASSERT_EQ(got.data.size(), want.data.size());
+    int text_pixels = 0, mismatches = 0;
+    for (int py = 0; py < h; ++py) {
+        for (int px = 0; px < w; ++px) {
+            bool want_text = want.rgb(x + px, y + py) == kStyleText;
+            bool got_text = got.rgb(kX0 + x + px, kY0 + y + py) == kStyleText;
+            text_pixels += want_text;
+            mismatches += want_text != got_text;
+        }
+    }
+    EXPECT_GT(text_pixels, 20);
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST_F(ListDraw, CellsShortenedWithDots) {
     ASSERT_NO_FATAL_FAILURE(add_default_style());
     XFontStruct* f = styles.styles[0].font;
-    // Column A has room for 40 - 8 pixels: the longest start of the cell that
-    // fits there together with "..".
     std::string cell = "abcdefghij";
-    std::string dots_a = cell;
-    while (XTextWidth(f, (dots_a + "..").c_str(), static_cast<int>(dots_a.size()) + 2) > 32)
-        dots_a.pop_back();
-    dots_a += "..";
+    std::string dots_a = with_dots(f, cell, 40 - 8);  // column A has room for 32 pixels
     ASSERT_GE(dots_a.size(), 4u);
     TListView l(display, screen, window, gc, &styles, kX0, kY0, kW, kH);
     l.columns = {{"A", 40}, {"B", 16}, {"C", 15}, {"D", 100}};
     l.rows = {{cell, "xyz", "q", "fits"}};
     l.selected = -1;
     l.draw();
-
-    // The same texts drawn by hand, where the list would put them, in a pixmap.
-    Pixmap ref = XCreatePixmap(display, window, kW, kH, MKXDefaultDepth(display, screen));
-    XSetForeground(display, gc, MKXWhitePixel(display, screen));
-    XFillRectangle(display, ref, gc, 0, 0, kW, kH);
-    XSetForeground(display, gc, styles.styles[0].text_pixel);
-    XSetFont(display, gc, f->fid);
     int base = 22 + (18 + f->ascent - f->descent) / 2;
-    XDrawString(display, ref, gc, 2 + 5, base, dots_a.c_str(), static_cast<int>(dots_a.size()));
-    XDrawString(display, ref, gc, 2 + 40 + 5, base, "..", 2);
-    XDrawString(display, ref, gc, 2 + 71 + 5, base, "fits", 4);
-    Pixels want = read_pixels(display, ref, 0, 22, 200, 18);
-    XFreePixmap(display, ref);
+    // B (room 8) shows just ".."; C (room 7) shows nothing.
+    expect_same_text(display, window, gc, styles.styles[0], 0, 22, 200, 18,
+                     {{2 + 5, base, dots_a}, {2 + 40 + 5, base, ".."}, {2 + 71 + 5, base, "fits"}});
+}
 
-    Pixels got = grab(kX0, kY0 + 22, 200, 18);
-    ASSERT_EQ(got.data.size(), want.data.size());
-    int text_pixels = 0;
-    for (int y = 0; y < 18; ++y) {
-        for (int x = 0; x < 200; ++x) {
-            bool want_text = want.rgb(x, 22 + y) == kStyleText;
-            EXPECT_EQ(got.rgb(kX0 + x, kY0 + 22 + y) == kStyleText, want_text) << x << "," << y;
-            text_pixels += want_text;
-        }
-    }
-    EXPECT_GT(text_pixels, 20);
+TEST_F(ListDraw, IconCaptionsShortenedAndCentred) {
+    ASSERT_NO_FATAL_FAILURE(add_default_style());
+    XFontStruct* f = styles.styles[0].font;
+    std::string wide = "abcdefghijkl";  // 69 pixels or wider
+    ASSERT_GE(XTextWidth(f, wide.c_str(), static_cast<int>(wide.size())), 69);
+    std::string shown = with_dots(f, wide, 68);  // narrower than 69
+    TListView l(display, screen, window, gc, &styles, kX0, kY0, kW, kH);
+    l.view_mode = 0;
+    l.rows = {{wide}, {"f1"}};
+    l.selected = -1;
+    l.draw();
+    auto centred = [f](int ox, const std::string& s) {
+        return ox + mk_half_down(74 - XTextWidth(f, s.c_str(), static_cast<int>(s.size())));
+    };
+    int base = 4 + 40 + mk_half_down(f->ascent - f->descent + 22);
+    expect_same_text(display, window, gc, styles.styles[0], 0, 42, 2 * 78 + 4, 24,
+                     {{centred(4, shown), base, shown}, {centred(78 + 4, "f1"), base, "f1"}});
 }
 
 TEST_F(ListDraw, DisabledText) {
