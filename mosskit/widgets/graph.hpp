@@ -68,7 +68,7 @@ struct XGraph {
 
     static std::string fmt(double x);
 
-    // Layout of a frame, shared by draw and its tests.
+    // Layout arithmetic of one frame, as draw uses it.
     void value_range(double& lo, double& hi) const;  // lo..hi shown by the plot
     static double tick_step(double range);
     static std::vector<double> ticks(double lo, double hi);  // grid values lo..hi
