@@ -45,11 +45,11 @@ void note_stop() {
 
 void open_wake_pipe() {
     int fds[2];
+    // Not inherited, so child processes (nvidia-smi) do not hold it.
 #if defined(_WIN32)
-    const bool ok = _pipe(fds, 4096, _O_BINARY) == 0;
+    const bool ok = _pipe(fds, 4096, _O_BINARY | _O_NOINHERIT) == 0;
 #else
-    // Non-blocking, so a handler never stalls on a full pipe (the byte is
-    // never read); close-on-exec, so child processes do not hold it.
+    // Non-blocking, so a handler never stalls on a full pipe: the byte is never read.
     const bool ok = pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0;
 #endif
     if (ok) {
