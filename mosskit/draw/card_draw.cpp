@@ -41,8 +41,7 @@ std::uint32_t read_pixel(XImage* image, int x, int y) {
         const auto* p = reinterpret_cast<const unsigned char*>(image->data) +
                         static_cast<std::size_t>(y) * image->bytes_per_line +
                         static_cast<std::size_t>(x) * 4;
-        return (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16) &
-               0xFFFFFFu;
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
     }
     return static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
 }
