@@ -1,0 +1,5 @@
+if(NOT WIN32)
+  mk_add_gtest(app_window_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp
+    LIBS voltrace_app mk_testsupport)
+endif()

@@ -1,0 +1,162 @@
+// The main window's geometry and background, the two styles and the widgets'
+// set-up, with and without a theme.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/app_state.hpp"
+#include "app/window_setup.hpp"
+#include "mosskit/draw/style.hpp"
+#include "mosskit/runtime/theme.hpp"
+#include "mosskit/widgets/button.hpp"
+#include "mosskit/widgets/graph.hpp"
+#include "mosskit/widgets/label.hpp"
+#include "mosskit/widgets/list_view.hpp"
+#include "tests/app/app_fixture.hpp"
+
+namespace {
+
+TEST(WindowGeometry, DefaultsFallBackPerSideAndFullScreenWins) {
+    struct Case {
+        int width, height;
+        bool fullscreen;
+        WindowGeometry expected;
+    };
+    const Case cases[] = {
+        {0, 0, false, {20, 20, 960, 680}},   {800, 600, false, {20, 20, 800, 600}},
+        {800, 0, false, {20, 20, 800, 680}}, {0, 500, false, {20, 20, 960, 500}},
+        {800, 600, true, {0, 0, 1278, 1022}},
+    };
+    for (const Case& c : cases) {
+        MkOptions opts;
+        opts.width = c.width;
+        opts.height = c.height;
+        opts.fullscreen = c.fullscreen;
+        EXPECT_EQ(main_window_geometry(opts, 1280, 1024), c.expected) << c.width << "x" << c.height;
+    }
+}
+
+const MkTheme* theme_named(const char* id) {
+    for (const MkTheme& t : kMkThemes)
+        if (std::strcmp(t.id, id) == 0) return &t;
+    return nullptr;
+}
+
+unsigned long rgb_pixel(Rgb8 c) { return (c.r << 16) | (c.g << 8) | c.b; }
+
+class WindowSetup : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        xvfb_ = new mktest::PrivateXvfb(24, 1280, 1024);
+        if (xvfb_->ok()) display_ = XOpenDisplay(xvfb_->name().c_str());
+    }
+    static void TearDownTestSuite() {
+        if (display_) XCloseDisplay(display_);
+        delete xvfb_;
+    }
+    void SetUp() override {
+        ASSERT_NE(display_, nullptr) << "no private Xvfb";
+        apptest::reset_app_state();
+    }
+    void TearDown() override {
+        window_.reset();
+        g_theme = nullptr;
+        mk_theme_active_ref() = nullptr;
+        apptest::reset_app_state();
+    }
+    void open(const MkTheme* theme) {
+        g_theme = theme;
+        mk_theme_active_ref() = theme;
+        window_ = std::make_unique<apptest::AppWindow>(display_);
+    }
+    SStyle style(const char* name) { return g_styles->resolve(name); }
+
+    static mktest::PrivateXvfb* xvfb_;
+    static Display* display_;
+    std::unique_ptr<apptest::AppWindow> window_;
+};
+
+mktest::PrivateXvfb* WindowSetup::xvfb_ = nullptr;
+Display* WindowSetup::display_ = nullptr;
+
+TEST_F(WindowSetup, WithoutAThemeTheWindowIsWhiteAndTheStylesGrey) {
+    open(nullptr);
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(g_display, g_window, &attrs));
+    EXPECT_EQ(attrs.width, 960);
+    EXPECT_EQ(attrs.height, 680);
+    EXPECT_EQ(attrs.border_width, 1);
+    EXPECT_EQ(apptest::window_pixel(g_display, g_window, 5, 5), 0xFFFFFFu);
+
+    ASSERT_EQ(g_styles->styles.size(), 2u);
+    EXPECT_EQ(g_styles->styles[g_styles->current].name, "default");
+    SStyle d = style("default");
+    EXPECT_EQ(d.bg_rgb, (Srgb{225, 225, 225}));
+    EXPECT_EQ(d.alt_rgb, (Srgb{120, 120, 120}));
+    EXPECT_EQ(d.line_rgb, (Srgb{60, 60, 60}));
+    EXPECT_EQ(d.text_rgb, (Srgb{20, 20, 20}));
+    EXPECT_EQ(d.radius, 6);
+    EXPECT_NE(d.font, nullptr);
+    EXPECT_EQ(style("dark").bg_rgb, (Srgb{45, 45, 48}));
+    EXPECT_EQ(style("dark").text_rgb, (Srgb{240, 240, 240}));
+
+    EXPECT_EQ(g_title_label->text, "voltrace -- GPU power draw graph (watts over time)");
+    EXPECT_EQ(g_status_label->text, "starting live sampling...");
+    EXPECT_EQ(g_summary_label->text, "");
+    EXPECT_EQ(g_graph->background_rgb, (Srgb{255, 255, 255}));
+    EXPECT_TRUE(g_graph->series.empty());
+    EXPECT_TRUE(g_graph->auto_range);
+    ASSERT_EQ(g_table->columns.size(), 4u);
+    const char* titles[] = {"SAMPLE", "TIME (s)", "WATTS", "BAR"};
+    const int widths[] = {90, 100, 110, 600};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(g_table->columns[i].title, titles[i]);
+        EXPECT_EQ(g_table->columns[i].width, widths[i]);
+    }
+    EXPECT_EQ(g_refresh_button->text, "Refresh");
+    EXPECT_EQ(g_stop_button->x0, 160);
+    EXPECT_EQ(g_mock_button->text, "Show example data");
+    EXPECT_EQ(g_mock_button->x1, 480);
+    EXPECT_EQ(g_summary_label->y1, 628);
+}
+
+TEST_F(WindowSetup, AThemeColoursTheWindowStylesAndWidgets) {
+    const MkTheme* nord = theme_named("nord");
+    ASSERT_NE(nord, nullptr);
+    open(nord);
+    EXPECT_EQ(apptest::window_pixel(g_display, g_window, 5, 5), rgb_pixel(nord->background));
+
+    SStyle d = style("default");
+    EXPECT_EQ(d.bg_rgb, mk_srgb(nord->surface));
+    EXPECT_EQ(d.alt_rgb, mk_srgb(nord->border));
+    EXPECT_EQ(d.text_rgb, mk_srgb(nord->foreground));
+    EXPECT_EQ(style("dark").bg_rgb, (Srgb{45, 45, 48}));
+
+    EXPECT_EQ(g_status_label->selection_rgb, mk_srgb(nord->surface));
+    EXPECT_EQ(g_graph->background_rgb, mk_srgb(nord->background));
+    EXPECT_EQ(g_graph->grid_rgb, mk_srgb(nord->border));
+    EXPECT_EQ(g_graph->axis_rgb, mk_srgb(nord->muted));
+    EXPECT_EQ(g_table->fill_rgb, mk_srgb(nord->surface));
+    EXPECT_EQ(g_table->selection_rgb, mk_srgb(nord->selection));
+    EXPECT_EQ(g_table->grid_rgb, mk_srgb(nord->border));
+    EXPECT_EQ(g_table->disabled_rgb, mk_srgb(nord->foreground));
+}
+
+TEST_F(WindowSetup, ButtonsCallTheirActions) {
+    open(nullptr);
+    g_tracking = true;
+    g_samples = {{10.0}};
+    g_w_mn = g_w_mx = g_w_last = 10.0;
+    ::testing::internal::CaptureStdout();
+    g_stop_button->click();
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "voltrace: stopped after 1 samples; watts min 10.0, max 10.0, last 10.0 W\n");
+
+    ::testing::internal::CaptureStdout();
+    g_mock_button->click();
+    out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, 25), "voltrace (mock trace, W)\n");
+    EXPECT_EQ(g_samples.size(), 12u);
+}
+
+}  // namespace
