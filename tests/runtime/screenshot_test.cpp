@@ -1,0 +1,131 @@
+// The window capture on the platform's own display: real Xlib on a private
+// Xvfb, or the in-process display layer under Wine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "mosskit/runtime/screenshot.hpp"
+#include "tests/runtime/png_read.hpp"
+#include "x11_win32/mkx.h"
+
+#if !defined(_WIN32)
+#include "tests/support/xvfb.hpp"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Screenshot : public ::testing::Test {
+protected:
+#if !defined(_WIN32)
+    static void SetUpTestSuite() {
+        xvfb_ = std::make_unique<mktest::PrivateXvfb>(24, 640, 480);
+        if (xvfb_->ok()) xvfb_->export_display();
+    }
+    static void TearDownTestSuite() { xvfb_.reset(); }
+    static inline std::unique_ptr<mktest::PrivateXvfb> xvfb_;
+#endif
+
+    void SetUp() override {
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+        dir_ = fs::temp_directory_path() / ("mk_shot_" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+        fs::remove_all(dir_);
+    }
+
+    // A mapped window of width × height pixels in the given background pixel.
+    Window make_window(int width, int height, unsigned long background) {
+        const int screen = MKXDefaultScreen(display_);
+        const Window w = XCreateSimpleWindow(display_, MKXRootWindow(display_, screen), 10, 10,
+                                             static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                             background, background);
+        XSelectInput(display_, w, ExposureMask);
+        XMapWindow(display_, w);
+        // Wait for the first exposure, so the window is on screen.
+        XEvent event;
+        do XNextEvent(display_, &event);
+        while (event.type != Expose);
+        return w;
+    }
+
+    void fill(Window w, unsigned long pixel, int x, int y, int width, int height) {
+        GC gc = MKXDefaultGC(display_, MKXDefaultScreen(display_));
+        XSetForeground(display_, gc, pixel);
+        XFillRectangle(display_, w, gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XFlush(display_);
+    }
+
+    bool capture(Window w, int width, int height, const std::string& path, std::string& error) {
+        XLockDisplay(display_);
+        const bool ok = mk_screenshot_window(display_, w, width, height, path, error);
+        XUnlockDisplay(display_);
+        return ok;
+    }
+
+    Display* display_ = nullptr;
+    fs::path dir_;
+};
+
+unsigned long pixel_of(const mktest::StoredPng& png, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * png.width + x) * 3;
+    return (static_cast<unsigned long>(png.rgb[i]) << 16) | (png.rgb[i + 1] << 8) | png.rgb[i + 2];
+}
+
+}  // namespace
+
+TEST_F(Screenshot, WritesTheWindowsPixelsAtItsCurrentSize) {
+    const Window w = make_window(120, 90, 0x336699);
+    fill(w, 0xFF0000, 0, 0, 10, 10);     // top left
+    fill(w, 0x00FF00, 110, 80, 10, 10);  // bottom right
+    fill(w, 0x0000FF, 50, 0, 1, 90);     // a one-pixel column
+    // Only "/" separates the directories that are created, on every platform.
+    const std::string path = dir_.generic_string() + "/new/shot.png";
+    std::string error;
+    // The size passed in is only a fallback: the window's own size wins.
+    ASSERT_TRUE(capture(w, 7, 7, path, error)) << error;
+    const mktest::StoredPng png = mktest::read_stored_png(path);
+    ASSERT_EQ(png.problem, "");
+    ASSERT_EQ(png.width, 120u);
+    ASSERT_EQ(png.height, 90u);
+    struct Probe {
+        int x, y;
+        unsigned long pixel;
+    };
+    const Probe probes[] = {{0, 0, 0xFF0000},   {9, 9, 0xFF0000},  {10, 10, 0x336699}, {119, 89, 0x00FF00},
+                            {110, 80, 0x00FF00}, {109, 79, 0x336699}, {50, 45, 0x0000FF}, {49, 45, 0x336699},
+                            {51, 45, 0x336699}};
+    for (const Probe& p : probes)
+        EXPECT_EQ(pixel_of(png, p.x, p.y), p.pixel) << "at " << p.x << "," << p.y;
+}
+
+TEST_F(Screenshot, ABlackWindowIsCapturedThreeTimesThenRefused) {
+    const Window w = make_window(40, 30, 0x000000);
+    const std::string path = (dir_ / "black.png").string();
+    std::string error;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(capture(w, 0, 0, path, error));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(error, "screenshot is solid black after retries");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_GE(seconds, 0.9);  // three 300 ms settles
+    EXPECT_LT(seconds, 1.5);
+}
+
+TEST_F(Screenshot, OneLitPixelIsEnoughAndWriteFailuresAreReported) {
+    const Window w = make_window(40, 30, 0x000000);
+    fill(w, 0x010000, 39, 29, 1, 1);
+    std::string error;
+    ASSERT_TRUE(capture(w, 0, 0, (dir_ / "dim.png").string(), error)) << error;
+    EXPECT_EQ(pixel_of(mktest::read_stored_png((dir_ / "dim.png").string()), 39, 29), 0x010000u);
+    EXPECT_FALSE(capture(w, 0, 0, dir_.string(), error));
+    EXPECT_EQ(error, "cannot write screenshot " + dir_.string());
+}
