@@ -23,7 +23,7 @@ void register_window_class() {
 
 Status XInitThreads(void) { return 1; }
 
-DrawableImpl* find_drawable(Drawable id) {
+DrawableImpl* x11_win32::find_drawable(Drawable id) {
     Lock lock(g_mu);
     if (id == 0 || id > g_drawables.size()) return nullptr;
     return g_drawables[id - 1].get();

@@ -34,12 +34,12 @@ int XChangeGC(Display*, GC gc, unsigned long valuemask, XGCValues* values) {
     return 1;
 }
 
-bool gc_known(GC gc) {
+bool x11_win32::gc_known(GC gc) {
     Lock lock(g_mu);
     return std::any_of(g_gcs.begin(), g_gcs.end(), [gc](const auto& owned) { return owned.get() == gc; });
 }
 
-GC resolve_gc(GC gc) {
+GC x11_win32::resolve_gc(GC gc) {
     Lock lock(g_mu);
     if (gc) return gc;
     return g_display ? g_display->default_gc : nullptr;

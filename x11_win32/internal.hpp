@@ -22,6 +22,19 @@
 
 #include "x11_win32/xlib.h"
 
+// The single display connection. Its leading members are the default visual,
+// so MKXDefaultVisual hands out the record itself as a Visual.
+struct _XDisplay : Visual {
+    _XGC* default_gc = nullptr;
+    int32_t request = 0;
+    std::deque<XEvent> events;
+};
+
+// The layer's own names live in a namespace of their own, since the
+// application above uses some of the same names (g_display) for its state.
+// Only the layer's files include this header; they use the names unqualified.
+namespace x11_win32 {
+
 // One record per window, pixmap or the root. Plain: its handles are released
 // only by release_dib, XDestroyWindow, XFreePixmap and XCloseDisplay.
 struct DrawableImpl {
@@ -38,14 +51,6 @@ struct DrawableImpl {
     unsigned long event_mask = 0;
     Atom wm_protocol = 0;
     bool mapped = false;
-};
-
-// The single display connection. Its leading members are the default visual,
-// so MKXDefaultVisual hands out the record itself as a Visual.
-struct _XDisplay : Visual {
-    _XGC* default_gc = nullptr;
-    int32_t request = 0;
-    std::deque<XEvent> events;
 };
 
 struct FontImpl {
@@ -107,3 +112,7 @@ std::wstring widen(const char* text, int length = -1);
 inline COLORREF gdi_colour(unsigned long pixel) {
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
+
+} // namespace x11_win32
+
+using namespace x11_win32;

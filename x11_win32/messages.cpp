@@ -188,14 +188,14 @@ bool translated(UINT message) {
 
 } // namespace
 
-void enqueue(XEvent& event) {
+void x11_win32::enqueue(XEvent& event) {
     event.xany.serial = ++g_serial;
     event.xany.send_event = False;
     event.xany.display = g_display;
     if (g_display) g_display->events.push_back(event);
 }
 
-void pump_messages() {
+void x11_win32::pump_messages() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
@@ -213,7 +213,7 @@ void pump_messages() {
     }
 }
 
-LRESULT CALLBACK wnd_proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK x11_win32::wnd_proc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_DESTROY) return 0; // no quit message: destroying ends nothing
     if (!translated(message)) return DefWindowProcW(hwnd, message, wp, lp);
     // Normally the caller already holds the lock; a message sent from another

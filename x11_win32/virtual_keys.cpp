@@ -49,7 +49,7 @@ constexpr KeyEntry kKeys[] = {
 
 } // namespace
 
-KeySym keysym_for_key(WPARAM vk, LPARAM lparam, bool shift, bool caps_lock) {
+KeySym x11_win32::keysym_for_key(WPARAM vk, LPARAM lparam, bool shift, bool caps_lock) {
     if (vk == VK_RETURN) return (lparam >> 24) & 1 ? XK_KP_Enter : XK_Return; // extended: keypad
     if (vk >= '0' && vk <= '9') return vk;
     if (vk >= 'A' && vk <= 'Z') return shift != caps_lock ? vk : vk + 0x20;

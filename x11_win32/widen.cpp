@@ -1,7 +1,7 @@
 // UTF-8 to UTF-16 for the wide Win32 calls.
 #include "x11_win32/internal.hpp"
 
-std::wstring widen(const char* text, int length) {
+std::wstring x11_win32::widen(const char* text, int length) {
     if (!text || length == 0) return {};
     // Without the strict flag malformed bytes become U+FFFD.
     int units = MultiByteToWideChar(CP_UTF8, 0, text, length, nullptr, 0);

@@ -22,7 +22,7 @@ DrawableImpl* find_window(Drawable id) {
 
 } // namespace
 
-bool make_dib(DrawableImpl& d, int width, int height) {
+bool x11_win32::make_dib(DrawableImpl& d, int width, int height) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -51,7 +51,7 @@ bool make_dib(DrawableImpl& d, int width, int height) {
     return true;
 }
 
-void release_dib(DrawableImpl& d) {
+void x11_win32::release_dib(DrawableImpl& d) {
     if (d.hdc) DeleteDC(d.hdc);
     if (d.bitmap) DeleteObject(d.bitmap);
     d.hdc = nullptr;
@@ -61,13 +61,13 @@ void release_dib(DrawableImpl& d) {
     d.height = 0;
 }
 
-void fill_pixels(DrawableImpl& d, uint32_t pixel) {
+void x11_win32::fill_pixels(DrawableImpl& d, uint32_t pixel) {
     if (!d.pixels) return;
     GdiFlush();
     std::fill_n(d.pixels, static_cast<size_t>(d.width) * static_cast<size_t>(d.height), pixel);
 }
 
-void resize_dib(DrawableImpl& d, int width, int height) {
+void x11_win32::resize_dib(DrawableImpl& d, int width, int height) {
     if (width <= 0 || height <= 0 || (width == d.width && height == d.height)) return;
     DrawableImpl fresh;
     fresh.background = d.background;
@@ -88,7 +88,7 @@ void resize_dib(DrawableImpl& d, int width, int height) {
     d.height = fresh.height;
 }
 
-void present(const DrawableImpl& d) {
+void x11_win32::present(const DrawableImpl& d) {
     HDC screen = GetDC(d.hwnd);
     if (!screen) return;
     BitBlt(screen, 0, 0, d.width, d.height, d.hdc, 0, 0, SRCCOPY);
