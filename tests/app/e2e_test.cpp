@@ -1,0 +1,293 @@
+// The real voltrace binary on a private Xvfb, with nvidia-smi replaced by a
+// script on PATH: the window, the console lines, clicks and keys through
+// xdotool, the close protocol, and a hwmon source under a private /sys/class.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/app/app_fixture.hpp"
+#include "tests/app/child_process.hpp"
+
+namespace {
+
+using apptest::ChildProcess;
+
+constexpr unsigned long kWhite = 0xFFFFFF;
+constexpr unsigned long kWattsLine = 0xC8781E;  // the "watts" series, (200,120,30)
+constexpr unsigned long kSelection = 0xB4CDF0;  // list selection without a theme
+
+// The window's pixels at one moment, 0xRRGGBB.
+struct Shot {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned long> px;
+
+    unsigned long at(int x, int y) const { return px[static_cast<std::size_t>(y) * width + x]; }
+    int count(unsigned long colour, int x, int y, int w, int h) const {
+        int n = 0;
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i) n += at(i, j) == colour;
+        return n;
+    }
+    int rows_with(unsigned long colour, int x, int y, int w, int h) const {
+        int n = 0;
+        for (int j = y; j < y + h; ++j) n += count(colour, x, j, w, 1) > 0;
+        return n;
+    }
+    std::vector<unsigned long> area(int x, int y, int w, int h) const {
+        std::vector<unsigned long> out;
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i) out.push_back(at(i, j));
+        return out;
+    }
+};
+
+class EndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        xvfb_ = new mktest::PrivateXvfb(24, 1280, 1024);
+        if (xvfb_->ok()) {
+            display_ = XOpenDisplay(xvfb_->name().c_str());
+            xvfb_->export_display();  // for xdotool
+        }
+    }
+    static void TearDownTestSuite() {
+        if (display_) XCloseDisplay(display_);
+        delete xvfb_;
+    }
+    void SetUp() override {
+        ASSERT_NE(display_, nullptr) << "no private Xvfb";
+        nv_.print("50.0\n");
+    }
+
+    std::unique_ptr<ChildProcess> start(std::vector<std::string> args = {},
+                                        std::vector<std::string> env = {}) {
+        args.insert(args.begin(), VOLTRACE_BIN);
+        env.insert(env.begin(), {"DISPLAY=" + xvfb_->name(), "MOSSKIT_THEME", "MOSSKIT_RENDER_MODE"});
+        return std::make_unique<ChildProcess>(args, env);
+    }
+
+    // The top-level window named "voltrace - harborline", once it is viewable.
+    Window find_window(double timeout = 10) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+        while (std::chrono::steady_clock::now() < end) {
+            Window root_ret, parent;
+            Window* children = nullptr;
+            unsigned count = 0;
+            Window found = 0;
+            if (XQueryTree(display_, DefaultRootWindow(display_), &root_ret, &parent, &children, &count)) {
+                for (unsigned i = 0; i < count && !found; ++i) {
+                    char* name = nullptr;
+                    XWindowAttributes attrs;
+                    if (XFetchName(display_, children[i], &name) && name &&
+                        std::strcmp(name, "voltrace - harborline") == 0 &&
+                        XGetWindowAttributes(display_, children[i], &attrs) &&
+                        attrs.map_state == IsViewable)
+                        found = children[i];
+                    if (name) XFree(name);
+                }
+                if (children) XFree(children);
+            }
+            if (found) return found;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return 0;
+    }
+
+    Shot shot(Window w) {
+        XWindowAttributes attrs;
+        Shot s;
+        if (!XGetWindowAttributes(display_, w, &attrs)) return s;
+        XImage* image = XGetImage(display_, w, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+        if (!image) return s;
+        s.width = attrs.width;
+        s.height = attrs.height;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) s.px.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+        XDestroyImage(image);
+        return s;
+    }
+
+    // xdotool with window coordinates turned into screen coordinates (the
+    // window sits at (20, 20) inside a 1-pixel border).
+    static void click_at(int x, int y) {
+        std::string cmd = "xdotool mousemove --sync " + std::to_string(21 + x) + " " +
+                          std::to_string(21 + y) + " click 1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    static void key(const char* name) {
+        ASSERT_EQ(std::system((std::string("xdotool key ") + name).c_str()), 0) << name;
+    }
+    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+
+    void send_close(Window w, bool protocol_atom = true) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(
+            protocol_atom ? XInternAtom(display_, "WM_DELETE_WINDOW", False)
+                          : XInternAtom(display_, "WM_TAKE_FOCUS", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, w, False, NoEventMask, &e);
+        XFlush(display_);
+    }
+
+    static mktest::PrivateXvfb* xvfb_;
+    static Display* display_;
+    apptest::ScratchDir bin_;
+    apptest::FakeNvidiaSmi nv_{bin_.path()};
+};
+
+mktest::PrivateXvfb* EndToEnd::xvfb_ = nullptr;
+Display* EndToEnd::display_ = nullptr;
+
+TEST_F(EndToEnd, WindowConsoleLinePerIdleSecondAndTheCloseProtocol) {
+    auto app = start();
+    Window w = find_window();
+    ASSERT_NE(w, 0u) << app->err();
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(display_, w, &attrs));
+    EXPECT_EQ(attrs.x, 20);
+    EXPECT_EQ(attrs.y, 20);
+    EXPECT_EQ(attrs.width, 960);
+    EXPECT_EQ(attrs.height, 680);
+
+    ASSERT_TRUE(app->wait_for_output("voltrace: source: nvidia-smi\n      0s   50.0W |", 10)) << app->out();
+    auto first = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app->wait_for_output("      3s   50.0W |", 10)) << app->out();
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+    EXPECT_GT(elapsed, 2.5);
+    EXPECT_LT(elapsed, 6.0);
+    EXPECT_EQ(app->out().find("      4s"), std::string::npos);
+
+    send_close(w, false);  // another protocol leaves the window open
+    app->pump(0.5);
+    EXPECT_EQ(app->wait_exit(0), -1);
+    send_close(w);
+    EXPECT_EQ(app->wait_exit(5), 0) << app->err();
+    EXPECT_EQ(app->err(), "");
+}
+
+TEST_F(EndToEnd, NoDisplayEndsWithStatusOne) {
+    auto app = std::make_unique<ChildProcess>(std::vector<std::string>{VOLTRACE_BIN},
+                                              std::vector<std::string>{"DISPLAY"});
+    EXPECT_EQ(app->wait_exit(10), 1);
+    EXPECT_EQ(app->err(), "voltrace: cannot open display\n");
+    EXPECT_EQ(app->out(), "");
+}
+
+TEST_F(EndToEnd, GeometryOptionSizesTheWindow) {
+    auto app = start({"--geometry", "800x600"});
+    Window w = find_window();
+    ASSERT_NE(w, 0u) << app->err();
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(display_, w, &attrs));
+    EXPECT_EQ(attrs.width, 800);
+    EXPECT_EQ(attrs.height, 600);
+    EXPECT_EQ(attrs.x, 20);
+}
+
+TEST_F(EndToEnd, NordThemePaintsItsBackgroundAndForegroundAndNoWhite) {
+    auto app = start({"--theme", "nord"});
+    Window w = find_window();
+    ASSERT_NE(w, 0u) << app->err();
+    ASSERT_TRUE(app->wait_for_output("      1s", 10)) << app->out();
+    settle();
+    Shot s = shot(w);
+    ASSERT_EQ(s.width, 960);
+    EXPECT_EQ(s.at(5, 5), 0x2E3440u);      // nord background
+    EXPECT_EQ(s.at(955, 675), 0x2E3440u);
+    EXPECT_GT(s.count(0xECEFF4, 20, 40, 920, 26), 20);  // status text in nord foreground
+    EXPECT_EQ(s.count(kWhite, 0, 0, s.width, s.height), 0);
+}
+
+TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
+    auto app = start();
+    Window w = find_window();
+    ASSERT_NE(w, 0u) << app->err();
+    ASSERT_TRUE(app->wait_for_output("      1s   50.0W", 10)) << app->out();
+    settle();
+    Shot live = shot(w);
+    // A steady 50 W draws a flat line (the legend's sample sits left of x 120).
+    EXPECT_LE(live.rows_with(kWattsLine, 120, 80, 800, 180), 3);
+    EXPECT_GT(live.rows_with(kWattsLine, 120, 80, 800, 180), 0);
+
+    click_at(220, 562);  // Stop
+    ASSERT_TRUE(app->wait_for_output("voltrace: stopped after ", 5)) << app->out();
+    std::size_t stopped_at = app->out().size();
+    app->pump(1.6);
+    EXPECT_EQ(app->out().size(), stopped_at) << app->out();
+    Shot stopped = shot(w);
+    EXPECT_NE(stopped.area(20, 600, 920, 28), live.area(20, 600, 920, 28));
+
+    click_at(390, 562);  // Show example data
+    ASSERT_TRUE(app->wait_for_output("voltrace (mock trace, W)\n", 5)) << app->out();
+    ASSERT_TRUE(app->wait_for_output("     11s   86.1W |", 5)) << app->out();
+    settle();
+    Shot mock = shot(w);
+    EXPECT_GT(mock.rows_with(kWattsLine, 120, 80, 800, 180), 40);
+
+    // Keys on the focused graph: zoom in changes the plot, "r" restores it.
+    click_at(500, 180);
+    settle();
+    Shot graph_before = shot(w);
+    key("plus");
+    settle();
+    Shot zoomed = shot(w);
+    EXPECT_NE(zoomed.area(20, 70, 920, 220), graph_before.area(20, 70, 920, 220));
+    key("r");
+    settle();
+    EXPECT_EQ(shot(w).area(20, 70, 920, 220), graph_before.area(20, 70, 920, 220));
+
+    // Keys on the focused list: Down moves the selection to the second row.
+    click_at(70, 331);
+    settle();
+    Shot row0 = shot(w);
+    EXPECT_EQ(row0.at(70, 331), kSelection);
+    EXPECT_NE(row0.at(70, 349), kSelection);
+    key("Down");
+    settle();
+    Shot row1 = shot(w);
+    EXPECT_NE(row1.at(70, 331), kSelection);
+    EXPECT_EQ(row1.at(70, 349), kSelection);
+
+    std::size_t before_refresh = app->out().size();
+    click_at(80, 562);  // Refresh
+    EXPECT_TRUE(app->wait_for_output("voltrace: source: nvidia-smi\n      0s   50.0W", 5, before_refresh))
+        << app->out();
+    ASSERT_TRUE(app->wait_for_output("\n      1s   50.0W", 5, before_refresh));
+    settle();
+    EXPECT_LE(shot(w).rows_with(kWattsLine, 120, 80, 800, 180), 3);
+}
+
+TEST_F(EndToEnd, HwmonPowerFileThroughAPrivateSysClass) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs over /sys/class";
+    if (std::system("unshare --mount true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "unshare --mount is not permitted here";
+    nv_.remove();
+    const char* script =
+        "mount -t tmpfs none /sys/class && mkdir -p /sys/class/hwmon/hwmon2 && "
+        "printf '33000000\\n' > /sys/class/hwmon/hwmon2/power1_average && exec \"$0\"";
+    auto app = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"unshare", "--mount", "sh", "-c", script, VOLTRACE_BIN},
+        std::vector<std::string>{"DISPLAY=" + xvfb_->name()});
+    EXPECT_TRUE(app->wait_for_output(
+        "voltrace: source: /sys/class/hwmon/hwmon2/power1_average\n      0s   33.0W |", 10))
+        << app->out() << app->err();
+    Window w = find_window();
+    ASSERT_NE(w, 0u);
+    send_close(w);
+    EXPECT_EQ(app->wait_exit(5), 0);
+}
+
+}  // namespace
