@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+namespace x11_win32 {
 namespace {
 
 // X line style -> GDI pen style; both dash styles draw the same dashes.
@@ -206,6 +207,8 @@ void arc_points(int x, int y, int w, int h, int angle1, int angle2, POINT& start
     end = {std::lround(cx + rx * std::cos(b)), std::lround(cy - ry * std::sin(b))};
     if (end.x == start.x && end.y == start.y && angle2 != 0) end.x += 1;
 }
+
+}  // namespace x11_win32
 
 int XDrawPoint(Display*, Drawable d, GC gc, int x, int y) {
     return draw_with_gc(d, gc, false, [&](const Applied& a, const _XGC& context) {

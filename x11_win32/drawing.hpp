@@ -4,6 +4,8 @@
 
 #include "x11_win32/internal.hpp"
 
+namespace x11_win32 {
+
 // What one drawing call changed in a device context; restores it when the
 // call ends, normally or by exception. Nothing is cached between calls.
 struct Applied {
@@ -43,3 +45,5 @@ int draw_with_gc(Drawable d, GC gc, bool outline_only, Draw&& draw) {
     draw(static_cast<const Applied&>(applied), static_cast<const _XGC&>(*context));
     return 1;
 }
+
+}  // namespace x11_win32
