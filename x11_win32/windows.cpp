@@ -15,6 +15,17 @@ SIZE outer_size(int width, int height) {
     return {r.right - r.left, r.bottom - r.top};
 }
 
+// Windows keeps windows within its minimum and maximum tracking sizes, so the
+// client area can differ from the size asked for; the buffer follows the area.
+void follow_client_area(DrawableImpl& d, int width, int height) {
+    RECT client{};
+    if (GetClientRect(d.hwnd, &client) && client.right > 0 && client.bottom > 0) {
+        width = client.right;
+        height = client.bottom;
+    }
+    resize_dib(d, width, height);
+}
+
 DrawableImpl* find_window(Drawable id) {
     DrawableImpl* d = find_drawable(id);
     return d && d->hwnd ? d : nullptr;
@@ -115,6 +126,7 @@ Window XCreateSimpleWindow(Display* display, Window, int x, int y, unsigned int 
         return 0;
     }
     record->hwnd = hwnd;
+    follow_client_area(*record, w, h);
     g_drawables.push_back(std::move(record));
     Window id = static_cast<Window>(g_drawables.size());
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(id));
@@ -175,7 +187,7 @@ int XResizeWindow(Display*, Window w, unsigned int width, unsigned int height) {
     SIZE outer = outer_size(cw, ch);
     // Windows sends WM_SIZE from here, which normally resizes the buffer first.
     SetWindowPos(d->hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOMOVE);
-    resize_dib(*d, cw, ch);
+    follow_client_area(*d, cw, ch);
     return 1;
 }
 

@@ -91,6 +91,24 @@ TEST_F(DisplayTest, ClientAreaAndBackBufferHaveTheRequestedSize) {
     EXPECT_EQ(XGetGeometry(display, w, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
 }
 
+TEST_F(DisplayTest, BackBufferFollowsTheClientAreaWindowsAllows) {
+    const SIZE sizes[] = {{6, 5}, {GetSystemMetrics(SM_CXSCREEN) - 2, GetSystemMetrics(SM_CYSCREEN) - 2}, {5000, 4000}};
+    for (SIZE size : sizes) {
+        Window w = make_window(size.cx, size.cy, 0x445566);
+        ASSERT_NE(w, 0u);
+        RECT client{};
+        GetClientRect(hwnd_of(w), &client);
+        DrawableImpl* d = find_drawable(w);
+        EXPECT_EQ(d->width, client.right) << size.cx;
+        EXPECT_EQ(d->height, client.bottom) << size.cy;
+        EXPECT_EQ(pixel_at(w, d->width - 1, d->height - 1), 0x445566u);
+        XResizeWindow(display, w, 7, 4);
+        GetClientRect(hwnd_of(w), &client);
+        EXPECT_EQ(d->width, client.right);
+        EXPECT_EQ(d->height, client.bottom);
+    }
+}
+
 TEST_F(DisplayTest, ZeroSizedWindowIsRefused) {
     EXPECT_EQ(XCreateSimpleWindow(display, 1, 0, 0, 0, 10, 0, 0, 0), 0u);
     EXPECT_EQ(g_drawables.size(), 1u); // nothing appended
