@@ -251,6 +251,9 @@ TEST_F(DrawingTest, ClipRectanglesAndMasks) {
 }
 
 TEST_F(DrawingTest, ClearAreaKeepsInsideTheWindowAndReportsWhatWasAsked) {
+    // Windows are kept above Windows' smallest window size, which would
+    // otherwise resize their back buffers at the first message pump.
+    constexpr int kWidth = 200, kHeight = 100;
     constexpr uint32_t kBackground = 0x336699;
     struct Case {
         int x, y;
@@ -258,14 +261,14 @@ TEST_F(DrawingTest, ClearAreaKeepsInsideTheWindowAndReportsWhatWasAsked) {
         int cleared;
     };
     const Case cases[] = {
-        {20, 15, 50, 50, 10 * 5},  // partly beyond the right and bottom
-        {-5, -5, 10, 10, 5 * 5},   // partly before the origin
-        {3, 3, 0, 10, 0},          // width 0 clears nothing
+        {190, 90, 50, 50, 10 * 10},  // partly beyond the right and bottom
+        {-5, -5, 10, 10, 5 * 5},     // partly before the origin
+        {3, 3, 0, 10, 0},            // width 0 clears nothing
         {3, 3, 4, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
-        Window w = make_window(30, 20, kBackground);
+        Window w = make_window(kWidth, kHeight, kBackground);
         fill(w, 0);
         ASSERT_EQ(XClearArea(display, w, c.x, c.y, c.width, c.height, True), 1);
         EXPECT_EQ(box_of(w, kBackground).count, c.cleared);
@@ -278,10 +281,10 @@ TEST_F(DrawingTest, ClearAreaKeepsInsideTheWindowAndReportsWhatWasAsked) {
         EXPECT_EQ(e.xexpose.height, static_cast<int>(c.height));
         EXPECT_EQ(e.xexpose.count, 0);
     }
-    Window w = make_window(30, 20, kBackground);
+    Window w = make_window(kWidth, kHeight, kBackground);
     fill(w, 0);
-    ASSERT_EQ(XClearArea(display, w, 0, 0, 30, 20, False), 1);
-    EXPECT_EQ(box_of(w, kBackground).count, 30 * 20);
+    ASSERT_EQ(XClearArea(display, w, 0, 0, kWidth, kHeight, False), 1);
+    EXPECT_EQ(box_of(w, kBackground).count, kWidth * kHeight);
     XEvent e{};
     EXPECT_FALSE(XCheckTypedEvent(display, Expose, &e));
     EXPECT_EQ(XClearArea(display, 0, 0, 0, 1, 1, True), 0);

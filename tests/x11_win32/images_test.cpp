@@ -182,18 +182,22 @@ TEST_F(ImagesTest, PixelsOfThirtyTwoBitImages) {
 }
 
 TEST_F(ImagesTest, CopyAreaHonoursTheClipButNotTheFunction) {
-    Window w = make_window(20, 10, 0x000000);
-    Pixmap p = make_canvas(20, 10);
+    // Above Windows' smallest window size, so no message resizes the window.
+    constexpr int kWidth = 200, kHeight = 100;
+    Window w = make_window(kWidth, kHeight, 0x000000);
+    Pixmap p = make_canvas(kWidth, kHeight);
     fill(p, 0x00FF00);
     fill(w, 0x0000FF);
     GC own = XCreateGC(display, 1, 0, nullptr);
     XSetFunction(display, own, GXxor);
-    XRectangle left_half{0, 0, 10, 10};
+    XRectangle left_half{0, 0, kWidth / 2, kHeight};
     XSetClipRectangles(display, own, 0, 0, &left_half, 1, Unsorted);
-    ASSERT_EQ(XCopyArea(display, p, w, own, 0, 0, 20, 10, 0, 0), 1);
-    EXPECT_EQ(box_of(w, 0x00FF00).count, 100);  // a plain copy, not 0x00FFFF
-    EXPECT_EQ(box_of(w, 0x00FF00).right, 9);
-    EXPECT_EQ(box_of(w, 0x0000FF).count, 100);
+    ASSERT_EQ(XCopyArea(display, p, w, own, 0, 0, kWidth, kHeight, 0, 0), 1);
+    const PixelBox copied = box_of(w, 0x00FF00);  // a plain copy, not 0x00FFFF
+    EXPECT_EQ(copied.count, kWidth * kHeight / 2);
+    EXPECT_EQ(copied.left, 0);
+    EXPECT_EQ(copied.right, kWidth / 2 - 1);
+    EXPECT_EQ(box_of(w, 0x0000FF).count, kWidth * kHeight / 2);
 
     // Window to pixmap with the default context, with an offset.
     paint_pattern(w);
@@ -201,6 +205,10 @@ TEST_F(ImagesTest, CopyAreaHonoursTheClipButNotTheFunction) {
     EXPECT_EQ(px(p, 10, 1), pattern(2, 3) & 0xFFFFFF);
     EXPECT_EQ(px(p, 14, 5), pattern(6, 7) & 0xFFFFFF);
     EXPECT_EQ(px(p, 15, 5), 0x00FF00u);
+
+    // Within one drawable.
+    ASSERT_EQ(XCopyArea(display, p, p, nullptr, 10, 1, 5, 5, 30, 40), 1);
+    EXPECT_EQ(px(p, 30, 40), pattern(2, 3) & 0xFFFFFF);
 
     EXPECT_EQ(XCopyArea(display, 0, p, nullptr, 0, 0, 1, 1, 0, 0), 0);
     EXPECT_EQ(XCopyArea(display, p, 77, nullptr, 0, 0, 1, 1, 0, 0), 0);
