@@ -252,6 +252,24 @@ TEST_F(DisplayTest, ResizeKeepsTheTopLeftPicture) {
     EXPECT_EQ(d->width, 150);
 }
 
+TEST_F(DisplayTest, MovesPlaceTheOuterCorner) {
+    Window w = make_window(200, 120);
+    EXPECT_EQ(XMoveWindow(display, w, 130, 70), 1);
+    XWindowAttributes a;
+    XGetWindowAttributes(display, w, &a);
+    EXPECT_EQ(a.x, 130);
+    EXPECT_EQ(a.y, 70);
+    EXPECT_EQ(XMoveResizeWindow(display, w, 10, 15, 240, 160), 1);
+    XGetWindowAttributes(display, w, &a);
+    EXPECT_EQ(a.x, 10);
+    EXPECT_EQ(a.y, 15);
+    EXPECT_EQ(a.width, 240);
+    EXPECT_EQ(a.height, 160);
+    XMapWindow(display, w);
+    EXPECT_EQ(XRaiseWindow(display, w), 1);
+    EXPECT_TRUE(IsWindowVisible(hwnd_of(w)));
+}
+
 TEST_F(DisplayTest, BackgroundChangesOnlyWhatIsClearedLater) {
     Window w = make_window(3, 3, 0x111111);
     EXPECT_EQ(XSetWindowBackground(display, w, 0x222222), 1);

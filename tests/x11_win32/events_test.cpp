@@ -348,6 +348,24 @@ TEST_F(EventTest, SizeMessagesOnlyReportNewSizes) {
     EXPECT_EQ(d->height, 220);
 }
 
+TEST_F(EventTest, MinimisingAndRestoringKeepTheBuffer) {
+    XSelectInput(display, window, StructureNotifyMask);
+    XMapWindow(display, window);
+    drain();
+    DrawableImpl* d = find_drawable(window);
+    d->pixels[0] = 0x123456;
+    uint32_t* pixels = d->pixels;
+    ShowWindow(hwnd, SW_MINIMIZE);
+    EXPECT_TRUE(IsIconic(hwnd));
+    EXPECT_EQ(XPending(display), 0);
+    ShowWindow(hwnd, SW_RESTORE);
+    EXPECT_EQ(XPending(display), 0);
+    EXPECT_EQ(d->pixels, pixels);
+    EXPECT_EQ(d->pixels[0], 0x123456u);
+    EXPECT_EQ(d->width, 300);
+    EXPECT_EQ(d->height, 200);
+}
+
 TEST_F(EventTest, PaintQueuesExposeOnlyWithTheMask) {
     XMapWindow(display, window);
     drain();
