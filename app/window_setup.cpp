@@ -65,6 +65,18 @@ TListView* make_table() {
     return table;
 }
 
+// The eight widgets at their fixed places, in drawing order.
+void create_widgets() {
+    g_title_label = make_label(20, 12, 920, 26, "voltrace -- GPU power draw graph (watts over time)");
+    g_status_label = make_label(20, 40, 920, 26, "starting live sampling...");
+    g_graph = make_graph();
+    g_table = make_table();
+    g_refresh_button = make_button(20, 545, 120, 34, "Refresh", do_track);
+    g_stop_button = make_button(160, 545, 120, 34, "Stop", do_stop);
+    g_mock_button = make_button(300, 545, 180, 34, "Show example data", do_mock);
+    g_summary_label = make_label(20, 600, 920, 28, "");
+}
+
 }  // namespace
 
 WindowGeometry main_window_geometry(const MkOptions& opts, int display_width, int display_height) {
@@ -95,14 +107,6 @@ void create_main_window() {
                                    window_background(g_display, screen, g_theme));
 }
 
-Atom prepare_main_window() {
-    XStoreName(g_display, g_window, "voltrace - harborline");
-    XSelectInput(g_display, g_window, kInputMask);
-    Atom wm_delete = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(g_display, g_window, &wm_delete, 1);
-    return wm_delete;
-}
-
 void register_styles(SStyle_Manager& styles, const MkTheme* theme) {
     Srgb bg = theme ? mk_srgb(theme->surface) : Srgb{225, 225, 225};
     Srgb alt = theme ? mk_srgb(theme->border) : Srgb{120, 120, 120};
@@ -119,13 +123,22 @@ void register_styles(SStyle_Manager& styles, const MkTheme* theme) {
     }
 }
 
-void create_widgets() {
-    g_title_label = make_label(20, 12, 920, 26, "voltrace -- GPU power draw graph (watts over time)");
-    g_status_label = make_label(20, 40, 920, 26, "starting live sampling...");
-    g_graph = make_graph();
-    g_table = make_table();
-    g_refresh_button = make_button(20, 545, 120, 34, "Refresh", do_track);
-    g_stop_button = make_button(160, 545, 120, 34, "Stop", do_stop);
-    g_mock_button = make_button(300, 545, 180, 34, "Show example data", do_mock);
-    g_summary_label = make_label(20, 600, 920, 28, "");
+Atom show_main_window(SStyle_Manager& styles) {
+    XStoreName(g_display, g_window, "voltrace - harborline");
+    XSelectInput(g_display, g_window, kInputMask);
+    Atom wm_delete = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(g_display, g_window, &wm_delete, 1);
+    XMapWindow(g_display, g_window);
+    int screen = MKXDefaultScreen(g_display);
+    g_gc = MKXDefaultGC(g_display, screen);
+
+    styles.display = g_display;
+    styles.window = g_window;
+    styles.screen = screen;
+    styles.gc = g_gc;
+    styles.current = 0;
+    g_styles = &styles;
+    register_styles(styles, g_theme);
+    create_widgets();
+    return wm_delete;
 }

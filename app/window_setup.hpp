@@ -24,11 +24,10 @@ unsigned long window_background(Display* display, int screen, const MkTheme* the
 // Creates g_window (not yet mapped).
 void create_main_window();
 
-// Title, input mask and the close protocol; returns the WM_DELETE_WINDOW atom.
-Atom prepare_main_window();
+// Title, input mask, the close protocol and mapping of g_window; then the
+// styles (in styles, which g_styles points at from here on) and the eight
+// widgets. Returns the WM_DELETE_WINDOW atom.
+Atom show_main_window(SStyle_Manager& styles);
 
 // Registers "default" and "dark" and makes "default" current.
 void register_styles(SStyle_Manager& styles, const MkTheme* theme);
-
-// Creates the eight widgets at their fixed places.
-void create_widgets();

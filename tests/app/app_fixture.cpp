@@ -91,17 +91,7 @@ namespace apptest {
 AppWindow::AppWindow(Display* display) : styles_(new SStyle_Manager) {
     g_display = display;
     create_main_window();
-    prepare_main_window();
-    XMapWindow(g_display, g_window);
-    int screen = MKXDefaultScreen(g_display);
-    g_gc = MKXDefaultGC(g_display, screen);
-    styles_->display = g_display;
-    styles_->window = g_window;
-    styles_->screen = screen;
-    styles_->gc = g_gc;
-    g_styles = styles_;
-    register_styles(*styles_, g_theme);
-    create_widgets();
+    show_main_window(*styles_);
     XEvent e;
     do {
         XWindowEvent(g_display, g_window, ExposureMask, &e);

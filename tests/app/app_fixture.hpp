@@ -61,9 +61,8 @@ struct SStyle_Manager;
 
 namespace apptest {
 
-// The application's window and widgets on a display: create_main_window,
-// prepare_main_window, mapping, the two styles and create_widgets, then the
-// first Expose is awaited (and left to the caller to answer).
+// The application's window and widgets on a display, set up as main does it;
+// the first Expose is awaited (and left to the caller to answer).
 class AppWindow {
 public:
     explicit AppWindow(Display* display);

@@ -1,0 +1,30 @@
+#include "app/event_loop.hpp"
+
+#include "app/app_state.hpp"
+#include "app/frame.hpp"
+#include "app/input.hpp"
+#include "app/sampling.hpp"
+
+namespace {
+
+constexpr int kIdleWaitMs = 1000;  // milliseconds without input before a sample
+
+}  // namespace
+
+bool drain_events(Atom wm_delete) {
+    while (XPending(g_display)) {
+        XEvent event;
+        XNextEvent(g_display, &event);
+        EventAction action = dispatch_event(event, wm_delete);
+        if (action == EventAction::close) return false;
+        if (action == EventAction::redraw) draw_all();
+    }
+    return true;
+}
+
+void run_event_loop(Atom wm_delete) {
+    while (drain_events(wm_delete)) {
+        // Only a whole quiet second takes a sample; input in between restarts the wait.
+        if (MKXWaitForInput(g_display, kIdleWaitMs) == 0) tick();
+    }
+}
