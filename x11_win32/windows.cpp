@@ -34,6 +34,7 @@ DrawableImpl* find_window(Drawable id) {
 } // namespace
 
 bool x11_win32::make_dib(DrawableImpl& d, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -41,7 +42,6 @@ bool x11_win32::make_dib(DrawableImpl& d, int width, int height) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    if (width <= 0 || height <= 0) return false;
 
     void* bits = nullptr;
     HDC screen = GetDC(nullptr);
