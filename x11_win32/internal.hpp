@@ -85,9 +85,9 @@ DrawableImpl* find_drawable(Drawable id);
 GC resolve_gc(GC gc);
 bool gc_known(GC gc);
 
-// The three functions that own back buffers. make_dib leaves the pixels zero
-// (black); resize_dib keeps the top-left picture and fills the rest with the
-// record's background; release_dib frees DC and bitmap and empties the record.
+// Back buffers: make_dib leaves the pixels zero (black); resize_dib keeps the
+// top-left picture and fills the rest with the record's background;
+// release_dib frees DC and bitmap and leaves the record empty (0 x 0).
 bool make_dib(DrawableImpl& d, int width, int height);
 void resize_dib(DrawableImpl& d, int width, int height);
 void release_dib(DrawableImpl& d);
