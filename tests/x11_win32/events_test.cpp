@@ -313,6 +313,28 @@ TEST_F(EventTest, CloseBecomesAClientMessageAndTheWindowStays) {
     }
 }
 
+TEST_F(EventTest, WindowsUnknownToTheLayerStillReportInput) {
+    // A window of the layer's class that never got an id, like one still inside CreateWindowExW.
+    HWND stray = CreateWindowExW(0, kWindowClass, L"stray", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(stray, nullptr);
+    drain();
+    SendMessageW(stray, WM_SIZE, SIZE_RESTORED, MAKELPARAM(50, 50));
+    RedrawWindow(stray, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(XPending(display), 0);
+    SendMessageW(stray, WM_KEYDOWN, VK_ESCAPE, key_lparam(0x01));
+    SendMessageW(stray, WM_CLOSE, 0, 0);
+    std::vector<XEvent> events = drain();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].type, KeyPress);
+    EXPECT_EQ(events[0].xkey.window, 0u);
+    EXPECT_EQ(keysym_of(events[0]), static_cast<KeySym>(XK_Escape));
+    EXPECT_EQ(events[1].type, ClientMessage);
+    EXPECT_EQ(static_cast<Atom>(events[1].xclient.data.l[0]), XInternAtom(display, "WM_DELETE_WINDOW", True));
+    EXPECT_TRUE(IsWindow(stray));
+    DestroyWindow(stray);
+}
+
 TEST_F(EventTest, QuitMessageAsksToClose) {
     PostQuitMessage(3);
     std::vector<XEvent> events = drain();
