@@ -1,0 +1,12 @@
+# voltrace benchmarks; they need the private Xvfb helper of the test support.
+if(NOT WIN32 AND TARGET mk_testsupport)
+  add_library(app_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/app_bench_window.cpp)
+  target_link_libraries(app_bench_support PUBLIC voltrace_app mk_testsupport)
+
+  foreach(bench app_frame_bench app_motion_bench app_memory_bench app_idle_bench)
+    add_executable(${bench} ${CMAKE_CURRENT_LIST_DIR}/${bench}.cpp)
+    target_link_libraries(${bench} PRIVATE app_bench_support)
+  endforeach()
+  target_compile_definitions(app_idle_bench PRIVATE VOLTRACE_BIN="$<TARGET_FILE:voltrace>")
+  add_dependencies(app_idle_bench voltrace)
+endif()

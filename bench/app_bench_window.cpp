@@ -1,0 +1,82 @@
+#include "bench/app_bench_window.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "app/app_state.hpp"
+#include "app/frame.hpp"
+#include "app/views.hpp"
+#include "app/window_setup.hpp"
+
+Display* bench_display() {
+    static mktest::PrivateXvfb xvfb(24, 1280, 1024);
+    static Display* display = xvfb.ok() ? XOpenDisplay(xvfb.name().c_str()) : nullptr;
+    return display;
+}
+
+BenchApp::BenchApp(const MkTheme* theme) {
+    g_display = bench_display();
+    if (!g_display) return;
+    g_theme = theme;
+    mk_theme_active_ref() = theme;
+    if (theme) {
+        mk_apply_design(theme);
+    } else {
+        xf::design_ref() = xf::Design{};
+    }
+    xf::retained_scene() = xf::RetainedScene{};
+    create_main_window();
+    wm_delete_ = show_main_window(styles_);
+    XEvent e;
+    do {
+        XWindowEvent(g_display, g_window, ExposureMask, &e);
+    } while (e.type != Expose);
+    on_expose(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height);
+    XSync(g_display, False);
+    ok_ = true;
+}
+
+BenchApp::~BenchApp() {
+    if (!g_display) return;
+    xf::RetainedScene& scene = xf::retained_scene();
+    if (scene.pixmap) XFreePixmap(g_display, scene.pixmap);
+    scene = xf::RetainedScene{};
+    XDestroyWindow(g_display, g_window);
+    XSync(g_display, True);
+    g_styles = nullptr;
+}
+
+void BenchApp::fill_samples() {
+    g_samples.clear();
+    g_have_gpu = true;
+    g_have_nv = true;
+    for (int i = 0; i < 120; ++i) {
+        double w = 80 + 40 * std::sin(i * 0.21) + 7 * std::sin(i * 1.7);
+        g_samples.push_back(Sample{w});
+    }
+    g_w_mn = 33;
+    g_w_mx = 127;
+    g_w_last = g_samples.back().watts;
+    g_mx = 127;
+    refresh_view(g_mx);
+}
+
+const MkTheme* bench_theme(const char* id) {
+    for (const MkTheme& t : kMkThemes)
+        if (std::strcmp(t.id, id) == 0) return &t;
+    return nullptr;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double now_ms() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}

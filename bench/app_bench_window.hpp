@@ -1,0 +1,44 @@
+// What the voltrace benchmarks share: the application's window on a private
+// Xvfb, set up as main does it, and a median.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "mosskit/draw/style.hpp"
+#include "mosskit/runtime/theme.hpp"
+#include "tests/support/xvfb.hpp"
+#include "x11_win32/mkx.h"
+
+// One private Xvfb and one connection for the whole run: the framework's
+// caches are keyed by connection, so every window of a run shares it.
+Display* bench_display();
+
+class BenchApp {
+public:
+    // A new main window on bench_display(); theme: null for the unthemed
+    // look. The first Expose is answered, so the retained scene is kept from
+    // the start as in the running program.
+    explicit BenchApp(const MkTheme* theme);
+    ~BenchApp();
+    BenchApp(const BenchApp&) = delete;
+    BenchApp& operator=(const BenchApp&) = delete;
+
+    bool ok() const { return ok_; }
+    Atom wm_delete() const { return wm_delete_; }
+
+    // 120 samples of a varying trace in the sample window, shown in the widgets.
+    void fill_samples();
+
+private:
+    SStyle_Manager styles_;
+    Atom wm_delete_ = 0;
+    bool ok_ = false;
+};
+
+const MkTheme* bench_theme(const char* id);
+
+double median(std::vector<double> v);
+
+// Milliseconds on a steady clock.
+double now_ms();

@@ -1,0 +1,73 @@
+// Peak memory while voltrace takes 10,000 readings through tick(), each from a
+// power file with a new value and each drawn as a full frame.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "app/app_state.hpp"
+#include "app/sampling.hpp"
+#include "bench/app_bench_window.hpp"
+#include "mosskit/draw/caches.hpp"
+#include "mosskit/draw/card.hpp"
+
+namespace {
+
+// VmRSS and VmHWM of this process, in kilobytes.
+void memory_kb(long& rss, long& peak) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    rss = peak = -1;
+    while (status >> key) {
+        if (key == "VmRSS:") status >> rss;
+        if (key == "VmHWM:") status >> peak;
+    }
+}
+
+void report(FILE* out, int samples) {
+    long rss, peak;
+    memory_kb(rss, peak);
+    std::fprintf(out, "%6d samples   rss %7ld kB   peak %7ld kB   held %3zu   text-width cache %5zu   "
+                      "card cache %3zu\n",
+                 samples, rss, peak, g_samples.size(), xf::text_cache_size(), xf::card_cache().size());
+    std::fflush(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int total = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const char* theme_id = argc > 2 ? argv[2] : "nord";
+    // The figures go to the original standard output; the console lines of
+    // every reading are dropped.
+    FILE* out = fdopen(dup(1), "w");
+    if (!std::freopen("/dev/null", "w", stdout)) return 1;
+
+    BenchApp app(bench_theme(theme_id));
+    if (!app.ok()) {
+        std::fprintf(out, "no private Xvfb\n");
+        return 1;
+    }
+    char path[] = "/tmp/voltrace-memory-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return 1;
+    close(fd);
+    std::snprintf(g_sensor, sizeof g_sensor, "%s", path);
+    g_have_gpu = true;
+    g_have_nv = false;
+    g_tracking = true;
+
+    std::fprintf(out, "theme %s, %d readings\n", theme_id, total);
+    report(out, 0);
+    double start = now_ms();
+    for (int i = 1; i <= total; ++i) {
+        // Microwatts that change every reading, so list cells and labels keep changing.
+        std::ofstream(path, std::ios::trunc) << (20000000 + (i * 7919) % 180000000) << "\n";
+        tick();
+        if (i == 100 || i == 1000 || i % 2500 == 0) report(out, i);
+    }
+    std::fprintf(out, "%.1f ms per reading (tick with a full frame)\n", (now_ms() - start) / total);
+    std::remove(path);
+    return 0;
+}
