@@ -90,11 +90,14 @@ TEST_F(ImagesTest, PutImageWritesOnlyTheInsideAndZeroBeyondTheImage) {
         EXPECT_EQ(px(p, 1, 0), 0x10303u);
         EXPECT_EQ(px(p, 2, 0), 0x777777u);
         EXPECT_EQ(px(p, 0, 1), 0x777777u);
+
+        // Nothing to write is no failure, on either path.
+        EXPECT_EQ(XPutImage(display, p, own, image, 0, 0, 0, 0, 0, 4), 1);
+        EXPECT_EQ(XPutImage(display, p, own, image, 0, 0, 0, 0, 4, 0), 1);
     }
     EXPECT_EQ(XPutImage(display, 0, nullptr, image, 0, 0, 0, 0, 4, 4), 0);
     Pixmap p = make_canvas(4, 4);
     EXPECT_EQ(XPutImage(display, p, nullptr, nullptr, 0, 0, 0, 0, 4, 4), 0);
-    EXPECT_EQ(XPutImage(display, p, nullptr, image, 0, 0, 0, 0, 4, 0), 1);
     XDestroyImage(image);
 }
 
