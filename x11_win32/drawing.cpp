@@ -45,8 +45,8 @@ constexpr MixMode kMixModes[] = {
     {GXset, R2_WHITE},     // all bits 1
 };
 
-// Entry `index` of a style table, or its first entry (the default) when the
-// value is out of range.
+// Entry `index` of a style table; out-of-range values take the first entry,
+// which is GDI's default (solid, flat cap, miter join).
 template <size_t N>
 DWORD style_bits(const DWORD (&table)[N], int index) {
     return index >= 0 && static_cast<size_t>(index) < N ? table[index] : table[0];
@@ -60,9 +60,7 @@ int mix_mode(int function) {
 
 HPEN make_pen(const _XGC& gc, COLORREF colour) {
     const DWORD dash = style_bits(kPenDashes, gc.line_style);
-    // CapButt is the default, so an unknown cap falls back to it, not to CapNotLast.
-    const DWORD cap = gc.cap_style >= 0 && gc.cap_style <= CapProjecting ? kPenCaps[gc.cap_style]
-                                                                          : PS_ENDCAP_FLAT;
+    const DWORD cap = style_bits(kPenCaps, gc.cap_style);
     const DWORD join = style_bits(kPenJoins, gc.join_style);
     const int width = std::max(gc.line_width, 1);  // X's 0 ("thin") draws like 1
     if (width == 1 && dash == PS_SOLID && cap == PS_ENDCAP_FLAT && join == PS_JOIN_MITER)
@@ -303,8 +301,8 @@ int XClearArea(Display*, Window w, int x, int y, unsigned int width, unsigned in
     const int64_t x1 = std::min<int64_t>(d->width, int64_t{x} + width);
     const int64_t y1 = std::min<int64_t>(d->height, int64_t{y} + height);
     GdiFlush();  // batched GDI drawing must not land over the cleared pixels later
-    for (int64_t row = y0; row < y1; ++row)
-        std::fill(d->pixels + row * d->width + x0, d->pixels + row * d->width + std::max(x0, x1),
+    for (int64_t row = y0; x0 < x1 && row < y1; ++row)
+        std::fill(d->pixels + row * d->width + x0, d->pixels + row * d->width + x1,
                   static_cast<uint32_t>(d->background));
     if (exposures) {
         XEvent event{};

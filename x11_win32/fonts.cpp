@@ -99,8 +99,7 @@ XFontStruct* XLoadQueryFont(Display*, const char* name) {
     const int narrow = request.monospaced ? em.cx : metrics.tmAveCharWidth;
     const int wide = request.monospaced ? em.cx : metrics.tmMaxCharWidth;
 
-    auto info = std::make_unique<XFontStruct>();
-    *info = {};
+    auto info = std::make_unique<XFontStruct>();  // zeroed
     info->fid = g_next_font++;
     info->min_char_or_byte2 = 32;
     info->max_char_or_byte2 = 255;
