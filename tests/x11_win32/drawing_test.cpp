@@ -44,6 +44,24 @@ TEST_F(DrawingTest, LinesIncludeTheirEndPixel) {
     }
 }
 
+TEST_F(DrawingTest, WideLinesFollowWidthAndCapStyle) {
+    struct Case {
+        int cap_style;
+        bool past_the_ends;  // the cap reaches beyond both end points
+    };
+    for (const Case& c : {Case{CapButt, false}, Case{CapProjecting, true}}) {
+        SCOPED_TRACE(c.cap_style);
+        Pixmap p = make_canvas(40, 20);
+        XSetLineAttributes(display, gc, 5, LineSolid, c.cap_style, JoinMiter);
+        ASSERT_EQ(XDrawLine(display, p, gc, 10, 10, 30, 10), 1);
+        for (int y = 8; y <= 12; ++y) EXPECT_EQ(px(p, 20, y), kWhite) << y;
+        EXPECT_EQ(px(p, 20, 6), 0u);
+        EXPECT_EQ(px(p, 20, 14), 0u);
+        EXPECT_EQ(px(p, 8, 10) == kWhite, c.past_the_ends);
+        EXPECT_EQ(px(p, 31, 10) == kWhite, c.past_the_ends);
+    }
+}
+
 TEST_F(DrawingTest, PolylineEndsOnItsLastPointInEitherCoordinateMode) {
     Pixmap p = make_canvas(20, 20);
     XPoint absolute[] = {{1, 1}, {10, 1}, {10, 8}};
