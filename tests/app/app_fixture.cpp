@@ -5,10 +5,26 @@
 #include <random>
 
 #include "app/app_state.hpp"
+#include "mosskit/widgets/button.hpp"
+#include "mosskit/widgets/graph.hpp"
+#include "mosskit/widgets/label.hpp"
+#include "mosskit/widgets/list_view.hpp"
 
 namespace apptest {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+void set_env(const char* name, const std::string& value) {
+#if defined(_WIN32)
+    _putenv_s(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+}  // namespace
 
 ScratchDir::ScratchDir() {
     std::random_device rd;
@@ -27,15 +43,22 @@ void write_file(const fs::path& path, const std::string& text) {
 }
 
 FakeNvidiaSmi::FakeNvidiaSmi(const fs::path& dir) : dir_(dir) {
+    fs::path out = dir_ / "nv_out";
+#if defined(_WIN32)
+    write_file(dir_ / "nvidia-smi.bat", "@type \"" + out.string() + "\" 2>NUL\r\n");
+    const char separator = ';';
+#else
     fs::path script = dir_ / "nvidia-smi";
-    write_file(script, "#!/bin/sh\ncat '" + (dir_ / "nv_out").string() + "' 2>/dev/null\n");
+    write_file(script, "#!/bin/sh\ncat '" + out.string() + "' 2>/dev/null\n");
     fs::permissions(script, fs::perms::owner_all);
+    const char separator = ':';
+#endif
     const char* old = std::getenv("PATH");
     old_path_ = old ? old : "";
-    setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
+    set_env("PATH", dir_.string() + separator + old_path_);
 }
 
-FakeNvidiaSmi::~FakeNvidiaSmi() { setenv("PATH", old_path_.c_str(), 1); }
+FakeNvidiaSmi::~FakeNvidiaSmi() { set_env("PATH", old_path_); }
 
 void FakeNvidiaSmi::print(const std::string& text) { write_file(dir_ / "nv_out", text); }
 
@@ -59,15 +82,6 @@ void reset_app_state() {
     g_refresh_button = g_stop_button = g_mock_button = nullptr;
 }
 
-}  // namespace apptest
-
-#include "mosskit/widgets/button.hpp"
-#include "mosskit/widgets/graph.hpp"
-#include "mosskit/widgets/label.hpp"
-#include "mosskit/widgets/list_view.hpp"
-
-namespace apptest {
-
 // The widgets of one test are left to the process, as in the application.
 void create_offscreen_widgets() {
     g_title_label = new GtkLabel(nullptr, 0, 0, nullptr, nullptr, 20, 12, 920, 26);
@@ -81,51 +95,3 @@ void create_offscreen_widgets() {
 }
 
 }  // namespace apptest
-
-#if !defined(_WIN32)
-#include "app/window_setup.hpp"
-#include "mosskit/draw/style.hpp"
-
-namespace apptest {
-
-AppWindow::AppWindow(Display* display) : styles_(new SStyle_Manager) {
-    g_display = display;
-    create_main_window();
-    show_main_window(*styles_);
-    XEvent e;
-    do {
-        XWindowEvent(g_display, g_window, ExposureMask, &e);
-    } while (e.type != Expose);
-    first_expose_ = e.xexpose;
-}
-
-AppWindow::~AppWindow() {
-    XDestroyWindow(g_display, g_window);
-    XSync(g_display, True);
-    g_styles = nullptr;
-    delete styles_;
-}
-
-unsigned long window_pixel(Display* display, Window window, int x, int y) {
-    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return ~0ul;
-    unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
-    XDestroyImage(image);
-    return p;
-}
-
-int pixels_unlike(Display* display, Window window, int x, int y, int w, int h,
-                  unsigned long background) {
-    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(w),
-                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (!image) return -1;
-    int count = 0;
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i)
-            if ((XGetPixel(image, i, j) & 0xFFFFFF) != background) ++count;
-    XDestroyImage(image);
-    return count;
-}
-
-}  // namespace apptest
-#endif

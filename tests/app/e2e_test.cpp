@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "tests/app/app_fixture.hpp"
+#include "tests/support/xvfb.hpp"
+#include "x11_win32/mkx.h"
 #include "tests/app/child_process.hpp"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "mosskit/draw/caches.hpp"
 #include "mosskit/widgets/label.hpp"
 #include "tests/app/app_fixture.hpp"
+#include "tests/app/app_window.hpp"
 
 namespace {
 

@@ -1,5 +1,3 @@
-if(NOT WIN32)
-  mk_add_gtest(app_sampling_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/sampling_test.cpp ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp
-    LIBS voltrace_app mk_testsupport)
-endif()
+mk_add_gtest(app_sampling_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sampling_test.cpp ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp
+  LIBS voltrace_app)

@@ -22,8 +22,8 @@ class Sampling : public ::testing::Test {
 protected:
     void SetUp() override {
         apptest::reset_app_state();
-        roots_.drm = (dir_.path() / "drm").string();
-        roots_.hwmon = (dir_.path() / "hwmon").string();
+        roots_.drm = (dir_.path() / "drm").generic_string();
+        roots_.hwmon = (dir_.path() / "hwmon").generic_string();
         g_power_roots = roots_;
     }
     void TearDown() override { apptest::reset_app_state(); }
@@ -55,19 +55,19 @@ std::string bar(int hashes) { return std::string(hashes, '#') + std::string(40 -
 
 TEST_F(Sampling, DiscoveryPrefersDrmOverHwmonAndAverageOverInput) {
     write_file(hwmon("hwmon0") / "power1_average", "1000000\n");
-    EXPECT_EQ(find(), (hwmon("hwmon0") / "power1_average").string());
+    EXPECT_EQ(find(), (hwmon("hwmon0") / "power1_average").generic_string());
 
     write_file(drm_hwmon("card0", "hwmon4") / "power1_input", "2000000\n");
-    EXPECT_EQ(find(), (drm_hwmon("card0", "hwmon4") / "power1_input").string());
+    EXPECT_EQ(find(), (drm_hwmon("card0", "hwmon4") / "power1_input").generic_string());
 
     write_file(drm_hwmon("card0", "hwmon4") / "power1_average", "3000000\n");
-    EXPECT_EQ(find(), (drm_hwmon("card0", "hwmon4") / "power1_average").string());
+    EXPECT_EQ(find(), (drm_hwmon("card0", "hwmon4") / "power1_average").generic_string());
 }
 
 TEST_F(Sampling, DiscoveryFindsThePowerFileInsideAHwmonClassEntry) {
     write_file(hwmon("hwmon3") / "power1_input", "5000000\n");
     write_file(hwmon("nothwmon") / "power1_input", "5000000\n");
-    EXPECT_EQ(find(), (hwmon("hwmon3") / "power1_input").string());
+    EXPECT_EQ(find(), (hwmon("hwmon3") / "power1_input").generic_string());
 }
 
 TEST_F(Sampling, DiscoverySkipsEmptyFilesAndHiddenOrForeignEntries) {
@@ -77,7 +77,7 @@ TEST_F(Sampling, DiscoverySkipsEmptyFilesAndHiddenOrForeignEntries) {
     EXPECT_EQ(find(), "");
 
     write_file(drm_hwmon("card0", "hwmon0") / "power1_input", "7000000\n");
-    EXPECT_EQ(find(), (drm_hwmon("card0", "hwmon0") / "power1_input").string());
+    EXPECT_EQ(find(), (drm_hwmon("card0", "hwmon0") / "power1_input").generic_string());
 }
 
 TEST_F(Sampling, DiscoveryWithoutRootsFindsNothingAndLeavesThePathAlone) {
@@ -87,15 +87,18 @@ TEST_F(Sampling, DiscoveryWithoutRootsFindsNothingAndLeavesThePathAlone) {
 }
 
 TEST_F(Sampling, DiscoveredPathIsCutAt511Characters) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows paths are limited to 260 characters";
+#endif
     fs::path deep = dir_.path() / std::string(150, 'a') / std::string(150, 'b') / std::string(150, 'c');
-    PowerRoots roots{(deep / "drm").string(), roots_.hwmon};
+    PowerRoots roots{(deep / "drm").generic_string(), roots_.hwmon};
     fs::path file = deep / "drm" / "card0" / "device" / "hwmon" / "hwmon0" / "power1_input";
     write_file(file, "1000000\n");
-    ASSERT_GT(file.string().size(), 511u);
+    ASSERT_GT(file.generic_string().size(), 511u);
     char path[512];
     ASSERT_TRUE(find_power_file(roots, path));
     EXPECT_EQ(std::strlen(path), 511u);
-    EXPECT_EQ(std::string(path), file.string().substr(0, 511));
+    EXPECT_EQ(std::string(path), file.generic_string().substr(0, 511));
 }
 
 TEST_F(Sampling, TextBarRule) {
@@ -119,11 +122,11 @@ TEST_F(Sampling, PowerFileSourceReadsMicrowatts) {
     fs::path file = drm_hwmon("card0", "hwmon1") / "power1_average";
     write_file(file, "15000000\n");
     std::string out = output_of(do_track);
-    EXPECT_EQ(out, "voltrace: source: " + file.string() + "\n      0s   15.0W |" + bar(40) + "|\n");
+    EXPECT_EQ(out, "voltrace: source: " + file.generic_string() + "\n      0s   15.0W |" + bar(40) + "|\n");
     EXPECT_TRUE(g_tracking);
     EXPECT_TRUE(g_have_gpu);
     EXPECT_FALSE(g_have_nv);
-    EXPECT_STREQ(g_sensor, file.c_str());
+    EXPECT_STREQ(g_sensor, file.generic_string().c_str());
     ASSERT_EQ(g_samples.size(), 1u);
     EXPECT_DOUBLE_EQ(g_samples[0].watts, 15.0);
     EXPECT_DOUBLE_EQ(g_mx, 15.0);
@@ -136,7 +139,7 @@ TEST_F(Sampling, NvidiaSmiIsPreferredAndThePowerFileKeptAsFallback) {
     std::string out = output_of(do_track);
     EXPECT_EQ(out.substr(0, out.find('\n')), "voltrace: source: nvidia-smi");
     EXPECT_TRUE(g_have_nv);
-    EXPECT_STREQ(g_sensor, file.c_str());
+    EXPECT_STREQ(g_sensor, file.generic_string().c_str());
     EXPECT_DOUBLE_EQ(g_w_last, 42.5);
 }
 

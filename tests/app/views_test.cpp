@@ -24,7 +24,8 @@ protected:
     void SetUp() override {
         apptest::reset_app_state();
         apptest::create_offscreen_widgets();
-        g_power_roots = PowerRoots{(dir_.path() / "drm").string(), (dir_.path() / "hwmon").string()};
+        g_power_roots = PowerRoots{(dir_.path() / "drm").generic_string(),
+                                   (dir_.path() / "hwmon").generic_string()};
     }
     void TearDown() override { apptest::reset_app_state(); }
 
@@ -194,7 +195,7 @@ TEST_F(Views, ExampleDataDuringLiveSamplingStopsItAndRefreshRestarts) {
     EXPECT_TRUE(g_have_gpu);
     ASSERT_EQ(g_samples.size(), 1u);
     EXPECT_DOUBLE_EQ(g_samples[0].watts, 25.0);
-    std::string path = (dir_.path() / "hwmon" / "hwmon0" / "power1_input").string();
+    std::string path = (dir_.path() / "hwmon" / "hwmon0" / "power1_input").generic_string();
     EXPECT_EQ(g_status_label->text, "voltrace: source: " + path);
     EXPECT_EQ(g_summary_label->text, "voltrace: " + path.substr(0, 80) +
                                          ": 1 samples; watts min 25.0, max 25.0, last 25.0 W; "

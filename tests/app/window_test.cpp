@@ -13,6 +13,7 @@
 #include "mosskit/widgets/label.hpp"
 #include "mosskit/widgets/list_view.hpp"
 #include "tests/app/app_fixture.hpp"
+#include "tests/app/app_window.hpp"
 
 namespace {
 

@@ -1,0 +1,48 @@
+#include "tests/app/app_window.hpp"
+
+#include "app/app_state.hpp"
+#include "app/window_setup.hpp"
+#include "mosskit/draw/style.hpp"
+
+namespace apptest {
+
+AppWindow::AppWindow(Display* display) : styles_(new SStyle_Manager) {
+    g_display = display;
+    create_main_window();
+    show_main_window(*styles_);
+    XEvent e;
+    do {
+        XWindowEvent(g_display, g_window, ExposureMask, &e);
+    } while (e.type != Expose);
+    first_expose_ = e.xexpose;
+}
+
+AppWindow::~AppWindow() {
+    XDestroyWindow(g_display, g_window);
+    XSync(g_display, True);
+    g_styles = nullptr;
+    delete styles_;
+}
+
+unsigned long window_pixel(Display* display, Window window, int x, int y) {
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return ~0ul;
+    unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
+}
+
+int pixels_unlike(Display* display, Window window, int x, int y, int w, int h,
+                  unsigned long background) {
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int count = 0;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if ((XGetPixel(image, i, j) & 0xFFFFFF) != background) ++count;
+    XDestroyImage(image);
+    return count;
+}
+
+}  // namespace apptest

@@ -1,0 +1,34 @@
+// The application's window on a real display for the tests that read pixels.
+#pragma once
+
+#include "tests/support/xvfb.hpp"
+#include "x11_win32/mkx.h"
+
+struct SStyle_Manager;
+
+namespace apptest {
+
+// The window and widgets set up as main does it; the first Expose is awaited
+// (and left to the caller to answer).
+class AppWindow {
+public:
+    explicit AppWindow(Display* display);
+    ~AppWindow();
+    AppWindow(const AppWindow&) = delete;
+    AppWindow& operator=(const AppWindow&) = delete;
+    // The first Expose event of the mapped window.
+    const XExposeEvent& first_expose() const { return first_expose_; }
+
+private:
+    SStyle_Manager* styles_;
+    XExposeEvent first_expose_{};
+};
+
+// Reads the window's pixel at (x, y) as 0xRRGGBB.
+unsigned long window_pixel(Display* display, Window window, int x, int y);
+
+// Number of pixels in the rectangle whose colour differs from background.
+int pixels_unlike(Display* display, Window window, int x, int y, int w, int h,
+                  unsigned long background);
+
+}  // namespace apptest
