@@ -1,5 +1,6 @@
 #include "app/sampling.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,6 +39,10 @@ void report_lost_source() {
     draw_all();
 }
 
+// Negative readings are refused; so are "inf" and "nan", which atof also
+// turns into numbers and which would poison the statistics and the scale.
+bool usable(double watts) { return std::isfinite(watts) && watts >= 0; }
+
 // One reading in watts, or a negative value when no source delivered one.
 double read_watts() {
     double value = -1;
@@ -47,12 +52,12 @@ double read_watts() {
             g_have_nv = false;  // the power file takes over until the next do_track
         } else {
             value = std::atof(line);
-            if (value >= 0) return value;
+            if (usable(value)) return value;
         }
     }
     if (g_sensor[0] == '\0') return -1;
     if (read_power_file_line(g_sensor, line, sizeof line)) value = std::atof(line) / 1000000.0;
-    return value;
+    return usable(value) ? value : -1;
 }
 
 void accept_reading(double value) {
@@ -103,7 +108,7 @@ void do_track() {
 void tick() {
     if (!g_tracking) return;
     double value = read_watts();
-    if (value >= 0) {
+    if (usable(value)) {
         accept_reading(value);
     } else {
         report_lost_source();

@@ -156,6 +156,8 @@ TEST_F(Sampling, NvidiaSmiReadingsAndTheirFallbacks) {
         {"not available", "[N/A]\n", false, 0.0, true},
         {"negative, file fallback", "-3.0\n", true, 15.0, true},
         {"negative, no file", "-3.0\n", false, -1, true},
+        {"infinite, file fallback", "inf\n", true, 15.0, true},
+        {"not a number, no file", "nan\n", false, -1, true},
         {"silent, file takes over", nullptr, true, 15.0, false},
         {"silent, no file", nullptr, false, -1, false},
     };
@@ -182,6 +184,16 @@ TEST_F(Sampling, NvidiaSmiReadingsAndTheirFallbacks) {
             EXPECT_EQ(out.substr(0, 8), "      1s");
         }
     }
+}
+
+TEST_F(Sampling, NonFinitePowerFileReadingLosesTheSource) {
+    fs::path file = hwmon("hwmon0") / "power1_input";
+    write_file(file, "20000000\n");
+    output_of(do_track);
+    write_file(file, "inf\n");
+    EXPECT_EQ(output_of(tick), "voltrace: lost GPU power source\n");
+    EXPECT_DOUBLE_EQ(g_mx, 20.0);
+    EXPECT_DOUBLE_EQ(g_w_mx, 20.0);
 }
 
 TEST_F(Sampling, ConsoleLineShowsIndexWattsAndBarAgainstTheLargestReading) {
