@@ -8,6 +8,12 @@
 
 #include "x11_win32/xlib.h"
 
+// The layer reports an unreadable area by returning null, never by an error.
+inline XImage* MKXTryGetImage(Display* d, Drawable drawable, int x, int y, unsigned width,
+                              unsigned height, unsigned long planes, int format) {
+    return XGetImage(d, drawable, x, y, width, height, planes, format);
+}
+
 #else
 
 #include <X11/Xlib.h>
@@ -25,6 +31,20 @@ inline GC MKXDefaultGC(Display* d, int screen) { return DefaultGC(d, screen); }
 inline Colormap MKXDefaultColormap(Display* d, int screen) { return DefaultColormap(d, screen); }
 inline int MKXDisplayWidth(Display* d, int screen) { return DisplayWidth(d, screen); }
 inline int MKXDisplayHeight(Display* d, int screen) { return DisplayHeight(d, screen); }
+
+// XGetImage that returns null instead of raising an X error. A real server
+// refuses (BadMatch) to read a window area that is off the screen, and the
+// default error handler would end the process; readers fall back instead.
+// The reply arrives before XGetImage returns, so the quiet handler is only
+// in force for this one request.
+inline int mkx_ignore_x_error(Display*, XErrorEvent*) { return 0; }
+inline XImage* MKXTryGetImage(Display* d, Drawable drawable, int x, int y, unsigned width,
+                              unsigned height, unsigned long planes, int format) {
+    XErrorHandler previous = XSetErrorHandler(mkx_ignore_x_error);
+    XImage* image = XGetImage(d, drawable, x, y, width, height, planes, format);
+    XSetErrorHandler(previous);
+    return image;
+}
 
 // Blocks until the display has input or timeout_ms (milliseconds) pass.
 // Returns > 0 when input arrived, 0 on timeout, < 0 on error.

@@ -130,7 +130,7 @@ bool draw_card(Display* display, Drawable drawable, GC gc, int x0, int y0, int x
     if (sx >= ex || sy >= ey) return true;  // wholly outside: nothing to draw
     const int cw = ex - sx, ch = ey - sy;
 
-    XImage* under = XGetImage(display, drawable, sx, sy, static_cast<unsigned>(cw),
+    XImage* under = MKXTryGetImage(display, drawable, sx, sy, static_cast<unsigned>(cw),
                               static_cast<unsigned>(ch), AllPlanes, ZPixmap);
     if (!under) {
         // Nothing to blend with: compose over the backdrop, unclipped and uncached.

@@ -28,8 +28,8 @@ bool mk_screenshot_window(Display* display, Window window, int width, int height
         std::this_thread::sleep_for(kSettleBeforeCapture);
         // An empty size is an X protocol error rather than an empty picture.
         XImage* image = width > 0 && height > 0
-                            ? XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
-                                        static_cast<unsigned>(height), AllPlanes, ZPixmap)
+                            ? MKXTryGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+                                             static_cast<unsigned>(height), AllPlanes, ZPixmap)
                             : nullptr;
         if (!image) {
             error = "XGetImage failed";

@@ -137,8 +137,9 @@ TEST_F(Card24, UnknownDrawableIsRefused) {
     EXPECT_GT(drawtest::x_errors(), 0);
 }
 
-// Real X refuses to read a window area that is off the screen, which makes
-// XGetImage fail; the card is then composed over its backdrop instead.
+// Real X refuses to read a window area that is off the screen; the refusal
+// must neither reach the application's error handler (whose default ends the
+// process) nor stop the card: it is composed over its backdrop instead.
 TEST_F(Card24, UnreadableAreaGetsTheOpaqueCard) {
     // Screen 320 wide: the window's right 80 pixels are off the screen.
     const Window half = make_window(200, 0, 200, 100, kWindowBg);
@@ -147,7 +148,7 @@ TEST_F(Card24, UnreadableAreaGetsTheOpaqueCard) {
     ASSERT_TRUE(xf::draw_card(d, half, gc, 40, 30, 160, 70, 8, kTop, kBottom, kBorder, 1.0,
                               &backdrop));
     XSync(d, False);
-    EXPECT_GT(drawtest::x_errors(), 0);  // the refused read
+    EXPECT_EQ(drawtest::x_errors(), 0);  // the refused read stayed inside draw_card
     // The opaque image is not cached; the rendered one is.
     EXPECT_EQ(xf::card_cache().size(), 1u);
 

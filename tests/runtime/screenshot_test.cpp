@@ -129,3 +129,15 @@ TEST_F(Screenshot, OneLitPixelIsEnoughAndWriteFailuresAreReported) {
     EXPECT_FALSE(capture(w, 0, 0, dir_.string(), error));
     EXPECT_EQ(error, "cannot write screenshot " + dir_.string());
 }
+
+#if !defined(_WIN32)
+// A real server refuses to read a window that reaches past the screen; that
+// must come back as the capture's own error, not end the process.
+TEST_F(Screenshot, AWindowPastTheScreenEdgeIsAnErrorNotACrash) {
+    const Window w = make_window(900, 90, 0x336699);  // the screen is 640 wide
+    std::string error;
+    EXPECT_FALSE(capture(w, 0, 0, (dir_ / "wide.png").string(), error));
+    EXPECT_EQ(error, "XGetImage failed");
+    EXPECT_FALSE(fs::exists(dir_ / "wide.png"));
+}
+#endif
