@@ -1,5 +1,6 @@
 // Peak memory while voltrace takes 10,000 readings through tick(), each from a
-// power file with a new value and each drawn as a full frame.
+// power file with a new value, drawn as a full frame and followed by the
+// event loop's drain.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/app_state.hpp"
+#include "app/event_loop.hpp"
 #include "app/sampling.hpp"
 #include "bench/app_bench_window.hpp"
 #include "mosskit/draw/caches.hpp"
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
         // Microwatts that change every reading, so list cells and labels keep changing.
         std::ofstream(path, std::ios::trunc) << (20000000 + (i * 7919) % 180000000) << "\n";
         tick();
+        drain_events(app.wm_delete());  // as the loop does: the frame's NoExpose events
         if (i == 100 || i == 1000 || i % 2500 == 0) report(out, i);
     }
     std::fprintf(out, "%.1f ms per reading (tick with a full frame)\n", (now_ms() - start) / total);
