@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -270,6 +271,40 @@ TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
     ASSERT_TRUE(app->wait_for_output("\n      1s   50.0W", 5, before_refresh));
     settle();
     EXPECT_LE(shot(w).rows_with(kWattsLine, 120, 80, 800, 180), 3);
+}
+
+TEST_F(EndToEnd, LoggingWritesSampleRowsAndTheShutdownRowOnClose) {
+    apptest::ScratchDir logs;
+    std::string csv = (logs.path() / "sub" / "power.csv").string();
+    auto app = start({"--logging", csv, "--interval", "0.5"});
+    Window w = find_window();
+    ASSERT_NE(w, 0u) << app->err();
+    app->pump(1.2);
+    send_close(w);
+    ASSERT_EQ(app->wait_exit(5), 0) << app->err();
+    std::ifstream in(csv);
+    std::string header, line, last;
+    std::getline(in, header);
+    EXPECT_EQ(header, "timestamp,app,event,max_temp_millic,battery_percent");
+    int samples = 0;
+    while (std::getline(in, line)) {
+        samples += line.find(",voltrace,sample,") != std::string::npos;
+        last = line;
+    }
+    EXPECT_GE(samples, 2);
+    EXPECT_NE(last.find(",voltrace,shutdown,,"), std::string::npos) << last;
+}
+
+TEST_F(EndToEnd, ScreenshotEndsTheProgramWithTheWindowInAPng) {
+    apptest::ScratchDir shots;
+    std::string png = (shots.path() / "shot.png").string();
+    auto app = start({"--screenshot", png});
+    EXPECT_EQ(app->wait_exit(15), 0) << app->err();
+    EXPECT_EQ(app->err(), "screenshot written to " + png + "\n");
+    std::ifstream in(png, std::ios::binary);
+    char signature[8] = {};
+    in.read(signature, 8);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
 }
 
 TEST_F(EndToEnd, HwmonPowerFileThroughAPrivateSysClass) {
