@@ -181,6 +181,26 @@ TEST_F(EndToEnd, WindowConsoleLinePerIdleSecondAndTheCloseProtocol) {
     EXPECT_EQ(app->err(), "");
 }
 
+TEST_F(EndToEnd, ContinuousPointerMotionHoldsBackSampling) {
+    auto app = start();
+    Window w = find_window();
+    ASSERT_NE(w, 0u) << app->err();
+    ASSERT_TRUE(app->wait_for_output("      0s   50.0W", 10)) << app->out();
+    std::size_t before = app->out().size();
+    for (int i = 0; i < 25; ++i) {  // 2.5 s of motion, 100 ms apart
+        XEvent e{};
+        e.xmotion.type = MotionNotify;
+        e.xmotion.window = w;
+        e.xmotion.x = 300 + i;
+        e.xmotion.y = 150;
+        XSendEvent(display_, w, False, PointerMotionMask, &e);
+        XFlush(display_);
+        app->pump(0.1);
+    }
+    EXPECT_EQ(app->out().size(), before) << app->out();
+    EXPECT_TRUE(app->wait_for_output("      1s   50.0W", 3, before)) << app->out();
+}
+
 TEST_F(EndToEnd, NoDisplayEndsWithStatusOne) {
     auto app = std::make_unique<ChildProcess>(std::vector<std::string>{VOLTRACE_BIN},
                                               std::vector<std::string>{"DISPLAY"});

@@ -11,6 +11,7 @@
 #include "app/power_source.hpp"
 #include "app/sampling.hpp"
 #include "app/text_bar.hpp"
+#include "app/views.hpp"
 #include "tests/app/app_fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -241,6 +242,7 @@ TEST_F(Sampling, LostSourceStopsSamplingUntilRefresh) {
     EXPECT_EQ(output_of(tick), "voltrace: lost GPU power source\n");
     EXPECT_FALSE(g_tracking);
     EXPECT_EQ(output_of(tick), "");
+    EXPECT_EQ(output_of(do_stop), "");  // already stopped
     EXPECT_EQ(g_samples.size(), 1u);
     EXPECT_DOUBLE_EQ(g_w_last, 20.0);
 
