@@ -1,3 +1,6 @@
+// gtest first: Xlib's None and Bool macros would break its headers.
+#include <gtest/gtest.h>
+
 #include "tests/app/app_window.hpp"
 
 #include "app/app_state.hpp"
@@ -22,6 +25,14 @@ AppWindow::~AppWindow() {
     XSync(g_display, True);
     g_styles = nullptr;
     delete styles_;
+}
+
+void report_x_errors_as_failures() {
+    XSetErrorHandler([](Display*, XErrorEvent* e) {
+        ADD_FAILURE() << "X error " << static_cast<int>(e->error_code) << " on request "
+                      << static_cast<int>(e->request_code);
+        return 0;
+    });
 }
 
 unsigned long window_pixel(Display* display, Window window, int x, int y) {

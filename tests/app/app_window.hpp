@@ -24,6 +24,10 @@ private:
     XExposeEvent first_expose_{};
 };
 
+// Makes a protocol error fail the running test instead of ending the process
+// (which would leave a private server behind).
+void report_x_errors_as_failures();
+
 // Reads the window's pixel at (x, y) as 0xRRGGBB.
 unsigned long window_pixel(Display* display, Window window, int x, int y);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/app/app_fixture.hpp"
+#include "tests/app/app_window.hpp"
 #include "tests/support/xvfb.hpp"
 #include "x11_win32/mkx.h"
 #include "tests/app/child_process.hpp"
@@ -56,6 +57,7 @@ struct Shot {
 class EndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        apptest::report_x_errors_as_failures();
         xvfb_ = new mktest::PrivateXvfb(24, 1280, 1024);
         if (xvfb_->ok()) {
             display_ = XOpenDisplay(xvfb_->name().c_str());

@@ -37,13 +37,7 @@ TEST(ExposureCopyRect, DirtyModeClampsToTheSceneRetainedCopiesAll) {
 class Frame : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // A protocol error fails the test instead of ending the process
-        // (which would leave the private server behind).
-        XSetErrorHandler([](Display*, XErrorEvent* e) {
-            ADD_FAILURE() << "X error " << static_cast<int>(e->error_code) << " on request "
-                          << static_cast<int>(e->request_code);
-            return 0;
-        });
+        apptest::report_x_errors_as_failures();
         xvfb_ = new mktest::PrivateXvfb(24, 1280, 1024);
         if (xvfb_->ok()) display_ = XOpenDisplay(xvfb_->name().c_str());
     }

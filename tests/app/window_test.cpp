@@ -48,6 +48,7 @@ unsigned long rgb_pixel(Rgb8 c) { return (c.r << 16) | (c.g << 8) | c.b; }
 class WindowSetup : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        apptest::report_x_errors_as_failures();
         xvfb_ = new mktest::PrivateXvfb(24, 1280, 1024);
         if (xvfb_->ok()) display_ = XOpenDisplay(xvfb_->name().c_str());
     }
