@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# voltrace.exe's informational options and option errors under Wine: the same
+# text as on Linux (the console's CRLF line ends aside) and the same statuses.
+source "$(dirname "$0")/lib.sh" "$@"
+
+usage='usage: voltrace [common options] [app options]
+app options: none (GUI app; common options above)
+common options:
+  --help                 show this help and exit 0 (no GUI)
+  --version              print app name + version and exit 0
+  --theme <name>         color theme (bare --theme lists themes, exit 0)
+  --theme=<name>         same; MOSSKIT_THEME env fallback, CLI wins
+  --geometry WxH         window size, 200x150..7680x4320
+  --fullscreen           fullscreen window
+  --screenshot FILE.png  capture own window after settle, then exit
+  --verbose / --quiet    log verbosity
+  --render-mode MODE     immediate|dirty|retained (default retained;
+                         MOSSKIT_RENDER_MODE env fallback)
+  --prerender            retained + warm caches on first frame
+  --logging FILE.csv     CSV log (append; header timestamp,app,event,max_temp_millic,battery_percent)
+  --interval SECONDS     logging sample interval (default 5, must be > 0)'
+
+# run ARGS...: status in $status, stdout and stderr in out and err, raw bytes kept.
+run() {
+    wine "$vt_exe" "$@" >raw_out 2>raw_err
+    status=$?
+    tr -d '\r' <raw_out >out
+    tr -d '\r' <raw_err >err
+}
+same() { diff -u "$1" "$2" >/dev/null || { diff -u "$1" "$2" | head -n 20 | sed 's/^/      | /'; return 1; }; }
+
+printf '%s\n' "$usage" >usage.txt
+
+run --help
+vt_check "--help exits 0" test "$status" -eq 0
+vt_check "--help prints the usage text" same usage.txt out
+vt_check "--help writes nothing on stderr" test ! -s err
+vt_check "the console ends lines with CRLF" grep -q $'\r$' <(head -n 1 raw_out)
+
+run -h
+vt_check "-h prints the usage text too" same usage.txt out
+
+run --version
+vt_check "--version exits 0" test "$status" -eq 0
+vt_check "--version prints name and version" same <(printf 'voltrace 1.0.0\n') out
+
+run --theme
+vt_check "bare --theme exits 0" test "$status" -eq 0
+vt_check "bare --theme lists the themes" \
+    grep -qx 'Available themes (--theme <name> or MOSSKIT_THEME=<name>):' out
+vt_check "the list holds nord as a dark theme" \
+    grep -qx '  nord                 Arctic north-bluish polar-night and frost palette. (dark)' out
+vt_check "the list has twelve themes" test "$(grep -c '^  ' out)" -eq 12
+
+run --geometry 199x150
+vt_check "a bad geometry exits 2" test "$status" -eq 2
+vt_check "a bad geometry prints the error and the usage text" \
+    same <(printf "error: invalid --geometry '199x150' (want WxH, 200x150..7680x4320)\n%s\n" "$usage") err
+vt_check "a bad geometry prints nothing on stdout" test ! -s out
+
+run --theme bogus
+vt_check "an unknown theme exits 2" test "$status" -eq 2
+vt_check "an unknown theme names it on stderr" grep -qx "error: unknown theme 'bogus'" err
+
+# Were the variable lost on the way into Wine, this run would end after its
+# screenshot with status 0.
+MOSSKIT_THEME=bogus run --screenshot never.png
+vt_check "MOSSKIT_THEME reaches the program: unknown theme, status 2" test "$status" -eq 2
+vt_check "MOSSKIT_THEME's bad name is reported" grep -qx "error: unknown theme 'bogus'" err
+vt_check "no screenshot after the theme error" test ! -e never.png
+
+run --logging
+vt_check "a missing log path exits 2" test "$status" -eq 2
+vt_check "a missing log path names the option" grep -qx 'error: --logging needs a file' err
+
+vt_done

@@ -1,0 +1,105 @@
+# Shared by the voltrace.exe program tests: run the Windows binary under the
+# CTest Wine session, read its console, drive it with xdotool and read its
+# window back from the X server that Wine draws on.
+#   source lib.sh SESSION_DIR VOLTRACE_EXE WINDOW_PROBE_EXE FAKE_SMI_EXE
+set -u
+vt_session=$(realpath "$1") vt_exe=$(realpath "$2") vt_probe=$(realpath "$3") vt_smi=$(realpath "$4")
+export WINEPREFIX="$vt_session/prefix" WINEDEBUG=-all WINEARCH=win64
+export DISPLAY="$(cat "$vt_session/display" 2>/dev/null)"
+[ -n "$DISPLAY" ] || { echo "no wine session in $vt_session (run the wine_session fixture)"; exit 1; }
+vt_work=$(mktemp -d "${TMPDIR:-/tmp}/voltrace_win.XXXXXX")
+vt_pid=
+vt_failures=0
+# The programs run in the scratch directory, so relative paths land there.
+cd "$vt_work" || exit 1
+
+vt_cleanup() {
+    [ -n "$vt_pid" ] && kill "$vt_pid" 2>/dev/null && wait "$vt_pid" 2>/dev/null
+    rm -rf "$vt_work"
+}
+trap vt_cleanup EXIT
+
+vt_check() { # description, then a test command
+    local what=$1; shift
+    if "$@"; then echo "ok    $what"; else echo "FAIL  $what"; vt_failures=$((vt_failures + 1)); return 1; fi
+}
+vt_done() { [ "$vt_failures" -eq 0 ] && echo "all checks passed" || echo "$vt_failures check(s) failed"; exit $((vt_failures > 0)); }
+
+# The console with CRLF line ends turned into LF.
+vt_out() { tr -d '\r' <"$vt_work/out"; }
+vt_err() { tr -d '\r' <"$vt_work/err"; }
+
+# A fake nvidia-smi for the next start: smi/nvidia-smi.exe answering watts.
+vt_fake_smi() {
+    mkdir -p "$vt_work/smi"
+    cp "$vt_smi" "$vt_work/smi/nvidia-smi.exe"
+    printf '%s\n' "$1" >"$vt_work/smi/watts.txt"
+}
+
+# Starts voltrace.exe in the background with the given arguments; the fake
+# nvidia-smi, when made, is first on the Windows PATH.
+vt_start() {
+    local path=
+    [ -d "$vt_work/smi" ] && path=$(winepath -w "$vt_work/smi" 2>/dev/null)
+    WINEPATH=$path wine "$vt_exe" "$@" >"$vt_work/out" 2>"$vt_work/err" &
+    vt_pid=$!
+}
+
+# Waits up to $2 seconds (default 10) for text to appear on stdout.
+vt_wait_for() {
+    local text=$1 tries=$(( ${2:-10} * 10 ))
+    for _ in $(seq "$tries"); do
+        vt_out | grep -qF -- "$text" && return 0
+        sleep 0.1
+    done
+    echo "      timed out waiting for '$text'; stdout was:"; vt_out | tail -n 5 | sed 's/^/      | /'
+    return 1
+}
+
+# Waits up to $1 seconds for voltrace to end; its exit status is in vt_status.
+vt_wait_exit() {
+    vt_status=timeout
+    for _ in $(seq $(( $1 * 10 ))); do
+        if ! kill -0 "$vt_pid" 2>/dev/null; then
+            wait "$vt_pid"; vt_status=$?; vt_pid=; return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# vt_ox, vt_oy, vt_cw, vt_ch: the client area on the screen, from inside Wine.
+vt_locate() {
+    local line
+    line=$(wine "$vt_probe" where | tr -d '\r')
+    read -r _ vt_ox vt_oy vt_cw vt_ch <<<"$line"
+    [ -n "${vt_ch:-}" ]
+}
+vt_close() { wine "$vt_probe" close; }
+
+# The window's client area as the X server shows it, saved as shot.txt
+# (ImageMagick's text format: one "x,y: (...) #RRGGBB ..." line per pixel).
+vt_capture() {
+    sleep 0.3  # let the last requests reach the X server
+    import -window root -depth 8 -crop "${vt_cw}x${vt_ch}+${vt_ox}+${vt_oy}" txt:"$vt_work/shot.txt" 2>/dev/null
+}
+# Pixels of colour RRGGBB in the rectangle x y w h of an image in text form
+# (default: the last capture).
+vt_count() {
+    local colour=$1 x=$2 y=$3 w=$4 h=$5 file=${6:-$vt_work/shot.txt}
+    awk -F'[,: ]+' -v c="#$colour" -v x0="$x" -v y0="$y" -v x1=$((x + w)) -v y1=$((y + h)) \
+        'NR > 1 && $1 >= x0 && $1 < x1 && $2 >= y0 && $2 < y1 && index($0, c " ") { n++ } END { print n + 0 }' "$file"
+}
+# Distinct rows of the rectangle that hold colour RRGGBB.
+vt_rows_with() {
+    local colour=$1 x=$2 y=$3 w=$4 h=$5 file=${6:-$vt_work/shot.txt}
+    awk -F'[,: ]+' -v c="#$colour" -v x0="$x" -v y0="$y" -v x1=$((x + w)) -v y1=$((y + h)) \
+        'NR > 1 && $1 >= x0 && $1 < x1 && $2 >= y0 && $2 < y1 && index($0, c " ") { r[$2] = 1 } END { print length(r) }' "$file"
+}
+vt_pixel() { # colour RRGGBB of pixel x y
+    awk -F'[,: ]+' -v x="$1" -v y="$2" 'NR > 1 && $1 == x && $2 == y { for (i = 3; i <= NF; i++) if ($i ~ /^#/) { print substr($i, 2, 6); exit } }' "${3:-$vt_work/shot.txt}"
+}
+
+# xdotool in window coordinates.
+vt_click() { xdotool mousemove --sync $((vt_ox + $1)) $((vt_oy + $2)) click 1; }
+vt_move() { xdotool mousemove $((vt_ox + $1)) $((vt_oy + $2)); }

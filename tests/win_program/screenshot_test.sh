@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# voltrace.exe --screenshot under Wine: the PNG of the finished nord window,
+# checked by pixels, with the CSV log written beside it (new directories, UTC
+# timestamps, the shutdown row); the failure statuses of both files.
+source "$(dirname "$0")/lib.sh" "$@"
+
+# A zone far from UTC: a timestamp in local time would be hours off.
+start_utc=$(date -u +%s)
+TZ=Asia/Kolkata wine "$vt_exe" --theme nord --screenshot out/sub/shot.png \
+    --logging logs/run/v.csv --interval 0.5 >stdout.txt 2>stderr.txt
+status=$?
+end_utc=$(date -u +%s)
+tr -d "\r" <stderr.txt >err.txt
+
+vt_check "the screenshot run exits 0" test "$status" -eq 0 || sed 's/^/      | /' err.txt
+vt_check "it reports the file on stderr" grep -qx 'screenshot written to out/sub/shot.png' err.txt
+vt_check "the missing directories were made for the PNG" test -f out/sub/shot.png
+vt_check "the PNG decodes as 960x680 RGB" \
+    test "$(identify -format '%w %h %[channels]' out/sub/shot.png 2>/dev/null)" = "960 680 srgb"
+convert out/sub/shot.png -depth 8 txt:shot.txt 2>/dev/null
+
+# Nord: background 2E3440, foreground ECEFF4, surface 3B4252, muted D8DEE9.
+vt_check "theme background at the corners" \
+    test "$(vt_pixel 5 5 shot.txt) $(vt_pixel 955 675 shot.txt)" = "2E3440 2E3440"
+vt_check "title text in the foreground colour" test "$(vt_count ECEFF4 20 12 920 26 shot.txt)" -gt 100
+vt_check "status text in the foreground colour" test "$(vt_count ECEFF4 20 40 920 26 shot.txt)" -gt 100
+vt_check "graph card: neither background nor white inside" \
+    bash -c '[ -n "$1" ] && [ "$1" != 2E3440 ] && [ "$1" != FFFFFF ]' _ "$(vt_pixel 500 180 shot.txt)"
+vt_check "graph card: a gradient, lighter at the top" \
+    test "$(vt_pixel 500 100 shot.txt)" \> "$(vt_pixel 500 260 shot.txt)"
+vt_check "plot frame in the muted colour" test "$(vt_count D8DEE9 76 80 1 180 shot.txt)" -gt 150
+vt_check "the watts legend in (200,120,30)" test "$(vt_count C8781E 80 80 30 15 shot.txt)" -gt 10
+vt_check "list filled with the surface colour" test "$(vt_count 3B4252 30 340 900 180 shot.txt)" -gt 150000
+vt_check "list headers carry text" test "$(vt_count ECEFF4 20 300 920 20 shot.txt)" -gt 100
+vt_check "Refresh button text" test "$(vt_count ECEFF4 20 545 120 34 shot.txt)" -gt 30
+vt_check "Stop button text" test "$(vt_count ECEFF4 160 545 120 34 shot.txt)" -gt 20
+vt_check "Show example data button text" test "$(vt_count ECEFF4 300 545 180 34 shot.txt)" -gt 60
+vt_check "buttons are not background inside" bash -c '[ -n "$1" ] && [ "$1" != 2E3440 ]' _ "$(vt_pixel 30 570 shot.txt)"
+vt_check "summary line shows the no-GPU hint" test "$(vt_count ECEFF4 20 600 920 28 shot.txt)" -gt 100
+vt_check "no white pixel anywhere" test "$(vt_count FFFFFF 0 0 960 680 shot.txt)" -eq 0
+
+tr -d '\r' <logs/run/v.csv >log.txt
+vt_check "the log's directories were made" test -f logs/run/v.csv
+vt_check "log header" test "$(head -n 1 log.txt)" = "timestamp,app,event,max_temp_millic,battery_percent"
+samples=$(grep -c ',voltrace,sample,,$' log.txt)
+vt_check "a sample row about every 0.5 s before the capture ($samples)" test "$samples" -ge 3 -a "$samples" -le 5
+vt_check "the shutdown row comes last" bash -c '[[ "$(tail -n 1 "$1")" =~ ,voltrace,shutdown,,$ ]]' _ log.txt
+vt_check "every row is header or a well-formed row" test "$(grep -cvE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z,voltrace,(sample|shutdown),,$' log.txt)" -eq 1
+in_utc() { # every timestamp lies within the run, in UTC
+    local t s
+    while IFS=, read -r t _; do
+        [ "$t" = timestamp ] && continue
+        s=$(date -u -d "$t" +%s) || return 1
+        [ "$s" -ge $((start_utc - 1)) ] && [ "$s" -le $((end_utc + 1)) ] || { echo "      $t is outside the run"; return 1; }
+    done <log.txt
+}
+vt_check "timestamps are UTC" in_utc
+
+# Appending to the same log: no second header; a different header is refused.
+wine "$vt_exe" --screenshot again.png --quiet --logging logs/run/v.csv >stdout.txt 2>stderr.txt
+status=$?
+vt_check "--quiet screenshot exits 0 without a message" test "$status" -eq 0 -a ! -s stderr.txt
+vt_check "the log kept one header" test "$(tr -d '\r' <logs/run/v.csv | grep -c '^timestamp,')" -eq 1
+printf 'timestamp,app,event\n' >other.csv
+wine "$vt_exe" --logging other.csv >stdout.txt 2>stderr.txt
+status=$?
+vt_check "a log with another header ends with status 2" test "$status" -eq 2
+vt_check "the refusal names both headers" grep -qF "error: logging file other.csv exists with different header 'timestamp,app,event', expected 'timestamp,app,event,max_temp_millic,battery_percent'; refusing to append/truncate" <(tr -d "\r" <stderr.txt)
+vt_check "the refused log is untouched" test "$(cat other.csv)" = "timestamp,app,event"
+
+# A directory where the PNG should go: the capture fails with status 1.
+mkdir -p taken.png
+wine "$vt_exe" --screenshot taken.png >stdout.txt 2>stderr.txt
+status=$?
+vt_check "an unwritable screenshot ends with status 1" test "$status" -eq 1
+vt_check "and says so" grep -qx 'error: cannot write screenshot taken.png' <(tr -d "\r" <stderr.txt)
+
+vt_done

@@ -1,0 +1,16 @@
+# voltrace.exe itself under Wine: options, screenshot, log, the live window.
+# The scripts run on the Linux side of the cross build and reach the Wine
+# session's X server with xdotool and ImageMagick.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  add_executable(win_program_window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
+  add_executable(win_program_fake_smi ${CMAKE_CURRENT_LIST_DIR}/fake_nvidia_smi.cpp)
+
+  foreach(topic cli screenshot)
+    add_test(NAME win_program_${topic}
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/${topic}_test.sh ${MK_WINE_SESSION}
+                     $<TARGET_FILE:voltrace> $<TARGET_FILE:win_program_window_probe>
+                     $<TARGET_FILE:win_program_fake_smi>)
+    set_tests_properties(win_program_${topic} PROPERTIES FIXTURES_REQUIRED wine_session TIMEOUT 180
+                         LABELS win_program)
+  endforeach()
+endif()
