@@ -51,6 +51,12 @@ struct CachedCard {
     int width = 0;
     int height = 0;
     int margin = 0;
+    // The smallest box [x0, x1) x [y0, y1) of image pixels outside which every
+    // pixel is fully transparent; drawing reads and writes only this box.
+    int painted_x0 = 0;
+    int painted_y0 = 0;
+    int painted_x1 = 0;
+    int painted_y1 = 0;
 };
 
 // Pixels added on every side of a card image for its shadow.

@@ -61,6 +61,24 @@ CardSpec spec_of(const CardKey& k) {
                     k.shadow_alpha, k.top,    k.bottom, k.border_rgb, k.backdrop};
 }
 
+// Most of a card's shadow margin is fully transparent; drawing those pixels
+// would only copy the window onto itself.
+void find_painted_box(CachedCard& card) {
+    card.painted_x0 = card.width;
+    card.painted_y0 = card.height;
+    card.painted_x1 = card.painted_y1 = 0;
+    for (int y = 0; y < card.height; ++y) {
+        const std::uint32_t* row = card.pixels.data() + static_cast<std::size_t>(y) * card.width;
+        for (int x = 0; x < card.width; ++x) {
+            if ((row[x] >> 24) == 0) continue;
+            card.painted_x0 = std::min(card.painted_x0, x);
+            card.painted_x1 = std::max(card.painted_x1, x + 1);
+            card.painted_y0 = std::min(card.painted_y0, y);
+            card.painted_y1 = std::max(card.painted_y1, y + 1);
+        }
+    }
+}
+
 const CachedCard& cached_card(const CardKey& key) {
     auto& cache = card_cache();
     auto it = cache.find(key);
@@ -73,8 +91,96 @@ const CachedCard& cached_card(const CardKey& key) {
     CachedCard card;
     card.pixels = render_card_rgba(spec, card.width, card.height);
     card.margin = card_margin(spec);
+    find_painted_box(card);
     if (cache.size() > kCardCacheLimit) cache.clear();
     return cache.emplace(key, std::move(card)).first->second;
+}
+
+// Where a card image goes: the drawable, its size, and the image's origin.
+struct Target {
+    Display* display;
+    Drawable drawable;
+    GC gc;
+    int ox, oy;  // drawable position of the image's top-left pixel
+    int width, height;
+};
+
+// A rectangle [x0, x1) x [y0, y1) of a card image, in image pixels.
+struct Span {
+    int x0, y0, x1, y1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    long area() const { return empty() ? 0 : long(x1 - x0) * (y1 - y0); }
+    // The part that lies on the target's drawable.
+    Span clipped(const Target& t) const {
+        return {std::max(x0, -t.ox), std::max(y0, -t.oy), std::min(x1, t.width - t.ox),
+                std::min(y1, t.height - t.oy)};
+    }
+};
+
+// Cores smaller than this are read back with the rest: splitting costs three
+// more round trips, which only pay off against a large saved read.
+constexpr long kSplitCoreArea = 65536;  // pixels
+
+// The part of the image that rendering filled with the plain row colour: the
+// interior away from the corners and the border, in image pixels.
+Span plain_core(const CachedCard& card, const CardKey& key) {
+    const int m = card.margin, reach = std::max(key.radius, key.border);
+    return {m + reach + 1, m + std::max(key.border + 1, 0), m + key.width - reach - 1,
+            m + std::min(key.height - key.border - 1, key.height)};
+}
+
+enum class Outcome { drawn, unreadable, unputtable };
+
+// Blends the part of the card image onto the window pixels under it and
+// writes the result back.
+Outcome composite(const Target& t, const CachedCard& card, const Span& part) {
+    const Span c = part.clipped(t);
+    if (c.empty()) return Outcome::drawn;
+    const int cw = c.x1 - c.x0, ch = c.y1 - c.y0;
+    XImage* under = MKXTryGetImage(t.display, t.drawable, t.ox + c.x0, t.oy + c.y0,
+                                   static_cast<unsigned>(cw), static_cast<unsigned>(ch),
+                                   AllPlanes, ZPixmap);
+    if (!under) return Outcome::unreadable;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch));
+    for (int y = 0; y < ch; ++y) {
+        const std::uint32_t* src =
+            card.pixels.data() + static_cast<std::size_t>(c.y0 + y) * card.width + c.x0;
+        std::uint32_t* dst = out.data() + static_cast<std::size_t>(y) * cw;
+        for (int x = 0; x < cw; ++x) {
+            const std::uint32_t s = src[x];
+            const std::uint32_t a = s >> 24;
+            if (a == 255) {
+                dst[x] = s & 0xFFFFFFu;
+            } else if (a == 0) {
+                dst[x] = read_pixel(under, x, y);
+            } else {
+                dst[x] = blend(s, read_pixel(under, x, y));
+            }
+        }
+    }
+    XDestroyImage(under);
+    return put_words(t.display, t.drawable, t.gc, out, cw, ch, t.ox + c.x0, t.oy + c.y0)
+               ? Outcome::drawn
+               : Outcome::unputtable;
+}
+
+// Draws the plain core as one filled rectangle per run of equal row colours
+// (the image words are the TrueColor pixels, as put_words writes them).
+void fill_rows(const Target& t, const CachedCard& card, const Span& core) {
+    for (int y = core.y0; y < core.y1;) {
+        const std::uint32_t colour =
+            card.pixels[static_cast<std::size_t>(y) * card.width + core.x0] & 0xFFFFFFu;
+        int run = 1;
+        while (y + run < core.y1 &&
+               (card.pixels[static_cast<std::size_t>(y + run) * card.width + core.x0] &
+                0xFFFFFFu) == colour) {
+            ++run;
+        }
+        XSetForeground(t.display, t.gc, colour);
+        XFillRectangle(t.display, t.drawable, t.gc, t.ox + core.x0, t.oy + y,
+                       static_cast<unsigned>(core.x1 - core.x0), static_cast<unsigned>(run));
+        y += run;
+    }
 }
 
 }  // namespace
@@ -122,42 +228,35 @@ bool draw_card(Display* display, Drawable drawable, GC gc, int x0, int y0, int x
     if (!XGetGeometry(display, drawable, &root, &gx, &gy, &gw, &gh, &gborder, &gdepth)) {
         return false;
     }
+    const Target target{display, drawable, gc, x0 - card.margin, y0 - card.margin,
+                        static_cast<int>(gw), static_cast<int>(gh)};
+    const Span painted{card.painted_x0, card.painted_y0, card.painted_x1, card.painted_y1};
+    if (painted.clipped(target).empty()) return true;  // wholly outside: nothing to draw
 
-    const int ox = x0 - card.margin, oy = y0 - card.margin;
-    const int sx = std::max(ox, 0), sy = std::max(oy, 0);
-    const int ex = std::min(static_cast<int>(gw), ox + card.width);
-    const int ey = std::min(static_cast<int>(gh), oy + card.height);
-    if (sx >= ex || sy >= ey) return true;  // wholly outside: nothing to draw
-    const int cw = ex - sx, ch = ey - sy;
-
-    XImage* under = MKXTryGetImage(display, drawable, sx, sy, static_cast<unsigned>(cw),
-                              static_cast<unsigned>(ch), AllPlanes, ZPixmap);
-    if (!under) {
-        // Nothing to blend with: compose over the backdrop, unclipped and uncached.
-        int iw = 0, ih = 0;
-        std::vector<std::uint32_t> opaque = render_card(spec_of(key), iw, ih);
-        return put_words(display, drawable, gc, opaque, iw, ih, ox, oy);
-    }
-
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch));
-    for (int y = 0; y < ch; ++y) {
-        const std::uint32_t* src =
-            card.pixels.data() + static_cast<std::size_t>(sy + y - oy) * card.width + (sx - ox);
-        std::uint32_t* dst = out.data() + static_cast<std::size_t>(y) * cw;
-        for (int x = 0; x < cw; ++x) {
-            const std::uint32_t s = src[x];
-            const std::uint32_t a = s >> 24;
-            if (a == 255) {
-                dst[x] = s & 0xFFFFFFu;
-            } else if (a == 0) {
-                dst[x] = read_pixel(under, x, y);
-            } else {
-                dst[x] = blend(s, read_pixel(under, x, y));
-            }
+    // A large card is mostly its plain gradient: only the ring around that
+    // core needs the window's pixels, and the core goes out as row fills.
+    const Span core = plain_core(card, key);
+    Outcome outcome;
+    if (core.area() >= kSplitCoreArea) {
+        const Span ring[] = {{painted.x0, painted.y0, painted.x1, core.y0},
+                             {painted.x0, core.y1, painted.x1, painted.y1},
+                             {painted.x0, core.y0, core.x0, core.y1},
+                             {core.x1, core.y0, painted.x1, core.y1}};
+        outcome = Outcome::drawn;
+        for (const Span& part : ring) {
+            outcome = composite(target, card, part);
+            if (outcome != Outcome::drawn) break;
         }
+        if (outcome == Outcome::drawn) fill_rows(target, card, core);
+    } else {
+        outcome = composite(target, card, painted);
     }
-    XDestroyImage(under);
-    return put_words(display, drawable, gc, out, cw, ch, sx, sy);
+    if (outcome != Outcome::unreadable) return outcome == Outcome::drawn;
+
+    // Nothing to blend with: compose over the backdrop, unclipped and uncached.
+    int iw = 0, ih = 0;
+    std::vector<std::uint32_t> opaque = render_card(spec_of(key), iw, ih);
+    return put_words(display, drawable, gc, opaque, iw, ih, target.ox, target.oy);
 }
 
 }  // namespace xf

@@ -141,8 +141,8 @@ TEST_F(Card24, UnknownDrawableIsRefused) {
 // must neither reach the application's error handler (whose default ends the
 // process) nor stop the card: it is composed over its backdrop instead.
 TEST_F(Card24, UnreadableAreaGetsTheOpaqueCard) {
-    // Screen 320 wide: the window's right 80 pixels are off the screen.
-    const Window half = make_window(200, 0, 200, 100, kWindowBg);
+    // The window's right 80 pixels are off the screen.
+    const Window half = make_window(kScreenW - 120, 0, 200, 100, kWindowBg);
     const Srgb backdrop{0, 0, 255};
     xf::card_cache().clear();
     ASSERT_TRUE(xf::draw_card(d, half, gc, 40, 30, 160, 70, 8, kTop, kBottom, kBorder, 1.0,
@@ -188,3 +188,31 @@ TEST_F(Card16, EveryCardIsRefusedBelow24Bits) {
 }
 
 }  // namespace
+
+// A large card is drawn as the blended ring around its plain core plus row
+// fills of the core; the window must end up exactly as with one blended image,
+// also where the window's edge cuts through the ring and the core.
+TEST_F(Card24, LargeCardsMatchTheBlendRuleWholeAndClipped) {
+    constexpr int kW = 700, kH = 500;
+    const Window big = make_window(0, 0, kW, kH, kWindowBg);
+    GC big_gc = XCreateGC(d, big, 0, nullptr);
+    struct Case {
+        int x0, y0, x1, y1;
+    };
+    const Case cases[] = {{60, 50, 640, 430}, {-120, 300, 420, 600}, {400, -80, 760, 260}};
+    for (const Case& c : cases) {
+        XSetForeground(d, big_gc, kWindowBg);
+        XFillRectangle(d, big, big_gc, 0, 0, kW, kH);
+        xf::card_cache().clear();
+        ASSERT_TRUE(xf::draw_card(d, big, big_gc, c.x0, c.y0, c.x1, c.y1, 18, kTop, kBottom,
+                                  kBorder, 1.0, nullptr));
+        const xf::CardSpec spec =
+            card_for(c.x1 - c.x0, c.y1 - c.y0, 18, kTop, kBottom, kBorder, 1.0);
+        EXPECT_EQ(mismatches(drawtest::read_pixels(d, big, 0, 0, kW, kH),
+                             expected_window(kW, kH, kWindowBg, spec, c.x0, c.y0)),
+                  0)
+            << "card at " << c.x0 << "," << c.y0;
+    }
+    XFreeGC(d, big_gc);
+    XDestroyWindow(d, big);
+}

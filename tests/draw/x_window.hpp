@@ -23,8 +23,8 @@ inline int count_x_error(Display*, XErrorEvent*) {
 template <int Depth>
 class XWindowTest : public ::testing::Test {
 protected:
-    static constexpr int kScreenW = 320;
-    static constexpr int kScreenH = 240;
+    static constexpr int kScreenW = 800;
+    static constexpr int kScreenH = 600;
     static constexpr int kWinW = 240;
     static constexpr int kWinH = 160;
 
