@@ -85,12 +85,19 @@ int XSync(Display* display, Bool discard) {
 }
 
 int MKXWaitForInput(Display*, int timeout_ms) {
-    {
-        Lock lock(g_mu);
-        if (g_display && !g_display->events.empty()) return 1;
+    // Only events end the wait early: a message that becomes none (pointer
+    // motion over the title bar, a timer) does not, as X traffic the client
+    // never receives would not on Linux.
+    const DWORD total = static_cast<DWORD>(std::max(timeout_ms, 0));  // milliseconds
+    const DWORD start = GetTickCount();
+    for (;;) {
+        {
+            Lock lock(g_mu);
+            pump_messages();
+            if (g_display && !g_display->events.empty()) return 1;
+        }
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= total) return 0;
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, total - spent, QS_ALLINPUT) == WAIT_FAILED) return -1;
     }
-    DWORD wait = MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::max(timeout_ms, 0)),
-                                           QS_ALLINPUT);
-    if (wait == WAIT_OBJECT_0) return 1;
-    return wait == WAIT_TIMEOUT ? 0 : -1;
 }

@@ -786,8 +786,9 @@ unsigned long XNextRequest(Display* display);
 Bool XQueryExtension(Display* display, const char* name, int* major_opcode, int* first_event,
                      int* first_error);
 
-// Blocks until the calling thread has window messages or the display has events
-// queued, or timeout_ms (milliseconds) pass. > 0 input, 0 timeout, < 0 error.
+// Blocks until the display has events queued (the calling thread's window
+// messages are translated meanwhile) or timeout_ms (milliseconds) pass.
+// > 0 input, 0 timeout, < 0 error.
 int MKXWaitForInput(Display* display, int timeout_ms);
 
 // Windows.

@@ -477,6 +477,32 @@ TEST_F(EventTest, WaitingTimesOutWithoutInput) {
     EXPECT_EQ(MKXWaitForInput(display, 5000), 1);
 }
 
+TEST_F(EventTest, WaitingOutlastsMessagesThatMakeNoEvent) {
+    SetTimer(hwnd, 1, 20, nullptr);  // WM_TIMER every 20 ms, none of them an event
+    PostMessageW(hwnd, WM_NULL, 0, 0);
+    DWORD start = GetTickCount();
+    EXPECT_EQ(MKXWaitForInput(display, 300), 0);
+    EXPECT_GE(GetTickCount() - start, 290u);
+    KillTimer(hwnd, 1);
+    EXPECT_EQ(XPending(display), 0);
+}
+
+TEST_F(EventTest, WaitingEndsWhenAnotherThreadPostsInput) {
+    std::thread poster([this] {
+        Sleep(100);
+        PostMessageW(hwnd, WM_NULL, 0, 0);
+        Sleep(100);
+        PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(3, 4));
+    });
+    DWORD start = GetTickCount();
+    EXPECT_EQ(MKXWaitForInput(display, 5000), 1);
+    DWORD spent = GetTickCount() - start;
+    poster.join();
+    EXPECT_GE(spent, 150u);  // not ended by the WM_NULL
+    EXPECT_LT(spent, 2000u);
+    EXPECT_EQ(XPending(display), 1);
+}
+
 TEST_F(EventTest, NextEventWaitsForAMessageFromAnotherThread) {
     std::thread poster([this] {
         Sleep(100);
