@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The live voltrace.exe window under Wine, with a fake nvidia-smi first on the
+# Windows PATH: the source and reading lines, one reading per quiet second,
+# pointer motion holding readings back, the buttons clicked with xdotool and
+# their effect in the window's pixels, lost source, SIGINT and closing.
+source "$(dirname "$0")/lib.sh" "$@"
+
+bar() { printf "%${1}s" '' | tr ' ' '#'; printf "%$((40 - $1))s" '' | tr ' ' '-'; }
+readings() { vt_out | grep -c 'W |'; }
+wait_readings() { # until at least $1 reading lines, for up to $2 seconds
+    for _ in $(seq $(( $2 * 20 ))); do [ "$(readings)" -ge "$1" ] && return 0; sleep 0.05; done
+    return 1
+}
+now() { date +%s.%N; }
+seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
+kWattsLine=C8781E  # the "watts" series, (200,120,30)
+
+vt_fake_smi 50.0
+vt_start
+vt_check "nvidia-smi is found on the Windows PATH" vt_wait_for "voltrace: source: nvidia-smi" 15
+vt_check "the first reading follows at once" vt_wait_for "      0s   50.0W |$(bar 40)|" 5
+vt_check "the source line comes first" test "$(vt_out | head -n 1)" = "voltrace: source: nvidia-smi"
+vt_check "the window is on the screen" vt_locate
+vt_check "its client area is 960x680" test "${vt_cw:-0}x${vt_ch:-0}" = 960x680
+
+# One reading per idle second.
+vt_wait_for "      1s   50.0W" 5
+t1=$(now)
+vt_wait_for "      4s   50.0W" 10
+t4=$(now)
+span=$(seconds_between "$t1" "$t4")
+vt_check "three idle seconds give three readings ($span s)" between "$span" 2.7 5.5
+
+vt_capture
+vt_check "a steady 50 W draws a flat line" \
+    between "$(vt_rows_with $kWattsLine 120 80 800 180)" 1 3
+
+# Motion over the window for three seconds keeps every reading back. It
+# starts right after a reading, so none is due yet.
+wait_readings $(( $(readings) + 1 )) 5
+before=$(readings)
+end=$(( $(date +%s%N) + 3000000000 ))
+i=0
+while [ "$(date +%s%N)" -lt "$end" ]; do
+    vt_move $((200 + i % 400)) $((150 + i % 2 * 50))
+    i=$((i + 1))
+    sleep 0.05
+done
+moved=$(now)
+during=$(( $(readings) - before ))
+vt_check "no reading while the pointer moves ($during)" test "$during" -eq 0
+wait_readings $((before + 1)) 5
+resumed=$(seconds_between "$moved" "$(now)")
+vt_check "readings resume after a quiet second ($resumed s)" between "$resumed" 0.9 2.5
+
+# Over the title bar the pointer sends the program no events, so readings go on.
+wait_readings $(( $(readings) + 1 )) 5
+before=$(readings)
+end=$(( $(date +%s%N) + 3000000000 ))
+i=0
+while [ "$(date +%s%N)" -lt "$end" ]; do
+    vt_move $((200 + i % 400)) -10  # in the caption above the client area
+    i=$((i + 1))
+    sleep 0.05
+done
+during=$(( $(readings) - before ))
+vt_check "motion over the title bar holds nothing back ($during readings in 3 s)" test "$during" -ge 2
+
+# New values come through the pipe as they are.
+printf '25.0\n' >smi/watts.txt
+vt_check "a 25 W reading against the 50 W scale" vt_wait_for "   25.0W |$(bar 20)|" 5
+vt_check "nvidia-smi's stderr stays out of the console" test ! -s err
+
+vt_click 390 562  # Show example data
+vt_check "the example trace is announced" vt_wait_for "voltrace (mock trace, W)" 5
+vt_check "its twelfth value is printed" vt_wait_for "     11s   86.1W |" 5
+vt_capture
+vt_check "the example trace draws a line over many rows" \
+    test "$(vt_rows_with $kWattsLine 120 80 800 180)" -gt 40
+stopped=$(readings)
+sleep 1.6
+vt_check "no live reading while the example is shown" test "$(readings)" -eq "$stopped"
+
+vt_click 80 562  # Refresh
+shown=$(vt_out | wc -l)
+vt_check "Refresh finds nvidia-smi again" \
+    bash -c 'for _ in $(seq 50); do tr -d "\r" <"$1" | tail -n +$(($2 + 1)) | grep -q "^voltrace: source: nvidia-smi$" && exit 0; sleep 0.1; done; exit 1' _ "$vt_work/out" "$shown"
+vt_wait_for "      1s   25.0W" 5
+
+# nvidia-smi failing, with no power file to fall back on, stops sampling.
+rm smi/watts.txt
+vt_check "a failing nvidia-smi loses the source" vt_wait_for "voltrace: lost GPU power source" 5
+lost=$(vt_out | wc -l)
+sleep 1.6
+vt_check "nothing follows the lost source" test "$(vt_out | wc -l)" -eq "$lost"
+
+vt_check "the close box's message is accepted" vt_close
+vt_check "closing exits" vt_wait_exit 5
+vt_check "with status 0" test "$vt_status" = 0
+vt_check "and nothing on stderr" test ! -s err
+
+# Ctrl+C (SIGINT, which Wine turns into the console's Ctrl+C) writes the
+# log's last row and ends with status 0.
+printf '50.0\n' >smi/watts.txt
+vt_start --logging sigint.csv --interval 60
+vt_wait_for "voltrace: source: nvidia-smi" 15
+kill -INT "$vt_pid"
+vt_check "SIGINT ends the program" vt_wait_exit 5
+vt_check "with status 0" test "$vt_status" = 0
+vt_check "after the log's shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,$ ]]' _ sigint.csv
+
+vt_done
