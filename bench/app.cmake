@@ -1,5 +1,12 @@
-# voltrace benchmarks; they need the private Xvfb helper of the test support.
-if(NOT WIN32 AND TARGET mk_testsupport)
+# voltrace benchmarks. On Linux they need the private Xvfb helper of the test
+# support; on Windows the frame benchmark draws on the display layer itself
+# (run it under Wine through the wine session, like the tests).
+if(WIN32)
+  add_library(app_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/app_bench_window.cpp)
+  target_link_libraries(app_bench_support PUBLIC voltrace_app)
+  add_executable(app_frame_bench ${CMAKE_CURRENT_LIST_DIR}/app_frame_bench.cpp)
+  target_link_libraries(app_frame_bench PRIVATE app_bench_support)
+elseif(TARGET mk_testsupport)
   add_library(app_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/app_bench_window.cpp)
   target_link_libraries(app_bench_support PUBLIC voltrace_app mk_testsupport)
 

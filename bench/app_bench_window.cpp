@@ -9,10 +9,17 @@
 #include "app/frame.hpp"
 #include "app/views.hpp"
 #include "app/window_setup.hpp"
+#if !defined(_WIN32)
+#include "tests/support/xvfb.hpp"
+#endif
 
 Display* bench_display() {
+#if defined(_WIN32)
+    static Display* display = XOpenDisplay(nullptr);
+#else
     static mktest::PrivateXvfb xvfb(24, 1280, 1024);
     static Display* display = xvfb.ok() ? XOpenDisplay(xvfb.name().c_str()) : nullptr;
+#endif
     return display;
 }
 
@@ -31,8 +38,8 @@ BenchApp::BenchApp(const MkTheme* theme) {
     wm_delete_ = show_main_window(styles_);
     XEvent e;
     do {
-        XWindowEvent(g_display, g_window, ExposureMask, &e);
-    } while (e.type != Expose);
+        XNextEvent(g_display, &e);
+    } while (e.type != Expose || e.xexpose.window != g_window);
     on_expose(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height);
     XSync(g_display, False);
     ok_ = true;

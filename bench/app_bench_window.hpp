@@ -1,5 +1,6 @@
-// What the voltrace benchmarks share: the application's window on a private
-// Xvfb, set up as main does it, and a median.
+// What the voltrace benchmarks share: the application's window, set up as
+// main does it (on a private Xvfb on Linux, on the display layer's own
+// screen on Windows), and a median.
 #pragma once
 
 #include <memory>
@@ -7,11 +8,10 @@
 
 #include "mosskit/draw/style.hpp"
 #include "mosskit/runtime/theme.hpp"
-#include "tests/support/xvfb.hpp"
 #include "x11_win32/mkx.h"
 
-// One private Xvfb and one connection for the whole run: the framework's
-// caches are keyed by connection, so every window of a run shares it.
+// One connection for the whole run (and on Linux one private Xvfb): the
+// framework's caches are keyed by connection, so every window of a run shares it.
 Display* bench_display();
 
 class BenchApp {
