@@ -100,6 +100,12 @@ vt_pixel() { # colour RRGGBB of pixel x y
     awk -F'[,: ]+' -v x="$1" -v y="$2" 'NR > 1 && $1 == x && $2 == y { for (i = 3; i <= NF; i++) if ($i ~ /^#/) { print substr($i, 2, 6); exit } }' "${3:-$vt_work/shot.txt}"
 }
 
+# A digest of the rectangle x y w h of the last capture, to compare areas.
+vt_area() {
+    awk -F'[,: ]+' -v x0="$1" -v y0="$2" -v x1=$(($1 + $3)) -v y1=$(($2 + $4)) \
+        'NR > 1 && $1 >= x0 && $1 < x1 && $2 >= y0 && $2 < y1' "$vt_work/shot.txt" | md5sum | cut -d' ' -f1
+}
+
 # xdotool in window coordinates.
 vt_click() { xdotool mousemove --sync $((vt_ox + $1)) $((vt_oy + $2)) click 1; }
 vt_move() { xdotool mousemove $((vt_ox + $1)) $((vt_oy + $2)); }

@@ -82,6 +82,17 @@ stopped=$(readings)
 sleep 1.6
 vt_check "no live reading while the example is shown" test "$(readings)" -eq "$stopped"
 
+# Keys reach the focused graph through Wine's keyboard: "+" zooms, "r" resets.
+vt_click 500 180
+vt_capture
+graph=$(vt_area 20 70 920 220)
+xdotool key plus
+vt_capture
+vt_check "+ on the focused graph zooms in" test "$(vt_area 20 70 920 220)" != "$graph"
+xdotool key r
+vt_capture
+vt_check "r shows the whole trace again" test "$(vt_area 20 70 920 220)" = "$graph"
+
 vt_click 80 562  # Refresh
 shown=$(vt_out | wc -l)
 vt_check "Refresh finds nvidia-smi again" \

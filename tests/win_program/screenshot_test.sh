@@ -68,6 +68,18 @@ vt_check "a log with another header ends with status 2" test "$status" -eq 2
 vt_check "the refusal names both headers" grep -qF "error: logging file other.csv exists with different header 'timestamp,app,event', expected 'timestamp,app,event,max_temp_millic,battery_percent'; refusing to append/truncate" <(tr -d "\r" <stderr.txt)
 vt_check "the refused log is untouched" test "$(cat other.csv)" = "timestamp,app,event"
 
+# Window sizes: --geometry, and --fullscreen (which wins over it). The Xvfb
+# of the Wine session is 1280x1024; Windows caps a captioned window's height,
+# so only the width reaches the full screen size less 2.
+wine "$vt_exe" --geometry 800x600 --quiet --screenshot geometry.png >stdout.txt 2>stderr.txt
+vt_check "--geometry 800x600 gives an 800x600 window" \
+    test "$(identify -format '%w %h' geometry.png 2>/dev/null)" = "800 600"
+wine "$vt_exe" --fullscreen --geometry 800x600 --quiet --screenshot full.png >stdout.txt 2>stderr.txt
+read -r full_w full_h < <(identify -format '%w %h' full.png 2>/dev/null)
+vt_check "--fullscreen is the screen's width less 2 (${full_w:-none})" test "${full_w:-0}" -eq 1278
+vt_check "and as tall as Windows allows, at most the screen's less 2 (${full_h:-none})" \
+    test "${full_h:-0}" -gt 900 -a "${full_h:-0}" -le 1022
+
 # A directory where the PNG should go: the capture fails with status 1.
 mkdir -p taken.png
 wine "$vt_exe" --screenshot taken.png >stdout.txt 2>stderr.txt
