@@ -44,6 +44,8 @@ void report_lost_source() {
 bool usable(double watts) { return std::isfinite(watts) && watts >= 0; }
 
 // One reading in watts, or a negative value when no source delivered one.
+// strtod(line, nullptr) is atof's conversion; msvcrt's own atof reads neither
+// "inf" nor "nan", so on Windows it would turn them into an accepted 0 W.
 double read_watts() {
     double value = -1;
     char line[64];
@@ -51,12 +53,12 @@ double read_watts() {
         if (!read_nvidia_smi_line(line, sizeof line)) {
             g_have_nv = false;  // the power file takes over until the next do_track
         } else {
-            value = std::atof(line);
+            value = std::strtod(line, nullptr);
             if (usable(value)) return value;
         }
     }
     if (g_sensor[0] == '\0') return -1;
-    if (read_power_file_line(g_sensor, line, sizeof line)) value = std::atof(line) / 1000000.0;
+    if (read_power_file_line(g_sensor, line, sizeof line)) value = std::strtod(line, nullptr) / 1000000.0;
     return usable(value) ? value : -1;
 }
 
