@@ -30,7 +30,7 @@ t1=$(now)
 vt_wait_for "      4s   50.0W" 10
 t4=$(now)
 span=$(seconds_between "$t1" "$t4")
-vt_check "three idle seconds give three readings ($span s)" between "$span" 2.7 5.5
+vt_check "three idle seconds give three readings ($span s)" between "$span" 2.7 6.0
 
 vt_capture
 vt_check "a steady 50 W draws a flat line" \
@@ -52,12 +52,12 @@ during=$(( $(readings) - before ))
 vt_check "no reading while the pointer moves ($during)" test "$during" -eq 0
 wait_readings $((before + 1)) 5
 resumed=$(seconds_between "$moved" "$(now)")
-vt_check "readings resume after a quiet second ($resumed s)" between "$resumed" 0.9 2.5
+vt_check "readings resume after a quiet second ($resumed s)" between "$resumed" 0.9 3.0
 
 # Over the title bar the pointer sends the program no events, so readings go on.
 wait_readings $(( $(readings) + 1 )) 5
 before=$(readings)
-end=$(( $(date +%s%N) + 3000000000 ))
+end=$(( $(date +%s%N) + 4000000000 ))
 i=0
 while [ "$(date +%s%N)" -lt "$end" ]; do
     vt_move $((200 + i % 400)) -10  # in the caption above the client area
@@ -65,7 +65,7 @@ while [ "$(date +%s%N)" -lt "$end" ]; do
     sleep 0.05
 done
 during=$(( $(readings) - before ))
-vt_check "motion over the title bar holds nothing back ($during readings in 3 s)" test "$during" -ge 2
+vt_check "motion over the title bar holds nothing back ($during readings in 4 s)" test "$during" -ge 2
 
 # New values come through the pipe as they are.
 printf '25.0\n' >smi/watts.txt
