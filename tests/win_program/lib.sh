@@ -25,9 +25,8 @@ vt_check() { # description, then a test command
 }
 vt_done() { [ "$vt_failures" -eq 0 ] && echo "all checks passed" || echo "$vt_failures check(s) failed"; exit $((vt_failures > 0)); }
 
-# The console with CRLF line ends turned into LF.
+# Standard output with CRLF line ends turned into LF.
 vt_out() { tr -d '\r' <"$vt_work/out"; }
-vt_err() { tr -d '\r' <"$vt_work/err"; }
 
 # A fake nvidia-smi for the next start: smi/nvidia-smi.exe answering watts.
 vt_fake_smi() {
