@@ -4,6 +4,9 @@
 
 #include "app/app_state.hpp"
 #include "mosskit/draw/caches.hpp"
+#include "mosskit/draw/card.hpp"
+#include "mosskit/draw/rounded.hpp"
+#include "mosskit/runtime/theme.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/label.hpp"
@@ -23,6 +26,41 @@ void draw_widgets() {
     if (g_stop_button) g_stop_button->draw();
     if (g_mock_button) g_mock_button->draw();
     if (g_summary_label) g_summary_label->draw();
+}
+
+// A card blends its soft shadow and rounded corners over whatever the window
+// shows under them. Outside the widget's own fill that is the last frame, so
+// without this every frame would darken the shadow again until it turned
+// black. Restores the window background around a card-drawn widget and in its
+// corners; the opaque middle is left alone, so the frame does not flicker.
+void clear_card_surroundings(int x0, int y0, int x1, int y1) {
+    const xf::Design& design = xf::design_ref();
+    xf::CardSpec shadow;
+    shadow.shadow_dy = design.shadow_offset;
+    shadow.shadow_blur = design.shadow_blur;
+    shadow.shadow_alpha = 1.0;
+    const int m = xf::card_margin(shadow);
+    const int w = x1 - x0, h = y1 - y0;
+    const int r = xf::radius_for(w, h, g_styles ? mk_style_font_height(g_styles->resolve("")) : 0);
+    auto clear = [](int x, int y, int cw, int ch) {
+        if (cw > 0 && ch > 0)
+            XClearArea(g_display, g_window, x, y, static_cast<unsigned>(cw),
+                       static_cast<unsigned>(ch), False);
+    };
+    clear(x0 - m, y0 - m, w + 2 * m, m);  // above, corners of the margin included
+    clear(x0 - m, y1, w + 2 * m, m);      // below
+    clear(x0 - m, y0, m, h);              // left
+    clear(x1, y0, m, h);                  // right
+    for (int cx : {x0, x1 - r})
+        for (int cy : {y0, y1 - r}) clear(cx, cy, r, r);
+}
+
+void clear_shadows() {
+    if (!xf::rounded_look_active()) return;
+    if (g_graph) clear_card_surroundings(g_graph->x0, g_graph->y0, g_graph->x1, g_graph->y1);
+    if (g_table) clear_card_surroundings(g_table->x0, g_table->y0, g_table->x1, g_table->y1);
+    for (GtkButton* b : {g_refresh_button, g_stop_button, g_mock_button})
+        if (b) clear_card_surroundings(b->x0, b->y0, b->x1, b->y1);
 }
 
 void keep_scene() {
@@ -66,6 +104,7 @@ void draw_all() {
     if (!g_display) return;
     XClearArea(g_display, g_window, 20, 40, 920, 26, False);
     XClearArea(g_display, g_window, 20, 600, 920, 28, False);
+    clear_shadows();
     draw_widgets();
     XFlush(g_display);
     if (xf::render_mode_state() != kImmediate && xf::retained_scene().exposed) keep_scene();

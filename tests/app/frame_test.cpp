@@ -5,6 +5,7 @@
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
 #include "mosskit/draw/caches.hpp"
+#include "mosskit/runtime/theme.hpp"
 #include "mosskit/widgets/label.hpp"
 #include "tests/app/app_fixture.hpp"
 #include "tests/app/app_window.hpp"
@@ -179,3 +180,45 @@ TEST_F(Frame, DrawingAnUnmappedWindowLeavesTheSceneAlone) {
 }
 
 }  // namespace
+
+// Cards blend their shadows and corners over what the window shows; a frame
+// must compose them over the background again, not over the last frame, or
+// the shadows darken with every pointer motion until they are black.
+TEST_F(Frame, CardShadowsLookTheSameAfterManyFrames) {
+    const MkTheme* nord = nullptr;
+    for (const MkTheme& t : kMkThemes)
+        if (std::string(t.id) == "nord") nord = &t;
+    ASSERT_NE(nord, nullptr);
+    const xf::Design saved = xf::design_ref();
+    g_theme = nord;
+    mk_theme_active_ref() = nord;
+    mk_apply_design(nord);
+    window_.reset();
+    window_ = std::make_unique<apptest::AppWindow>(display_);
+    xf::render_mode_state() = 0;
+    expose_all();
+
+    // Left of the graph and the list, below and right of the buttons, and
+    // just outside the graph's rounded corner.
+    const struct {
+        int x, y;
+    } places[] = {{14, 180}, {16, 312}, {80, 583}, {484, 562}, {21, 71}, {938, 288}};
+    const unsigned long background = 0x2E3440;
+    std::vector<unsigned long> first;
+    int shaded = 0;
+    for (const auto& p : places) {
+        first.push_back(pixel(p.x, p.y));
+        shaded += first.back() != background;
+    }
+    EXPECT_GE(shaded, 4) << "the probes should lie in shadows";
+    for (int i = 0; i < 40; ++i) draw_all();
+    XSync(g_display, False);
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(pixel(places[i].x, places[i].y), first[i])
+            << "at " << places[i].x << "," << places[i].y;
+
+    window_.reset();
+    xf::design_ref() = saved;
+    g_theme = nullptr;
+    mk_theme_active_ref() = nullptr;
+}
