@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+
 namespace apptest {
 
 // A fresh directory under the system temp dir, removed by the destructor.
@@ -43,6 +45,14 @@ private:
     std::filesystem::path dir_;
     std::string old_path_;
 };
+
+// What f() prints on standard output.
+template <typename F>
+std::string stdout_of(F f) {
+    ::testing::internal::CaptureStdout();
+    f();
+    return ::testing::internal::GetCapturedStdout();
+}
 
 // Empties the sampling state and forgets the widgets and the display.
 void reset_app_state();

@@ -6,6 +6,7 @@
 #include "app/app_state.hpp"
 #include "app/window_setup.hpp"
 #include "mosskit/draw/style.hpp"
+#include "tests/app/app_fixture.hpp"
 
 namespace apptest {
 
@@ -54,6 +55,24 @@ int pixels_unlike(Display* display, Window window, int x, int y, int w, int h,
             if ((XGetPixel(image, i, j) & 0xFFFFFF) != background) ++count;
     XDestroyImage(image);
     return count;
+}
+
+void AppDisplayTest::SetUpTestSuite() {
+    report_x_errors_as_failures();
+    xvfb_ = new mktest::PrivateXvfb(24, 1280, 1024);
+    if (xvfb_->ok()) display_ = XOpenDisplay(xvfb_->name().c_str());
+}
+
+void AppDisplayTest::TearDownTestSuite() {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    delete xvfb_;
+    xvfb_ = nullptr;
+}
+
+void AppDisplayTest::SetUp() {
+    ASSERT_NE(display_, nullptr) << "no private Xvfb";
+    reset_app_state();
 }
 
 }  // namespace apptest

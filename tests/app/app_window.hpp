@@ -1,6 +1,8 @@
 // The application's window on a real display for the tests that read pixels.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "tests/support/xvfb.hpp"
 #include "x11_win32/mkx.h"
 
@@ -22,6 +24,18 @@ public:
 private:
     SStyle_Manager* styles_;
     XExposeEvent first_expose_{};
+};
+
+// Tests that draw the application's window: one private Xvfb and one
+// connection per test suite, the app's state reset before every test.
+class AppDisplayTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static inline mktest::PrivateXvfb* xvfb_ = nullptr;
+    static inline Display* display_ = nullptr;
 };
 
 // Makes a protocol error fail the running test instead of ending the process

@@ -35,20 +35,11 @@ TEST(ExposureCopyRect, DirtyModeClampsToTheSceneRetainedCopiesAll) {
     EXPECT_TRUE(exposure_copy_rect(1, 970, 10, 30, 40, 960, 680).empty());
 }
 
-class Frame : public ::testing::Test {
+class Frame : public apptest::AppDisplayTest {
 protected:
-    static void SetUpTestSuite() {
-        apptest::report_x_errors_as_failures();
-        xvfb_ = new mktest::PrivateXvfb(24, 1280, 1024);
-        if (xvfb_->ok()) display_ = XOpenDisplay(xvfb_->name().c_str());
-    }
-    static void TearDownTestSuite() {
-        if (display_) XCloseDisplay(display_);
-        delete xvfb_;
-    }
     void SetUp() override {
-        ASSERT_NE(display_, nullptr) << "no private Xvfb";
-        apptest::reset_app_state();
+        apptest::AppDisplayTest::SetUp();
+        if (HasFatalFailure()) return;
         xf::RetainedScene& scene = xf::retained_scene();
         if (scene.pixmap) XFreePixmap(display_, scene.pixmap);
         scene = xf::RetainedScene{};
@@ -77,13 +68,9 @@ protected:
     }
     unsigned long pixel(int x, int y) { return apptest::window_pixel(g_display, g_window, x, y); }
 
-    static mktest::PrivateXvfb* xvfb_;
-    static Display* display_;
     std::unique_ptr<apptest::AppWindow> window_;
 };
 
-mktest::PrivateXvfb* Frame::xvfb_ = nullptr;
-Display* Frame::display_ = nullptr;
 
 TEST_F(Frame, ImmediateModeRedrawsOnEveryExposureAndKeepsNoPixmap) {
     xf::render_mode_state() = 0;

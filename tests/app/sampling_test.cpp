@@ -38,13 +38,6 @@ protected:
     }
     fs::path hwmon(const std::string& entry) { return dir_.path() / "hwmon" / entry; }
 
-    // Output of do_track or tick.
-    template <typename F>
-    std::string output_of(F f) {
-        ::testing::internal::CaptureStdout();
-        f();
-        return ::testing::internal::GetCapturedStdout();
-    }
 
     apptest::ScratchDir dir_;
     apptest::ScratchDir bin_;
@@ -122,7 +115,7 @@ TEST_F(Sampling, TextBarRule) {
 TEST_F(Sampling, PowerFileSourceReadsMicrowatts) {
     fs::path file = drm_hwmon("card0", "hwmon1") / "power1_average";
     write_file(file, "15000000\n");
-    std::string out = output_of(do_track);
+    std::string out = apptest::stdout_of(do_track);
     EXPECT_EQ(out, "voltrace: source: " + file.generic_string() + "\n      0s   15.0W |" + bar(40) + "|\n");
     EXPECT_TRUE(g_tracking);
     EXPECT_TRUE(g_have_gpu);
@@ -137,7 +130,7 @@ TEST_F(Sampling, NvidiaSmiIsPreferredAndThePowerFileKeptAsFallback) {
     fs::path file = drm_hwmon("card0", "hwmon1") / "power1_input";
     write_file(file, "15000000\n");
     nv_.print("42.5\n");
-    std::string out = output_of(do_track);
+    std::string out = apptest::stdout_of(do_track);
     EXPECT_EQ(out.substr(0, out.find('\n')), "voltrace: source: nvidia-smi");
     EXPECT_TRUE(g_have_nv);
     EXPECT_STREQ(g_sensor, file.generic_string().c_str());
@@ -169,11 +162,11 @@ TEST_F(Sampling, NvidiaSmiReadingsAndTheirFallbacks) {
         fs::remove_all(dir_.path() / "drm");
         if (c.sensor) write_file(drm_hwmon("card0", "hwmon0") / "power1_input", "15000000\n");
         nv_.print("1\n");
-        output_of(do_track);
+        apptest::stdout_of(do_track);
         ASSERT_TRUE(g_have_nv);
         if (c.output) nv_.print(c.output); else nv_.remove();
 
-        std::string out = output_of(tick);
+        std::string out = apptest::stdout_of(tick);
         EXPECT_EQ(g_have_nv, c.still_nv);
         if (c.watts < 0) {
             EXPECT_EQ(out, "voltrace: lost GPU power source\n");
@@ -190,9 +183,9 @@ TEST_F(Sampling, NvidiaSmiReadingsAndTheirFallbacks) {
 TEST_F(Sampling, NonFinitePowerFileReadingLosesTheSource) {
     fs::path file = hwmon("hwmon0") / "power1_input";
     write_file(file, "20000000\n");
-    output_of(do_track);
+    apptest::stdout_of(do_track);
     write_file(file, "inf\n");
-    EXPECT_EQ(output_of(tick), "voltrace: lost GPU power source\n");
+    EXPECT_EQ(apptest::stdout_of(tick), "voltrace: lost GPU power source\n");
     EXPECT_DOUBLE_EQ(g_mx, 20.0);
     EXPECT_DOUBLE_EQ(g_w_mx, 20.0);
 }
@@ -200,18 +193,18 @@ TEST_F(Sampling, NonFinitePowerFileReadingLosesTheSource) {
 TEST_F(Sampling, ConsoleLineShowsIndexWattsAndBarAgainstTheLargestReading) {
     fs::path file = hwmon("hwmon0") / "power1_input";
     write_file(file, "90000000\n");
-    output_of(do_track);
+    apptest::stdout_of(do_track);
     write_file(file, "10000000\n");
-    output_of(tick);
+    apptest::stdout_of(tick);
     write_file(file, "45000000\n");
-    EXPECT_EQ(output_of(tick), "      2s   45.0W |" + bar(20) + "|\n");
+    EXPECT_EQ(apptest::stdout_of(tick), "      2s   45.0W |" + bar(20) + "|\n");
     EXPECT_DOUBLE_EQ(g_w_mn, 10.0);
     EXPECT_DOUBLE_EQ(g_w_mx, 90.0);
 }
 
 TEST_F(Sampling, ReadingsBelowOneWattKeepTheBarScaleAtOne) {
     write_file(hwmon("hwmon0") / "power1_input", "500000\n");
-    std::string out = output_of(do_track);
+    std::string out = apptest::stdout_of(do_track);
     EXPECT_NE(out.find("      0s    0.5W |" + bar(20) + "|\n"), std::string::npos) << out;
     EXPECT_DOUBLE_EQ(g_mx, 1.0);
 }
@@ -219,13 +212,13 @@ TEST_F(Sampling, ReadingsBelowOneWattKeepTheBarScaleAtOne) {
 TEST_F(Sampling, The121stReadingDropsTheOldestButNotItsStatistics) {
     fs::path file = hwmon("hwmon0") / "power1_input";
     write_file(file, "500000000\n");
-    output_of(do_track);
+    apptest::stdout_of(do_track);
     write_file(file, "10000000\n");
-    for (int i = 1; i < 120; ++i) output_of(tick);
+    for (int i = 1; i < 120; ++i) apptest::stdout_of(tick);
     ASSERT_EQ(g_samples.size(), 120u);
     EXPECT_DOUBLE_EQ(g_samples.front().watts, 500.0);
 
-    std::string out = output_of(tick);
+    std::string out = apptest::stdout_of(tick);
     EXPECT_EQ(out.substr(0, 8), "    119s");
     ASSERT_EQ(g_samples.size(), 120u);
     EXPECT_DOUBLE_EQ(g_samples.front().watts, 10.0);
@@ -237,17 +230,17 @@ TEST_F(Sampling, The121stReadingDropsTheOldestButNotItsStatistics) {
 TEST_F(Sampling, LostSourceStopsSamplingUntilRefresh) {
     fs::path file = hwmon("hwmon0") / "power1_input";
     write_file(file, "20000000\n");
-    output_of(do_track);
+    apptest::stdout_of(do_track);
     fs::remove(file);
-    EXPECT_EQ(output_of(tick), "voltrace: lost GPU power source\n");
+    EXPECT_EQ(apptest::stdout_of(tick), "voltrace: lost GPU power source\n");
     EXPECT_FALSE(g_tracking);
-    EXPECT_EQ(output_of(tick), "");
-    EXPECT_EQ(output_of(do_stop), "");  // already stopped
+    EXPECT_EQ(apptest::stdout_of(tick), "");
+    EXPECT_EQ(apptest::stdout_of(do_stop), "");  // already stopped
     EXPECT_EQ(g_samples.size(), 1u);
     EXPECT_DOUBLE_EQ(g_w_last, 20.0);
 
     write_file(file, "30000000\n");
-    std::string out = output_of(do_track);
+    std::string out = apptest::stdout_of(do_track);
     EXPECT_NE(out.find("      0s   30.0W"), std::string::npos) << out;
     EXPECT_TRUE(g_tracking);
     EXPECT_EQ(g_samples.size(), 1u);
@@ -257,14 +250,14 @@ TEST_F(Sampling, NoSourceReportsAndKeepsTheStatistics) {
     g_w_mx = 77;
     g_mx = 77;
     g_samples = {{1.0}, {2.0}};
-    EXPECT_EQ(output_of(do_track),
+    EXPECT_EQ(apptest::stdout_of(do_track),
               "voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)\n");
     EXPECT_FALSE(g_tracking);
     EXPECT_FALSE(g_have_gpu);
     EXPECT_TRUE(g_samples.empty());
     EXPECT_DOUBLE_EQ(g_w_mx, 77.0);
     EXPECT_DOUBLE_EQ(g_mx, 77.0);
-    EXPECT_EQ(output_of(tick), "");
+    EXPECT_EQ(apptest::stdout_of(tick), "");
 }
 
 }  // namespace

@@ -41,12 +41,6 @@ protected:
         g_w_mx = watts.empty() ? 0 : *std::max_element(watts.begin(), watts.end());
         g_w_last = watts.empty() ? 0 : watts.back();
     }
-    template <typename F>
-    std::string output_of(F f) {
-        ::testing::internal::CaptureStdout();
-        f();
-        return ::testing::internal::GetCapturedStdout();
-    }
 
     apptest::ScratchDir dir_;
     apptest::ScratchDir bin_;
@@ -140,13 +134,13 @@ TEST_F(Views, ListRowsHoldIndexTimeWattsAndBar) {
 TEST_F(Views, StopPrintsTheFinalSummaryOnce) {
     live({10.0, 30.0, 20.0});
     std::string expected = "voltrace: stopped after 3 samples; watts min 10.0, max 30.0, last 20.0 W";
-    EXPECT_EQ(output_of(do_stop), expected + "\n");
+    EXPECT_EQ(apptest::stdout_of(do_stop), expected + "\n");
     EXPECT_FALSE(g_tracking);
     EXPECT_EQ(g_summary_label->text, expected);
     EXPECT_EQ(g_samples.size(), 3u);
 
     g_summary_label->text = "other";
-    EXPECT_EQ(output_of(do_stop), "");
+    EXPECT_EQ(apptest::stdout_of(do_stop), "");
     EXPECT_EQ(g_summary_label->text, "other");
 }
 
@@ -157,7 +151,7 @@ TEST_F(Views, ExampleTraceValuesConsoleAndSummary) {
 
     live({10.0, 20.0});
     g_mx = 33.0;
-    std::string out = output_of(do_mock);
+    std::string out = apptest::stdout_of(do_mock);
     EXPECT_FALSE(g_tracking);
     EXPECT_FALSE(g_have_gpu);
     EXPECT_DOUBLE_EQ(g_mx, 33.0);
@@ -182,15 +176,15 @@ TEST_F(Views, ExampleTraceValuesConsoleAndSummary) {
 
 TEST_F(Views, ExampleDataDuringLiveSamplingStopsItAndRefreshRestarts) {
     apptest::write_file(dir_.path() / "hwmon" / "hwmon0" / "power1_input", "25000000\n");
-    output_of(do_track);
+    apptest::stdout_of(do_track);
     ASSERT_TRUE(g_tracking);
-    output_of(do_mock);
+    apptest::stdout_of(do_mock);
     EXPECT_FALSE(g_tracking);
-    EXPECT_EQ(output_of(tick), "");
+    EXPECT_EQ(apptest::stdout_of(tick), "");
     EXPECT_EQ(g_samples.size(), 12u);
     EXPECT_EQ(g_summary_label->text.substr(0, 8), "example:");
 
-    output_of(do_track);
+    apptest::stdout_of(do_track);
     EXPECT_TRUE(g_tracking);
     EXPECT_TRUE(g_have_gpu);
     ASSERT_EQ(g_samples.size(), 1u);
@@ -203,7 +197,7 @@ TEST_F(Views, ExampleDataDuringLiveSamplingStopsItAndRefreshRestarts) {
 }
 
 TEST_F(Views, NoSourceLeavesTheHintInTheSummary) {
-    output_of(do_track);
+    apptest::stdout_of(do_track);
     EXPECT_EQ(g_status_label->text, "voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)");
     EXPECT_EQ(g_summary_label->text, "(no GPU -- use Show example data for a synthetic trace)");
     EXPECT_TRUE(g_graph->series.size() == 1 && g_graph->series[0].values.empty());

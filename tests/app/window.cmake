@@ -1,6 +1,10 @@
+# The application's window on a private Xvfb: set-up, and frames with the
+# exposure rule. Linux only.
 if(NOT WIN32)
-  mk_add_gtest(app_window_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/app_window.cpp
-    LIBS voltrace_app mk_testsupport)
+  foreach(topic window frame)
+    mk_add_gtest(app_${topic}_test
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/${topic}_test.cpp ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp
+              ${CMAKE_CURRENT_LIST_DIR}/app_window.cpp
+      LIBS voltrace_app mk_testsupport)
+  endforeach()
 endif()

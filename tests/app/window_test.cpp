@@ -45,21 +45,8 @@ const MkTheme* theme_named(const char* id) {
 
 unsigned long rgb_pixel(Rgb8 c) { return (c.r << 16) | (c.g << 8) | c.b; }
 
-class WindowSetup : public ::testing::Test {
+class WindowSetup : public apptest::AppDisplayTest {
 protected:
-    static void SetUpTestSuite() {
-        apptest::report_x_errors_as_failures();
-        xvfb_ = new mktest::PrivateXvfb(24, 1280, 1024);
-        if (xvfb_->ok()) display_ = XOpenDisplay(xvfb_->name().c_str());
-    }
-    static void TearDownTestSuite() {
-        if (display_) XCloseDisplay(display_);
-        delete xvfb_;
-    }
-    void SetUp() override {
-        ASSERT_NE(display_, nullptr) << "no private Xvfb";
-        apptest::reset_app_state();
-    }
     void TearDown() override {
         window_.reset();
         g_theme = nullptr;
@@ -73,13 +60,9 @@ protected:
     }
     SStyle style(const char* name) { return g_styles->resolve(name); }
 
-    static mktest::PrivateXvfb* xvfb_;
-    static Display* display_;
     std::unique_ptr<apptest::AppWindow> window_;
 };
 
-mktest::PrivateXvfb* WindowSetup::xvfb_ = nullptr;
-Display* WindowSetup::display_ = nullptr;
 
 TEST_F(WindowSetup, WithoutAThemeTheWindowIsWhiteAndTheStylesGrey) {
     open(nullptr);
