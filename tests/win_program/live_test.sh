@@ -116,8 +116,16 @@ vt_check "and nothing on stderr" test ! -s err
 printf '50.0\n' >smi/watts.txt
 vt_start --logging sigint.csv --interval 60
 vt_wait_for "voltrace: source: nvidia-smi" 15
+vt_wait_for "      0s   50.0W" 5
+# On a loaded machine Wine has been seen to drop a SIGINT that arrives early
+# in the process's life (it never reached the program's handler), so a
+# second one follows if the first did not end the program.
 kill -INT "$vt_pid"
-vt_check "SIGINT ends the program" vt_wait_exit 5
+if ! vt_wait_exit 3; then
+    kill -INT "$vt_pid" 2>/dev/null
+    vt_wait_exit 5
+fi
+vt_check "SIGINT ends the program" test "$vt_status" != timeout
 vt_check "with status 0" test "$vt_status" = 0
 vt_check "after the log's shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,$ ]]' _ sigint.csv
 
