@@ -59,6 +59,18 @@ std::string typed_text(WPARAM vk, LPARAM lp) {
     return std::string(bytes, strnlen(bytes, static_cast<size_t>(m)));
 }
 
+// Button and motion messages carry the pointer in client coordinates;
+// the event also gets it on the screen.
+template <class Event>
+void set_pointer(Event& e, HWND hwnd, LPARAM lp) {
+    POINT p{low_signed(lp), high_signed(lp)};
+    e.x = p.x;
+    e.y = p.y;
+    ClientToScreen(hwnd, &p);
+    e.x_root = p.x;
+    e.y_root = p.y;
+}
+
 // false when the key is not translated and belongs to DefWindowProcW.
 bool on_key(HWND hwnd, Window id, bool press, WPARAM vk, LPARAM lp) {
     KeySym keysym = keysym_for_key(vk, lp, down(VK_SHIFT), toggled(VK_CAPITAL));
@@ -86,12 +98,7 @@ void on_button(HWND hwnd, Window id, bool press, unsigned button, WPARAM wp, LPA
         ReleaseCapture();
     XEvent e{};
     fill_input(e.xbutton, press ? ButtonPress : ButtonRelease, id);
-    POINT p{low_signed(lp), high_signed(lp)};
-    e.xbutton.x = p.x;
-    e.xbutton.y = p.y;
-    ClientToScreen(hwnd, &p);
-    e.xbutton.x_root = p.x;
-    e.xbutton.y_root = p.y;
+    set_pointer(e.xbutton, hwnd, lp);
     e.xbutton.button = button;
     enqueue(e);
 }
@@ -99,12 +106,7 @@ void on_button(HWND hwnd, Window id, bool press, unsigned button, WPARAM wp, LPA
 void on_motion(HWND hwnd, Window id, LPARAM lp) {
     XEvent e{};
     fill_input(e.xmotion, MotionNotify, id);
-    POINT p{low_signed(lp), high_signed(lp)};
-    e.xmotion.x = p.x;
-    e.xmotion.y = p.y;
-    ClientToScreen(hwnd, &p);
-    e.xmotion.x_root = p.x;
-    e.xmotion.y_root = p.y;
+    set_pointer(e.xmotion, hwnd, lp);
     enqueue(e);
 }
 
