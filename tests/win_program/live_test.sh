@@ -93,8 +93,9 @@ xdotool key r
 vt_capture
 vt_check "r shows the whole trace again" test "$(vt_area 20 70 920 220)" = "$graph"
 
-vt_click 80 562  # Refresh
+# Count the lines before the click: the answer may come before a count after it.
 shown=$(vt_out | wc -l)
+vt_click 80 562  # Refresh
 vt_check "Refresh finds nvidia-smi again" \
     bash -c 'for _ in $(seq 50); do tr -d "\r" <"$1" | tail -n +$(($2 + 1)) | grep -q "^voltrace: source: nvidia-smi$" && exit 0; sleep 0.1; done; exit 1' _ "$vt_work/out" "$shown"
 vt_wait_for "      1s   25.0W" 5
