@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     do_track();
 
     run_event_loop(wm_delete);
+    release_power_sources();  // a running child is ended, NVML shut down
     XCloseDisplay(g_display);
     g_display = nullptr;
     g_styles = nullptr;

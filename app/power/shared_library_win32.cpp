@@ -1,0 +1,27 @@
+// The Windows side of run-time loading; windows.h stays in this file.
+#include <windows.h>
+
+#include "app/power/shared_library.hpp"
+
+std::vector<std::string> nvml_library_names() {
+    // The normal search order first; older drivers keep it beside nvidia-smi.
+    return {"nvml.dll", "%ProgramFiles%\\NVIDIA Corporation\\NVSMI\\nvml.dll"};
+}
+
+void* load_library(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        char path[MAX_PATH];
+        DWORD n = ExpandEnvironmentStringsA(name.c_str(), path, sizeof path);
+        if (n == 0 || n > sizeof path) continue;
+        if (HMODULE library = LoadLibraryA(path)) return library;
+    }
+    return nullptr;
+}
+
+void* library_symbol(void* library, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void unload_library(void* library) {
+    if (library) FreeLibrary(static_cast<HMODULE>(library));
+}
