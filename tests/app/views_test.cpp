@@ -184,8 +184,9 @@ TEST_F(Views, ExampleTraceValuesConsoleAndSummary) {
 }
 
 TEST_F(Views, ExampleDataDuringLiveSamplingStopsItAndRefreshRestarts) {
+    apptest::write_file(dir_.path() / "hwmon" / "hwmon0" / "name", "amdgpu\n");
     apptest::write_file(dir_.path() / "hwmon" / "hwmon0" / "power1_input", "25000000\n");
-    apptest::stdout_of(do_track);
+    apptest::track();
     ASSERT_TRUE(g_tracking);
     apptest::stdout_of(do_mock);
     EXPECT_FALSE(g_tracking);
@@ -193,7 +194,7 @@ TEST_F(Views, ExampleDataDuringLiveSamplingStopsItAndRefreshRestarts) {
     EXPECT_EQ(g_samples.size(), 12u);
     EXPECT_EQ(g_summary_label->text.substr(0, 8), "example:");
 
-    apptest::stdout_of(do_track);
+    apptest::track();
     EXPECT_TRUE(g_tracking);
     EXPECT_TRUE(g_have_gpu);
     ASSERT_EQ(g_samples.size(), 1u);
@@ -206,7 +207,7 @@ TEST_F(Views, ExampleDataDuringLiveSamplingStopsItAndRefreshRestarts) {
 }
 
 TEST_F(Views, NoSourceLeavesTheHintInTheSummary) {
-    apptest::stdout_of(do_track);
+    apptest::track();
     EXPECT_EQ(g_status_label->text, "voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)");
     EXPECT_EQ(g_summary_label->text, "(no GPU -- use Show example data for a synthetic trace)");
     EXPECT_TRUE(g_graph->series.size() == 1 && g_graph->series[0].values.empty());
