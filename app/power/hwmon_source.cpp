@@ -66,14 +66,17 @@ private:
             }
         }
         // i915 and xe discrete GPUs count energy instead of reporting power.
+        // The probe only checks the counter: the first read of sampling sets
+        // the baseline, so the reading right after Refresh spans no time.
         for (const char* energy : {"energy1_input", "energy2_input"}) {
-            file_ = dir_ + "/" + energy;
-            energy_ = true;
-            Reading r = read_energy();
-            if (r.outcome == Outcome::baseline) return r;
+            std::string line;
+            std::uint64_t uj = 0;
+            if (read_attribute_line(dir_ + "/" + energy, line) && parse_counter(line, uj)) {
+                file_ = dir_ + "/" + energy;
+                energy_ = true;
+                return Reading{Outcome::baseline};
+            }
         }
-        file_.clear();
-        energy_ = false;
         return Reading{};
     }
 
