@@ -5,15 +5,15 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   add_executable(win_program_window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
   add_executable(win_program_fake_smi ${CMAKE_CURRENT_LIST_DIR}/fake_nvidia_smi.cpp)
 
-  foreach(topic cli screenshot live)
+  foreach(topic cli screenshot live sources)
     add_test(NAME win_program_${topic}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/${topic}_test.sh ${MK_WINE_SESSION}
                      $<TARGET_FILE:voltrace> $<TARGET_FILE:win_program_window_probe>
-                     $<TARGET_FILE:win_program_fake_smi>)
+                     $<TARGET_FILE:win_program_fake_smi> $<TARGET_FILE:nvml_standin>)
     set_tests_properties(win_program_${topic} PROPERTIES FIXTURES_REQUIRED wine_session TIMEOUT 180
                          LABELS win_program)
   endforeach()
   # The live test moves the one pointer and reads the screen: no other
   # window may cover voltrace's meanwhile.
-  set_tests_properties(win_program_live PROPERTIES RUN_SERIAL TRUE)
+  set_tests_properties(win_program_live win_program_sources PROPERTIES RUN_SERIAL TRUE)
 endif()
