@@ -25,3 +25,6 @@ bool child_ended(SpawnedChild& child, int& status);
 
 // Kills a child that still runs, collects it and closes the pipe.
 void end_child(SpawnedChild& child);
+
+// Kills every child still running, from any thread; for a process about to end.
+void kill_running_children();

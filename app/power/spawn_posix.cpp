@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -19,6 +20,20 @@ namespace {
 std::vector<pid_t>& unreaped() {
     static std::vector<pid_t> pids;
     return pids;
+}
+
+// Children started and not yet collected, for kill_running_children.
+std::mutex& running_mu() {
+    static std::mutex mu;
+    return mu;
+}
+std::vector<pid_t>& running() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+void forget_running(pid_t pid) {
+    std::lock_guard<std::mutex> lock(running_mu());
+    std::erase(running(), pid);
 }
 
 void collect_unreaped() {
@@ -61,6 +76,10 @@ bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
         return false;
     }
     fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    {
+        std::lock_guard<std::mutex> lock(running_mu());
+        running().push_back(pid);
+    }
     child.pid = pid;
     child.pipe = fds[0];
     return true;
@@ -79,6 +98,7 @@ bool child_ended(SpawnedChild& child, int& status) {
     pid_t r = waitpid(static_cast<pid_t>(child.pid), &st, WNOHANG);
     if (r == 0) return false;
     status = (r > 0 && WIFEXITED(st)) ? WEXITSTATUS(st) : -1;
+    forget_running(static_cast<pid_t>(child.pid));
     child.pid = -1;
     return true;
 }
@@ -94,8 +114,14 @@ void end_child(SpawnedChild& child) {
             if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (!reaped) unreaped().push_back(pid);
+        forget_running(pid);
         child.pid = -1;
     }
     if (child.pipe >= 0) close(static_cast<int>(child.pipe));
     child.pipe = -1;
+}
+
+void kill_running_children() {
+    std::lock_guard<std::mutex> lock(running_mu());
+    for (pid_t pid : running()) kill(pid, SIGKILL);
 }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "app/power/spawn.hpp"
 
@@ -29,6 +30,25 @@ HANDLE open_null(DWORD access, SECURITY_ATTRIBUTES* sa) {
 }
 
 HANDLE pipe_of(const SpawnedChild& child) { return reinterpret_cast<HANDLE>(child.pipe); }
+
+// Children started and not yet closed, for kill_running_children.
+std::mutex& running_mu() {
+    static std::mutex mu;
+    return mu;
+}
+std::vector<HANDLE>& running() {
+    static std::vector<HANDLE> handles;
+    return handles;
+}
+void close_process(SpawnedChild& child) {
+    {
+        std::lock_guard<std::mutex> lock(running_mu());
+        std::erase(running(), static_cast<HANDLE>(child.process));
+    }
+    CloseHandle(child.process);
+    child.process = nullptr;
+    child.pid = -1;
+}
 
 }  // namespace
 
@@ -71,6 +91,10 @@ bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
         return false;
     }
     CloseHandle(pi.hThread);
+    {
+        std::lock_guard<std::mutex> lock(running_mu());
+        running().push_back(pi.hProcess);
+    }
     child.pid = pi.dwProcessId;
     child.process = pi.hProcess;
     child.pipe = reinterpret_cast<long long>(read_end);
@@ -93,9 +117,7 @@ bool child_ended(SpawnedChild& child, int& status) {
     if (WaitForSingleObject(child.process, 0) != WAIT_OBJECT_0) return false;
     DWORD code = 0;
     status = GetExitCodeProcess(child.process, &code) ? static_cast<int>(code) : -1;
-    CloseHandle(child.process);
-    child.process = nullptr;
-    child.pid = -1;
+    close_process(child);
     return true;
 }
 
@@ -103,10 +125,13 @@ void end_child(SpawnedChild& child) {
     if (child.process) {
         TerminateProcess(child.process, 1);
         WaitForSingleObject(child.process, 1000);
-        CloseHandle(child.process);
-        child.process = nullptr;
-        child.pid = -1;
+        close_process(child);
     }
     if (child.pipe && child.pipe != -1) CloseHandle(pipe_of(child));
     child.pipe = -1;
+}
+
+void kill_running_children() {
+    std::lock_guard<std::mutex> lock(running_mu());
+    for (HANDLE process : running()) TerminateProcess(process, 1);
 }

@@ -22,6 +22,7 @@
 #include "tests/support/xvfb.hpp"
 #include "x11_win32/mkx.h"
 #include "tests/app/child_process.hpp"
+#include "tests/runtime/png_read.hpp"
 
 namespace {
 
@@ -340,7 +341,20 @@ int status_text_pixels(const Shot& s) {
     return n;
 }
 
-bool process_alive(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0; }
+// True while the process runs; a zombie (killed, its parent gone, not yet
+// collected by init) counts as ended. Allows a killed process a second to go.
+bool process_alive(long pid) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        std::size_t paren = line.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z') return false;
+        if (std::chrono::steady_clock::now() > end) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 
 TEST_F(EndToEnd, NvmlStandInIsPreferredAndNvidiaSmiNeverRun) {
     std::string lib = VOLTRACE_NVML_STANDIN;
@@ -384,6 +398,31 @@ TEST_F(EndToEnd, HungNvidiaSmiProbeLeavesTheWindowAnsweredAndTheCloseAtOnce) {
     EXPECT_EQ(app->wait_exit(1), 0) << app->err();
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count(), 1.0);
     EXPECT_FALSE(process_alive(nv_.runs()[0])) << "nvidia-smi left behind";
+}
+
+TEST_F(EndToEnd, ScreenshotAndSigintDuringAHungProbe) {
+    nv_.sleep(30);
+    apptest::ScratchDir shots;
+    std::string png = (shots.path() / "shot.png").string();
+    auto app = start({"--screenshot", png});
+    EXPECT_EQ(app->wait_exit(10), 0) << app->err();
+    EXPECT_EQ(app->err(), "screenshot written to " + png + "\n");
+    mktest::StoredPng image = mktest::read_stored_png(png);
+    ASSERT_EQ(image.problem, "");
+    int dark = 0;  // the status label's text, drawn although the probe never answered
+    for (std::uint32_t y = 40; y < 66; ++y)
+        for (std::uint32_t x = 20; x < 940; ++x) dark += image.rgb[(y * image.width + x) * 3] < 0x60;
+    EXPECT_GT(dark, 20);
+    ASSERT_EQ(nv_.runs().size(), 1u);
+    EXPECT_FALSE(process_alive(nv_.runs()[0])) << "nvidia-smi outlived the screenshot exit";
+
+    apptest::ScratchDir logs;
+    auto logged = start({"--logging", (logs.path() / "log.csv").string()});
+    ASSERT_NE(find_window(), 0u);
+    ASSERT_EQ(nv_.runs().size(), 2u);
+    kill(logged->pid(), SIGINT);
+    EXPECT_EQ(logged->wait_exit(2), 0);
+    EXPECT_FALSE(process_alive(nv_.runs()[1])) << "nvidia-smi outlived SIGINT";
 }
 
 TEST_F(EndToEnd, NvidiaSmiHangingWhileSamplingIsKilledAfterThreeSeconds) {
