@@ -116,6 +116,13 @@ void settle_discovery(std::unique_ptr<PowerSource> file) {
     }
 }
 
+// A reading, or a counter's new baseline, from a GPU that answers: if it
+// slept, the status line names the source again.
+void take_answer(const Reading& r) {
+    if (g_power.asleep) wake_up();
+    if (r.outcome == Outcome::reading) accept_reading(r.watts);
+}
+
 // What one reading gave. Without one, the power file behind nvidia-smi
 // answers instead, for good once nvidia-smi is gone; else the source is lost.
 void take(const Reading& r) {
@@ -124,9 +131,8 @@ void take(const Reading& r) {
             g_power.reading_pending = true;
             return;
         case Outcome::reading:
-            accept_reading(r.watts);
-            return;
         case Outcome::baseline:
+            take_answer(r);
             return;
         case Outcome::none:
         case Outcome::gone:
@@ -143,9 +149,9 @@ void take(const Reading& r) {
         return;
     }
     Reading f = file->read();
-    if (f.outcome == Outcome::reading) {
-        accept_reading(f.watts);
-    } else if (f.outcome != Outcome::baseline) {
+    if (source_answered(f)) {
+        take_answer(f);
+    } else {
         report_lost_source();
     }
 }
@@ -169,7 +175,7 @@ void do_track() {
     release_power_sources();
     PowerCandidates c = power_candidates(g_power_roots);
     // NVML needs no process; when it answers, nvidia-smi is never run.
-    if (awake(c.nvml) && probe_answered(c.nvml->read())) {
+    if (awake(c.nvml) && source_answered(c.nvml->read())) {
         start_sampling(std::move(c.nvml), nullptr);
         return;
     }
@@ -177,7 +183,7 @@ void do_track() {
     // fallback with it.
     std::unique_ptr<PowerSource> file;
     for (std::unique_ptr<PowerSource>& f : c.files) {
-        if (awake(f) && probe_answered(f->read())) {
+        if (awake(f) && source_answered(f->read())) {
             file = std::move(f);
             break;
         }
@@ -190,7 +196,7 @@ void do_track() {
             draw_all();  // the window is answered while the probe runs
             return;
         }
-        if (probe_answered(r)) {
+        if (source_answered(r)) {
             start_sampling(std::move(c.nvidia_smi), std::move(file));
             return;
         }
@@ -208,7 +214,6 @@ void tick() {
         fall_asleep();
         return;
     }
-    if (g_power.asleep) wake_up();
     take(g_power.source->read());
 }
 
@@ -220,7 +225,7 @@ void poll_power_work() {
         if (r.outcome == Outcome::pending) return;
         std::unique_ptr<PowerSource> smi = std::move(g_power.probing);
         std::unique_ptr<PowerSource> file = std::move(g_power.fallback);
-        if (probe_answered(r)) {
+        if (source_answered(r)) {
             start_sampling(std::move(smi), std::move(file));
         } else {
             settle_discovery(std::move(file));

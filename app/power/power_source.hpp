@@ -34,7 +34,7 @@ public:
     virtual void cancel() {}
 };
 
-// A probe answered: the source can be read.
-inline bool probe_answered(const Reading& r) {
+// The source answered: a reading, or a counter that took its baseline.
+inline bool source_answered(const Reading& r) {
     return r.outcome == Outcome::reading || r.outcome == Outcome::baseline;
 }
