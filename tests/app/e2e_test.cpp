@@ -151,6 +151,14 @@ protected:
         XFlush(display_);
     }
 
+    // Closes voltrace's window; it must end with status 0 within `within` seconds.
+    void close_expecting_exit(ChildProcess& app, double within = 5) {
+        Window w = find_window();
+        ASSERT_NE(w, 0u) << app.err();
+        send_close(w);
+        EXPECT_EQ(app.wait_exit(within), 0) << app.err();
+    }
+
     static mktest::PrivateXvfb* xvfb_;
     static Display* display_;
     apptest::ScratchDir bin_;
@@ -365,10 +373,7 @@ TEST_F(EndToEnd, NvmlStandInIsPreferredAndNvidiaSmiNeverRun) {
     ASSERT_TRUE(app->wait_for_output(
         "voltrace: source: NVML (NVIDIA GeForce RTX 4090)\n      0s  287.4W |", 10)) << app->out();
     ASSERT_TRUE(app->wait_for_output("      1s  287.4W |", 5)) << app->out();
-    Window w = find_window();
-    ASSERT_NE(w, 0u);
-    send_close(w);
-    EXPECT_EQ(app->wait_exit(5), 0);
+    close_expecting_exit(*app);
     EXPECT_TRUE(nv_.runs().empty());
     std::ifstream in(log);
     std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -475,10 +480,7 @@ TEST_F(PrivateSysClass, HwmonPowerFileOfAGpuDevice) {
     EXPECT_TRUE(app->wait_for_output(
         "voltrace: source: /sys/class/hwmon/hwmon2/power1_average\n      0s   33.0W |", 10))
         << app->out() << app->err();
-    Window w = find_window();
-    ASSERT_NE(w, 0u);
-    send_close(w);
-    EXPECT_EQ(app->wait_exit(5), 0);
+    close_expecting_exit(*app);
 }
 
 TEST_F(PrivateSysClass, FifoPowerFileIsSkippedAtOnce) {
@@ -487,10 +489,7 @@ TEST_F(PrivateSysClass, FifoPowerFileIsSkippedAtOnce) {
                                     "printf '45000000\\n' > " + dir + "/power1_input");
     EXPECT_TRUE(app->wait_for_output("voltrace: source: " + dir + "/power1_input\n      0s   45.0W |", 10))
         << app->out() << app->err();
-    Window w = find_window();
-    ASSERT_NE(w, 0u);
-    send_close(w);
-    EXPECT_EQ(app->wait_exit(1), 0);
+    close_expecting_exit(*app, 1);
 }
 
 TEST_F(PrivateSysClass, EnergyCounterAdvancedWhileTheProgramRuns) {
@@ -518,10 +517,7 @@ TEST_F(PrivateSysClass, EnergyCounterAdvancedWhileTheProgramRuns) {
         double watts = std::atof(app->out().c_str() + at + 9);
         EXPECT_NEAR(watts, 25.0, 1.5) << app->out();
     }
-    Window w = find_window();
-    ASSERT_NE(w, 0u);
-    send_close(w);
-    EXPECT_EQ(app->wait_exit(5), 0);
+    close_expecting_exit(*app);
 }
 
 TEST_F(PrivateSysClass, SuspendedCardIsNotReadUntilItWakes) {
@@ -545,10 +541,7 @@ TEST_F(PrivateSysClass, SuspendedCardIsNotReadUntilItWakes) {
     ASSERT_EQ(stat((root_ + file).c_str(), &after), 0);
     EXPECT_NE(after.st_atim.tv_nsec + after.st_atim.tv_sec * 1000000000LL,
               before.st_atim.tv_nsec + before.st_atim.tv_sec * 1000000000LL);  // the check can see a read
-    Window w = find_window();
-    ASSERT_NE(w, 0u);
-    send_close(w);
-    EXPECT_EQ(app->wait_exit(5), 0);
+    close_expecting_exit(*app);
 }
 
 }  // namespace
