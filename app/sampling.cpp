@@ -173,6 +173,7 @@ bool awake(std::unique_ptr<PowerSource>& candidate) {
 
 void do_track() {
     release_power_sources();
+    g_tracking = false;  // until a source answers
     PowerCandidates c = power_candidates(g_power_roots);
     // NVML needs no process; when it answers, nvidia-smi is never run.
     if (awake(c.nvml) && source_answered(c.nvml->read())) {
@@ -193,7 +194,10 @@ void do_track() {
         if (r.outcome == Outcome::pending) {
             g_power.probing = std::move(c.nvidia_smi);
             g_power.fallback = std::move(file);
-            draw_all();  // the window is answered while the probe runs
+            // The window is answered while the probe runs: it shows no samples yet.
+            g_samples.clear();
+            refresh_view(g_mx);
+            draw_all();
             return;
         }
         if (source_answered(r)) {
