@@ -3,6 +3,7 @@
 # window back from the X server that Wine draws on.
 #   source lib.sh SESSION_DIR VOLTRACE_EXE WINDOW_PROBE_EXE FAKE_SMI_EXE
 set -u
+vt_kit=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)  # the test kit
 vt_session=$(realpath "$1") vt_exe=$(realpath "$2") vt_probe=$(realpath "$3") vt_smi=$(realpath "$4")
 export WINEPREFIX="$vt_session/prefix" WINEDEBUG=-all WINEARCH=win64
 export DISPLAY="$(cat "$vt_session/display" 2>/dev/null)"
