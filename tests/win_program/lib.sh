@@ -5,7 +5,7 @@
 set -u
 vt_kit=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)  # the test kit
 vt_session=$(realpath "$1") vt_exe=$(realpath "$2") vt_probe=$(realpath "$3") vt_smi=$(realpath "$4")
-export WINEPREFIX="$vt_session/prefix" WINEDEBUG=-all WINEARCH=win64
+source "$vt_kit/../../cmake/wine-env.sh" "$vt_session"
 export DISPLAY="$(cat "$vt_session/display" 2>/dev/null)"
 [ -n "$DISPLAY" ] || { echo "no wine session in $vt_session (run the wine_session fixture)"; exit 1; }
 vt_work=$(mktemp -d "${TMPDIR:-/tmp}/voltrace_win.XXXXXX")
