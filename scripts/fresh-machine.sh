@@ -73,6 +73,7 @@ in_chroot() { # a login-like environment without DISPLAY
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 }
 
+main() {
 echo "fresh machine in $work: Debian bookworm from $mirror, voltrace at $ref"
 step "debootstrap minbase + git, ca-certificates" \
     debootstrap --variant=minbase --include=git,ca-certificates bookworm "$root" "$mirror" || exit 1
@@ -97,10 +98,15 @@ run_status=$?
 step "scripts/test.sh" in_chroot sh -c 'cd /root/voltrace && scripts/test.sh'
 test_status=$?
 
-du_all=$(du -sm --one-file-system "$root" | cut -f1)
-du_build=$(du -smc "$root/root/voltrace/build"/* 2>/dev/null | tail -n 1 | cut -f1)
+# Sizes on disk: the repository bind mount and the mounted file systems aside.
+mb() { du -sm --one-file-system --exclude=voltrace.git "$@" 2>/dev/null | awk '{ n += $1 } END { print n + 0 }'; }
 echo
 echo "fresh machine summary (voltrace $ref):"
 printf '  %s\n' "${results[@]}"
-echo "  chroot on disk ${du_all} MB, of which builds ${du_build:-0} MB"
+echo "  on disk: chroot $(mb "$root") MB, of which apt's downloaded packages" \
+     "$(mb "$root/var/cache/apt/archives") MB, the clone $(mb "$root/root/voltrace/.git") MB," \
+     "builds $(mb "$root/root/voltrace/build") MB"
 [ "$run_status" -eq 0 ] && [ "$test_status" -eq 0 ]
+}
+# Parsed whole before it runs, so editing this file meanwhile is harmless.
+main
