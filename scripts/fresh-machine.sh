@@ -10,6 +10,7 @@
 set -u
 [ "$(id -u)" -eq 0 ] || { echo "fresh-machine.sh: needs root (debootstrap, mount, chroot)" >&2; exit 1; }
 repo=$(cd "$(dirname "$0")/.." && pwd)
+"$repo/scripts/deps.sh" fresh-machine || exit 1
 ref=$(git -C "$repo" rev-parse --verify "${1:-HEAD}^{commit}") || exit 1
 git_dir=$(cd "$repo" && cd "$(git rev-parse --git-common-dir)" && pwd)
 
