@@ -109,5 +109,6 @@ echo "  on disk: chroot $(mb "$root") MB, of which apt's downloaded packages" \
      "builds $(mb "$root/root/voltrace/build") MB"
 [ "$run_status" -eq 0 ] && [ "$test_status" -eq 0 ]
 }
-# Parsed whole before it runs, so editing this file meanwhile is harmless.
-main
+# main is parsed whole before it runs and the script ends on this line, so
+# editing this file while it runs is harmless.
+main; exit $?
