@@ -1,5 +1,6 @@
 # The stand-in NVML library beside the tests: libnvidia-ml.so.1, or nvml.dll.
 add_library(nvml_standin SHARED ${PROJECT_SOURCE_DIR}/tests/support/nvml_standin.c)
+target_link_libraries(nvml_standin PRIVATE mk_warnings)
 set_target_properties(nvml_standin PROPERTIES C_VISIBILITY_PRESET hidden PREFIX "")
 if(WIN32)
   set_target_properties(nvml_standin PROPERTIES OUTPUT_NAME nvml)
