@@ -1,6 +1,8 @@
 // The Windows side of run-time loading; windows.h stays in this file.
 #include <windows.h>
 
+#include <cstring>
+
 #include "app/power/shared_library.hpp"
 
 std::vector<std::string> nvml_library_names() {
@@ -13,7 +15,10 @@ void* load_library(const std::vector<std::string>& names) {
         char path[MAX_PATH];
         DWORD n = ExpandEnvironmentStringsA(name.c_str(), path, sizeof path);
         if (n == 0 || n > sizeof path) continue;
-        if (HMODULE library = LoadLibraryA(path)) return library;
+        // A full path also lets the DLLs beside it be found, as they are for
+        // a DLL that the search order finds.
+        DWORD flags = std::strchr(path, '\\') ? LOAD_WITH_ALTERED_SEARCH_PATH : 0;
+        if (HMODULE library = LoadLibraryExA(path, nullptr, flags)) return library;
     }
     return nullptr;
 }
