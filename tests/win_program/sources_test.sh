@@ -58,6 +58,15 @@ vt_check "it ended at once ($took s)" between "$took" 0 2.0
 vt_check "with status 0" test "$vt_status" = 0
 vt_check "and no nvidia-smi.exe is left" no_smi_left
 
+# A screenshot run ends the program from its service thread while the probe
+# still runs: the child goes with it.
+rm -f smi/runs.txt
+vt_start --screenshot shot.png
+vt_check "a screenshot run during a hung probe ends" vt_wait_exit 15
+vt_check "with status 0" test "$vt_status" = 0
+vt_check "nvidia-smi.exe had been started" test -s smi/runs.txt
+vt_check "and is not left behind" no_smi_left
+
 # nvidia-smi.exe hangs while sampling: killed after 3 s, the source is lost.
 rm smi/sleep.txt
 vt_start
