@@ -127,6 +127,15 @@ std::string sample() {
     });
 }
 
+bool FakeNvidiaSmi::wait_for_runs(std::size_t n, double timeout) const {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    while (runs().size() < n) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 void reset_app_state() {
     g_samples.clear();
     g_w_mn = g_w_mx = g_w_last = 0;

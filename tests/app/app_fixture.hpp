@@ -55,6 +55,8 @@ public:
     void remove();
     // Process ids of the runs so far.
     std::vector<long> runs() const;
+    // Waits (at most timeout seconds) until n runs have started; false if not.
+    bool wait_for_runs(std::size_t n, double timeout = 5) const;
 
 private:
     std::filesystem::path dir_;

@@ -340,7 +340,7 @@ TEST_F(EndToEnd, HungNvidiaSmiProbeLeavesTheWindowAnsweredAndTheCloseAtOnce) {
     XClearArea(display_, w, 0, 0, 0, 0, True);
     XFlush(display_);
     EXPECT_TRUE(drawn(mktest::read_until(display_, w, drawn, 2)));
-    ASSERT_EQ(nv_.runs().size(), 1u);
+    ASSERT_TRUE(nv_.wait_for_runs(1));
     EXPECT_EQ(app->out(), "");
 
     auto closed = std::chrono::steady_clock::now();
@@ -363,13 +363,13 @@ TEST_F(EndToEnd, ScreenshotAndSigintDuringAHungProbe) {
     for (std::uint32_t y = 40; y < 66; ++y)
         for (std::uint32_t x = 20; x < 940; ++x) dark += image.rgb[(y * image.width + x) * 3] < 0x60;
     EXPECT_GT(dark, 20);
-    ASSERT_EQ(nv_.runs().size(), 1u);
+    ASSERT_TRUE(nv_.wait_for_runs(1));
     EXPECT_FALSE(process_alive(nv_.runs()[0])) << "nvidia-smi outlived the screenshot exit";
 
     apptest::ScratchDir logs;
     auto logged = start({"--logging", (logs.path() / "log.csv").string()});
     ASSERT_NE(find_window(), 0u);
-    ASSERT_EQ(nv_.runs().size(), 2u);
+    ASSERT_TRUE(nv_.wait_for_runs(2));
     kill(logged->pid(), SIGINT);
     EXPECT_EQ(logged->wait_exit(2), 0);
     EXPECT_FALSE(process_alive(nv_.runs()[1])) << "nvidia-smi outlived SIGINT";

@@ -445,6 +445,7 @@ TEST_F(Sampling, RefreshAbandonsAPendingReadingAndEndsItsChild) {
     nv_.sleep(30);
     apptest::stdout_of(tick);
     ASSERT_TRUE(power_work_pending());
+    ASSERT_TRUE(nv_.wait_for_runs(2));
     nv_.print("60.0\n");
     auto start = std::chrono::steady_clock::now();
     std::string out = track();
@@ -454,6 +455,24 @@ TEST_F(Sampling, RefreshAbandonsAPendingReadingAndEndsItsChild) {
     long hung = nv_.runs()[1];
     EXPECT_EQ(kill(static_cast<pid_t>(hung), 0), -1) << "child " << hung << " left behind";
 #endif
+}
+
+TEST_F(Sampling, StopAndExampleDataEndAPendingProbe) {
+    nv_.sleep(30);
+    for (void (*action)() : {do_stop, do_mock}) {
+        std::size_t runs = nv_.runs().size();
+        apptest::stdout_of(do_track);
+        ASSERT_TRUE(power_work_pending());
+        ASSERT_TRUE(nv_.wait_for_runs(runs + 1));  // the child is under way
+        apptest::stdout_of(action);
+        EXPECT_FALSE(power_work_pending());
+        EXPECT_FALSE(g_tracking);
+        EXPECT_EQ(sample(), "");  // nothing left to answer later
+#if !defined(_WIN32)
+        long pid = nv_.runs().back();
+        EXPECT_EQ(kill(static_cast<pid_t>(pid), 0), -1) << "child " << pid << " left behind";
+#endif
+    }
 }
 
 TEST_F(Sampling, ConsoleLineShowsIndexWattsAndBarAgainstTheLargestReading) {
