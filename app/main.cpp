@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     XInitThreads();
-    int parsed = mk_options_parse(argc, argv, "voltrace", "1.0.0",
+    int parsed = mk_options_parse(argc, argv, "voltrace", VOLTRACE_VERSION,
                                   "app options: none (GUI app; common options above)", {},
                                   {"max_temp_millic", "battery_percent"}, g_opts);
     if (parsed == 1) return 0;

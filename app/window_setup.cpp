@@ -1,6 +1,7 @@
 #include "app/window_setup.hpp"
 
 #include "app/app_state.hpp"
+#include "app/icon_art.hpp"
 #include "app/sampling.hpp"
 #include "app/views.hpp"
 #include "mosskit/draw/style.hpp"
@@ -128,6 +129,9 @@ Atom show_main_window(SStyle_Manager& styles) {
     XSelectInput(g_display, g_window, kInputMask);
     Atom wm_delete = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(g_display, g_window, &wm_delete, 1);
+    // The sizes window managers and task bars ask for most.
+    std::vector<unsigned long> icon = icon_property({16, 24, 32, 48, 64, 128});
+    MKXSetWindowIcon(g_display, g_window, icon.data(), static_cast<int>(icon.size()));
     XMapWindow(g_display, g_window);
     int screen = MKXDefaultScreen(g_display);
     g_gc = MKXDefaultGC(g_display, screen);

@@ -51,6 +51,8 @@ struct DrawableImpl {
     unsigned long event_mask = 0;
     Atom wm_protocol = 0;
     bool mapped = false;
+    HICON icon_big = nullptr;   // owned, set by MKXSetWindowIcon
+    HICON icon_small = nullptr; // owned, set by MKXSetWindowIcon
 };
 
 struct FontImpl {
@@ -94,6 +96,8 @@ void release_dib(DrawableImpl& d);
 // Sets every pixel of the back buffer. GDI may batch drawing, so code that
 // touches `pixels` directly calls GdiFlush() first, as this does.
 void fill_pixels(DrawableImpl& d, uint32_t pixel);
+// Destroys the icons MKXSetWindowIcon made for the window.
+void release_icons(DrawableImpl& d);
 // Copies the whole back buffer of a window onto the screen.
 void present(const DrawableImpl& d);
 

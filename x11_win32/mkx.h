@@ -16,6 +16,7 @@ inline XImage* MKXTryGetImage(Display* d, Drawable drawable, int x, int y, unsig
 
 #else
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -44,6 +45,15 @@ inline XImage* MKXTryGetImage(Display* d, Drawable drawable, int x, int y, unsig
     XImage* image = XGetImage(d, drawable, x, y, width, height, planes, format);
     XSetErrorHandler(previous);
     return image;
+}
+
+// Gives the window its icon for the window manager and the task bar. icons
+// holds count values laid out as _NET_WM_ICON: width, height and width x
+// height 0xAARRGGBB pixels, for one size after the other.
+inline void MKXSetWindowIcon(Display* d, Window w, const unsigned long* icons, int count) {
+    Atom net_wm_icon = XInternAtom(d, "_NET_WM_ICON", False);
+    XChangeProperty(d, w, net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(icons), count);
 }
 
 // Blocks until the display has input or timeout_ms (milliseconds) pass.

@@ -161,6 +161,7 @@ int XDestroyWindow(Display*, Window w) {
     if (d->hwnd) DestroyWindow(d->hwnd);
     d->hwnd = nullptr;
     d->mapped = false;
+    release_icons(*d);
     return 1;
 }
 

@@ -803,6 +803,10 @@ int XMoveWindow(Display* display, Window w, int x, int y);
 int XResizeWindow(Display* display, Window w, unsigned int width, unsigned int height);
 int XMoveResizeWindow(Display* display, Window w, int x, int y, unsigned int width,
                       unsigned int height);
+// The window's icon, from values laid out as _NET_WM_ICON (width, height and
+// width x height 0xAARRGGBB pixels per size): the sizes closest to the
+// system's large and small icon become the caption and task bar icons.
+void MKXSetWindowIcon(Display* display, Window w, const unsigned long* icons, int count);
 int XStoreName(Display* display, Window w, const char* window_name);
 int XSelectInput(Display* display, Window w, long event_mask);
 Status XSetWMProtocols(Display* display, Window w, Atom* protocols, int count);
