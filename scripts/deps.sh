@@ -8,7 +8,8 @@ pkgs=(cmake g++ make pkg-config libx11-dev xvfb xfonts-base x11-xserver-utils)
 if [ "$mode" = test ]; then
   pkgs+=(googletest libgtest-dev libpng-dev xdotool x11-utils util-linux
          mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
-         imagemagick)
+         imagemagick librsvg2-bin
+         dpkg-dev lintian desktop-file-utils man-db groff zip unzip)
 fi
 missing=()
 for p in "${pkgs[@]}"; do
