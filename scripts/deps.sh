@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that voltrace needs to build, run and test.
-# deps.sh run   - what building and running voltrace on Linux needs
-# deps.sh test  - everything: also the Windows cross build, Wine and test tools
+# deps.sh run      - what building and running voltrace on Linux needs
+# deps.sh package  - also the Windows cross build and Debian's packaging tools
+# deps.sh test     - everything: also Wine and the test tools
 set -eu
 mode=${1:-test}
 pkgs=(cmake g++ make pkg-config libx11-dev xvfb xfonts-base x11-xserver-utils)
+if [ "$mode" = package ] || [ "$mode" = test ]; then
+  pkgs+=(dpkg-dev mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix)
+fi
 if [ "$mode" = test ]; then
-  pkgs+=(googletest libgtest-dev libpng-dev xdotool x11-utils util-linux
-         mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
-         imagemagick librsvg2-bin
-         dpkg-dev lintian desktop-file-utils man-db groff zip unzip)
+  pkgs+=(googletest libgtest-dev libpng-dev xdotool x11-utils util-linux wine wine64
+         imagemagick librsvg2-bin lintian desktop-file-utils man-db groff unzip)
 fi
 missing=()
 for p in "${pkgs[@]}"; do
