@@ -13,6 +13,12 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
     set_tests_properties(win_program_${topic} PROPERTIES FIXTURES_REQUIRED wine_session TIMEOUT 180
                          LABELS win_program)
   endforeach()
+  # The icon resource, read from the built voltrace.exe through Wine's Z: drive.
+  mk_add_gtest(win_program_exe_icon_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/exe_icon_test.cpp
+               LIBS voltrace_app LABELS win_program)
+  target_compile_definitions(win_program_exe_icon_test PRIVATE MK_VOLTRACE_EXE="Z:$<TARGET_FILE:voltrace>")
+  add_dependencies(win_program_exe_icon_test voltrace)
+
   # The live test moves the one pointer and reads the screen: no other
   # window may cover voltrace's meanwhile.
   set_tests_properties(win_program_live PROPERTIES RUN_SERIAL TRUE)
