@@ -23,8 +23,9 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_compress.cmake)
+  # cmake/deb_stage.cmake compresses, strips and works out Depends.
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_stage.cmake)
+  set(CPACK_VT_OBJCOPY ${CMAKE_OBJCOPY})
 
   # The package that holds the libX11 this build links, at least in the
   # version found now (epoch and upstream version, without the Debian revision).
@@ -36,7 +37,8 @@ else()
     execute_process(COMMAND dpkg-query -W "-f=\${Version}" "${CMAKE_MATCH_1}${CMAKE_MATCH_2}"
                     OUTPUT_VARIABLE vt_x11_version OUTPUT_STRIP_TRAILING_WHITESPACE)
     string(REGEX REPLACE "-[^-]+$" "" vt_x11_version "${vt_x11_version}")
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${vt_x11_package} (>= ${vt_x11_version})")
+    set(CPACK_VT_X11_PACKAGE ${vt_x11_package})
+    set(CPACK_VT_X11_DEPENDS "${vt_x11_package} (>= ${vt_x11_version})")
   else()
     message(STATUS "no Debian package owns ${vt_x11_file}: the package names no libX11 version")
   endif()
