@@ -38,13 +38,7 @@ const IconImage& pick(const std::vector<IconImage>& images, int wanted) {
 // An alpha-blended icon: a 32-bit colour bitmap whose top bytes are the alpha
 // channel, as 0xAARRGGBB words already are in memory order B, G, R, A.
 HICON make_icon(const IconImage& image) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = image.size;
-    info.bmiHeader.biHeight = -image.size; // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = top_down_dib(image.size, image.size);
     void* bits = nullptr;
     HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!colour) return nullptr;

@@ -2,10 +2,10 @@
 // Windows only: for the tests of window icons and of voltrace.exe's resource.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <vector>
+
+#include "x11_win32/internal.hpp"
 
 namespace mktest {
 
@@ -20,13 +20,7 @@ inline IconBits icon_bits(HICON icon) {
     if (!icon || !GetIconInfo(icon, &info)) return out;
     BITMAP bitmap{};
     if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bitmap, &bitmap)) {
-        BITMAPINFO request{};
-        request.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        request.bmiHeader.biWidth = bitmap.bmWidth;
-        request.bmiHeader.biHeight = -bitmap.bmHeight; // top-down rows
-        request.bmiHeader.biPlanes = 1;
-        request.bmiHeader.biBitCount = 32;
-        request.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO request = x11_win32::top_down_dib(bitmap.bmWidth, bitmap.bmHeight);
         std::vector<uint32_t> pixels(static_cast<size_t>(bitmap.bmWidth) * bitmap.bmHeight);
         HDC screen = GetDC(nullptr);
         if (GetDIBits(screen, info.hbmColor, 0, bitmap.bmHeight, pixels.data(), &request, DIB_RGB_COLORS)) {

@@ -1,5 +1,7 @@
 // Window icons from _NET_WM_ICON-style lists: which size becomes the caption
 // and which the small icon, the pixels they carry, and lists that are refused.
+#include <gtest/gtest.h> // before the Xlib declarations, whose macros it would trip on
+
 #include <vector>
 
 #include "tests/support/icon_bits.hpp"
