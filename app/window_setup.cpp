@@ -126,6 +126,7 @@ void register_styles(SStyle_Manager& styles, const MkTheme* theme) {
 
 Atom show_main_window(SStyle_Manager& styles) {
     XStoreName(g_display, g_window, "voltrace - harborline");
+    MKXSetWindowClass(g_display, g_window, "voltrace");
     XSelectInput(g_display, g_window, kInputMask);
     Atom wm_delete = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(g_display, g_window, &wm_delete, 1);

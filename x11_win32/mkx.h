@@ -56,6 +56,13 @@ inline void MKXSetWindowIcon(Display* d, Window w, const unsigned long* icons, i
                     reinterpret_cast<const unsigned char*>(icons), count);
 }
 
+// Names the program in WM_CLASS (instance and class both `name`), by which
+// desktops match the window with its desktop entry.
+inline void MKXSetWindowClass(Display* d, Window w, const char* name) {
+    XClassHint hint{const_cast<char*>(name), const_cast<char*>(name)};
+    XSetClassHint(d, w, &hint);
+}
+
 // Blocks until the display has input or timeout_ms (milliseconds) pass.
 // Returns > 0 when input arrived, 0 on timeout, < 0 on error.
 inline int MKXWaitForInput(Display* d, int timeout_ms) {

@@ -212,6 +212,8 @@ Status XSetWMProtocols(Display*, Window w, Atom* protocols, int count) {
 
 void XSetWMNormalHints(Display*, Window, XSizeHints*) {}
 
+void MKXSetWindowClass(Display*, Window, const char*) {}
+
 int XSetWindowBackground(Display*, Window w, unsigned long background_pixel) {
     Lock lock(g_mu);
     if (DrawableImpl* d = find_drawable(w)) d->background = background_pixel;

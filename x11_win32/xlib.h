@@ -807,6 +807,9 @@ int XMoveResizeWindow(Display* display, Window w, int x, int y, unsigned int wid
 // width x height 0xAARRGGBB pixels per size): the sizes closest to the
 // system's large and small icon become the caption and task bar icons.
 void MKXSetWindowIcon(Display* display, Window w, const unsigned long* icons, int count);
+// Windows groups windows by their program's file, not by a class name: this
+// does nothing.
+void MKXSetWindowClass(Display* display, Window w, const char* name);
 int XStoreName(Display* display, Window w, const char* window_name);
 int XSelectInput(Display* display, Window w, long event_mask);
 Status XSetWMProtocols(Display* display, Window w, Atom* protocols, int count);

@@ -195,4 +195,14 @@ TEST_F(WindowSetup, TheWindowCarriesTheIconForTheWindowManager) {
     XFree(raw);
 }
 
+TEST_F(WindowSetup, WmClassNamesTheDesktopEntry) {
+    open(nullptr);
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(g_display, g_window, &hint));
+    EXPECT_STREQ(hint.res_name, "voltrace");
+    EXPECT_STREQ(hint.res_class, "voltrace");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+}
+
 }  // namespace
