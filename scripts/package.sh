@@ -11,13 +11,13 @@ mkdir -p "$out"
 
 # Built with the compiler and linker hardening of Debian's own package builds.
 flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-cmake -S "$root" -B "$root/build/package-linux" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$root" -B "$root/build/package-linux" -DBUILD_TESTING=OFF -DVOLTRACE_BENCH=OFF -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
 cmake --build "$root/build/package-linux" -j"$jobs"
 cpack --config "$root/build/package-linux/CPackConfig.cmake" -B "$out"
 
-cmake -S "$root" -B "$root/build/package-windows" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$root" -B "$root/build/package-windows" -DBUILD_TESTING=OFF -DVOLTRACE_BENCH=OFF -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake"
 cmake --build "$root/build/package-windows" -j"$jobs"
 cpack --config "$root/build/package-windows/CPackConfig.cmake" -B "$out"
