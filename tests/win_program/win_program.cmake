@@ -1,4 +1,4 @@
-# voltrace.exe itself under Wine: options, screenshot, log, the live window.
+# voltrace.exe itself under Wine: options, screenshot, log, the live window, its icon.
 # The scripts run on the Linux side of the cross build and reach the Wine
 # session's X server with xdotool and ImageMagick.
 if(WIN32 AND CMAKE_CROSSCOMPILING)
@@ -7,7 +7,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   target_link_libraries(win_program_window_probe PRIVATE mk_warnings)
   target_link_libraries(win_program_fake_smi PRIVATE mk_warnings)
 
-  foreach(topic cli screenshot live)
+  foreach(topic cli screenshot live icon)
     add_test(NAME win_program_${topic}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/${topic}_test.sh ${MK_WINE_SESSION}
                      $<TARGET_FILE:voltrace> $<TARGET_FILE:win_program_window_probe>
