@@ -44,7 +44,8 @@ bool in_square(Point p) {
     return dx * dx + dy * dy <= kSquareRadius * kSquareRadius;
 }
 
-// Even-odd rule, as the SVG's default fill rule for these simple outlines.
+// Even-odd test: for outlines that do not cross themselves it fills exactly
+// what SVG's default nonzero rule fills.
 bool in_polygon(const Polygon& poly, Point p) {
     bool inside = false;
     const auto& v = poly.points;
