@@ -38,8 +38,11 @@ pk_check "ENVIRONMENT lists the MOSSKIT_ variables the program reads" pk_same re
 section "EXIT STATUS" | grep -oE '^ {7}[0-9]+' | tr -d ' ' | tr '\n' ' ' >statuses.txt
 pk_check "EXIT STATUS explains 0, 1 and 2" test "$(cat statuses.txt)" = "0 1 2 "
 
-# The sources in the order the program tries them.
-order=$(section "POWER SOURCES" | tr -s '\n ' '  ' | grep -oE 'management library|nvidia-smi|DRM card|/sys/class/hwmon' | uniq | tr '\n' ',')
-pk_check "POWER SOURCES: NVML, nvidia-smi, DRM card, hwmon class in this order" \
-    test "$order" = "management library,nvidia-smi,DRM card,/sys/class/hwmon,"
+# The sources in the order the program tries them: the numbered items.
+item() { section "POWER SOURCES" | awk -v n="$1" '/^       [0-9]+\. / { on = ($1 == n ".") } on' | tr -s ' \n' '  '; }
+pk_check "POWER SOURCES: NVML first" grep -q 'management library' <<<"$(item 1)"
+pk_check "POWER SOURCES: then nvidia-smi" grep -q 'nvidia-smi --query-gpu' <<<"$(item 2)"
+pk_check "POWER SOURCES: then a DRM card's hwmon" grep -q 'DRM card' <<<"$(item 3)"
+pk_check "POWER SOURCES: then the hwmon class" grep -q '/sys/class/hwmon' <<<"$(item 4)"
+pk_check "POWER SOURCES: four of them" test -z "$(item 5)"
 pk_done
