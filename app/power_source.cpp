@@ -4,6 +4,8 @@
 #include <cstring>
 #include <dirent.h>
 
+#include "mosskit/runtime/os_files.hpp"
+
 #if defined(_WIN32)
 #define popen _popen
 #define pclose _pclose
@@ -27,7 +29,7 @@ bool read_nvidia_smi_line(char* line, std::size_t size) {
 }
 
 bool read_power_file_line(const char* path, char* line, std::size_t size) {
-    FILE* f = std::fopen(path, "r");
+    FILE* f = mk_fopen_private(path, "r");
     if (!f) return false;
     bool got = std::fgets(line, static_cast<int>(size), f) != nullptr;
     std::fclose(f);

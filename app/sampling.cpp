@@ -8,6 +8,7 @@
 #include "app/frame.hpp"
 #include "app/text_bar.hpp"
 #include "app/views.hpp"
+#include "mosskit/runtime/service.hpp"
 
 namespace {
 
@@ -24,7 +25,7 @@ void report_no_source() {
     const char* text = "voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)";
     set_label_text(g_status_label, text);
     std::printf("%s\n", text);
-    std::fflush(stdout);
+    mk_flush_stdout();
     refresh_view(200.0);
     set_label_text(g_summary_label, "(no GPU -- use Show example data for a synthetic trace)");
     draw_all();
@@ -35,7 +36,7 @@ void report_lost_source() {
     const char* text = "voltrace: lost GPU power source";
     set_label_text(g_status_label, text);
     std::printf("%s\n", text);
-    std::fflush(stdout);
+    mk_flush_stdout();
     draw_all();
 }
 
@@ -75,7 +76,7 @@ void accept_reading(double value) {
     if (g_samples.size() > kMaxSamples) g_samples.erase(g_samples.begin());
     double newest = static_cast<double>(g_samples.size() - 1);
     std::printf("  %5.0fs %6.1fW |%s|\n", newest, value, text_bar(value, g_mx).c_str());
-    std::fflush(stdout);
+    mk_flush_stdout();
     refresh_view(g_mx);
     draw_all();
 }
@@ -101,7 +102,7 @@ void do_track() {
     std::snprintf(text, sizeof text, "voltrace: source: %s", have_nv ? "nvidia-smi" : g_sensor);
     set_label_text(g_status_label, text);
     std::printf("%s\n", text);
-    std::fflush(stdout);
+    mk_flush_stdout();
     refresh_view(g_mx);
     draw_all();
     tick();

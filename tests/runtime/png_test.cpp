@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <random>
 #include <string>
@@ -117,17 +118,27 @@ TEST_F(PngWriter, CreatesMissingDirectoriesAndTruncatesAnOldFile) {
     EXPECT_EQ(png.rgb, noise(2, 2, 2));
 }
 
-TEST_F(PngWriter, UnwritablePathsFailWithTheScreenshotMessage) {
-    std::vector<std::string> paths = {dir_.string()};  // a directory cannot be opened as a file
+TEST_F(PngWriter, UnwritablePathsFailWithTheScreenshotMessageAndReason) {
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Case> cases = {{dir_.string(), "not a regular file (directory)"}};
 #if !defined(_WIN32)
-    paths.push_back("/dev/full");  // opens, but every write fails
+    // A device must never be replaced by the finished file.
+    cases.push_back({"/dev/full", "not a regular file (character device)"});
 #endif
-    for (const std::string& p : paths) {
-        SCOPED_TRACE(p);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         std::string error;
-        EXPECT_FALSE(mk_write_png_rgb(p, 64, 64, noise(64, 64, 3), error));
-        EXPECT_EQ(error, "cannot write screenshot " + p);
+        EXPECT_FALSE(mk_write_png_rgb(c.path, 64, 64, noise(64, 64, 3), error));
+        EXPECT_EQ(error, "cannot write screenshot " + c.path + ": " + c.reason);
     }
+#if !defined(_WIN32)
+    struct stat st;
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+#endif
 }
 
 TEST_F(PngWriter, RefusesABufferThatDoesNotMatchTheSize) {

@@ -263,7 +263,7 @@ TEST_F(ServiceEndToEnd, UnwritableScreenshotFailsWithStatusOne) {
     fs::create_directories(dir_ / "taken");
     start({"--screenshot", "taken"});
     EXPECT_EQ(finish(), 1);
-    EXPECT_NE(err().find("error: cannot write screenshot taken\n"), std::string::npos) << err();
+    EXPECT_NE(err().find("error: cannot write screenshot taken: not a regular file (directory)\n"), std::string::npos) << err();
 }
 
 TEST_F(ServiceEndToEnd, ABlackWindowIsRetriedThenRefused) {
