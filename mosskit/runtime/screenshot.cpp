@@ -18,7 +18,8 @@ constexpr auto kSettleBeforeCapture = std::chrono::milliseconds(300);
 using Bytes = std::vector<std::uint8_t>;
 
 // One colour field of a TrueColor pixel, scaled to 8 bits (5-bit 31 and
-// 10-bit 1023 both become 255).
+// 10-bit 1023 both become 255) by way of the 16-bit value a server's
+// colormap gives it, so the result matches what XQueryColors reports.
 struct Channel {
     unsigned long mask = 0;
     int shift = 0;
@@ -32,7 +33,7 @@ struct Channel {
     std::uint8_t operator()(unsigned long pixel) const {
         if (max == 0) return 0;
         const unsigned long v = (pixel & mask) >> shift;
-        return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+        return static_cast<std::uint8_t>((v * 65535 / max) >> 8);
     }
 };
 

@@ -108,7 +108,9 @@ TEST_F(PngWriter, KnownChecksumsOfAOnePixelImage) {
     EXPECT_EQ(mktest::read_stored_png(file).problem, "");
 }
 
-TEST_F(PngWriter, CreatesMissingDirectoriesAndTruncatesAnOldFile) {
+// The file is written beside the target and renamed over it (over an
+// existing file too, which Windows' rename refuses), leaving nothing else.
+TEST_F(PngWriter, CreatesMissingDirectoriesAndReplacesAnOldFile) {
     const std::string file = path("a/b/shot.png");
     std::string error;
     ASSERT_TRUE(mk_write_png_rgb(file, 30, 20, noise(30, 20, 1), error)) << error;
@@ -116,7 +118,22 @@ TEST_F(PngWriter, CreatesMissingDirectoriesAndTruncatesAnOldFile) {
     const mktest::StoredPng png = mktest::read_stored_png(file);
     EXPECT_EQ(png.problem, "");
     EXPECT_EQ(png.rgb, noise(2, 2, 2));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "a" / "b")) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"shot.png"});
 }
+
+#if !defined(_WIN32)
+// A symbolic link is written through, as opening it would, not replaced.
+TEST_F(PngWriter, WritesThroughASymbolicLink) {
+    std::ofstream(path("real.png")) << "old";
+    fs::create_symlink(path("real.png"), path("link.png"));
+    std::string error;
+    ASSERT_TRUE(mk_write_png_rgb(path("link.png"), 2, 2, noise(2, 2, 3), error)) << error;
+    EXPECT_TRUE(fs::is_symlink(path("link.png")));
+    EXPECT_EQ(mktest::read_stored_png(path("real.png")).rgb, noise(2, 2, 3));
+}
+#endif
 
 TEST_F(PngWriter, UnwritablePathsFailWithTheScreenshotMessageAndReason) {
     struct Case {
