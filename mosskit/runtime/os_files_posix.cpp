@@ -1,7 +1,6 @@
 #if !defined(_WIN32)
 #include "mosskit/runtime/os_files.hpp"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -64,24 +63,5 @@ bool mk_fd_is_special(int fd, std::string& kind) {
     if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) return false;
     kind = kind_of(st.st_mode);
     return true;
-}
-
-bool mk_write_all(int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        const ssize_t put = write(fd, data, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            if (put == 0) errno = ENOSPC;
-            return false;
-        }
-        data += put;
-        n -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-std::string mk_temp_suffix() {
-    static std::atomic<unsigned> counter{0};
-    return "." + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".tmp";
 }
 #endif

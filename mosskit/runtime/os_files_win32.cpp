@@ -3,12 +3,10 @@
 
 #include "mosskit/runtime/os_files.hpp"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
-#include <process.h>
 #include <sys/stat.h>
 
 namespace {
@@ -88,24 +86,5 @@ bool mk_fd_is_special(int fd, std::string& kind) {
     if (_fstati64(fd, &st) != 0 || (st.st_mode & _S_IFMT) == _S_IFREG) return false;
     kind = kind_of(st.st_mode);
     return true;
-}
-
-bool mk_write_all(int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        const unsigned chunk = n > 0x40000000u ? 0x40000000u : static_cast<unsigned>(n);
-        const int put = _write(fd, data, chunk);
-        if (put <= 0) {
-            if (put == 0) errno = ENOSPC;
-            return false;
-        }
-        data += put;
-        n -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-std::string mk_temp_suffix() {
-    static std::atomic<unsigned> counter{0};
-    return "." + std::to_string(_getpid()) + "-" + std::to_string(++counter) + ".tmp";
 }
 #endif

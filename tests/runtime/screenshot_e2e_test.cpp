@@ -35,27 +35,6 @@ Picture from_png(const mktest::StoredPng& png) {
     return p;
 }
 
-// The top-level window titled like voltrace's, or 0 after about 2 s.
-Window find_voltrace(Display* display) {
-    for (int tries = 0; tries < 200; ++tries) {
-        Window root, parent, *children = nullptr;
-        unsigned n = 0;
-        XQueryTree(display, MKXRootWindow(display, MKXDefaultScreen(display)), &root, &parent, &children, &n);
-        Window found = 0;
-        for (unsigned i = 0; i < n && !found; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display, children[i], &name) && name) {
-                if (std::string(name) == "voltrace - harborline") found = children[i];
-                XFree(name);
-            }
-        }
-        if (children) XFree(children);
-        if (found) return found;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
-}
-
 // What the window shows now, each pixel's colour asked from the server
 // through the window's colormap, whatever the visual.
 Picture live_window(Display* display, Window window) {
@@ -118,7 +97,7 @@ protected:
             Display* display = XOpenDisplay(nullptr);
             EXPECT_NE(display, nullptr);
             if (display) {
-                const Window w = find_voltrace(display);
+                const Window w = mktest::find_voltrace(display);
                 EXPECT_NE(w, 0u) << "no voltrace window";
                 if (w) *live = settled_window(display, w);
                 XCloseDisplay(display);

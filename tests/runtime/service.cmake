@@ -32,7 +32,7 @@ if(NOT WIN32 AND TARGET voltrace)
   mk_add_gtest(mk_service_faults_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_faults_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
             ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
-    LIBS mk_testsupport
+    LIBS mosskit mk_testsupport
     TIMEOUT 180
     LABELS runtime)
   target_compile_definitions(mk_service_faults_test PRIVATE

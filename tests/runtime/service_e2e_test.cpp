@@ -105,21 +105,7 @@ TEST_F(ServiceEndToEnd, ScreenshotMatchesTheWindowAndEndsTheRun) {
     // Our own picture of the window while it runs, to compare with the file.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    Window found = 0;
-    for (int tries = 0; tries < 200 && !found; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        Window root, parent, *children = nullptr;
-        unsigned n = 0;
-        XQueryTree(display, MKXRootWindow(display, MKXDefaultScreen(display)), &root, &parent, &children, &n);
-        for (unsigned i = 0; i < n && !found; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display, children[i], &name) && name) {
-                if (std::string(name) == "voltrace - harborline") found = children[i];
-                XFree(name);
-            }
-        }
-        if (children) XFree(children);
-    }
+    const Window found = mktest::find_voltrace(display);
     ASSERT_NE(found, 0u) << "no voltrace window";
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     XImage* image = XGetImage(display, found, 0, 0, 960, 680, AllPlanes, ZPixmap);

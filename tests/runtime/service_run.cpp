@@ -33,6 +33,26 @@ bool is_row(const std::string& line, const char* app, const char* event) {
     return std::regex_match(line, row);
 }
 
+Window find_voltrace(Display* display) {
+    for (int tries = 0; tries < 200; ++tries) {
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        XQueryTree(display, MKXRootWindow(display, MKXDefaultScreen(display)), &root, &parent, &children, &n);
+        Window found = 0;
+        for (unsigned i = 0; i < n && !found; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display, children[i], &name) && name) {
+                if (std::string(name) == "voltrace - harborline") found = children[i];
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+        if (found) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
 void ServiceRun::SetUpTestSuite() {
     xvfb_ = std::make_unique<PrivateXvfb>(24, 1280, 1024);
     if (xvfb_->ok()) xvfb_->export_display();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/xvfb.hpp"
+#include "x11_win32/mkx.h"
 
 namespace mktest {
 
@@ -24,6 +25,9 @@ double seconds_since(Clock::time_point t);
 std::vector<std::string> lines_of(const std::string& text);
 // A whole log row of app with the given event word and plain integer values.
 bool is_row(const std::string& line, const char* app, const char* event);
+
+// The top-level window titled like voltrace's, or 0 after about 2 s.
+Window find_voltrace(Display* display);
 
 class ServiceRun : public ::testing::Test {
 protected:
