@@ -126,7 +126,9 @@ bool MkCsvLogger::open(const std::string& path_text, const std::string& app_text
     if (f < 0) return fail("cannot open logging file " + path + ": " + std::strerror(errno));
     if (mk_fd_is_special(f, kind))
         return fail("cannot open logging file " + path + ": not a regular file (" + kind + ")");
-    if (!mk_lock_file(f)) return fail("cannot open logging file " + path + ": " + std::strerror(errno));
+    // A file system without locks still gets its log, only without the
+    // guard against a racing second header.
+    const bool locked = mk_lock_file(f);
     const ExistingFile existing = read_existing(f);
     if (existing.has_first_line && existing.first_line != header())
         return fail("logging file " + path + " exists with different header '" + existing.first_line +
@@ -138,7 +140,7 @@ bool MkCsvLogger::open(const std::string& path_text, const std::string& app_text
         start = kLineEnd;  // a last line cut short (e.g. by a crash) must not swallow our first row
     std::string reason;
     if (!start.empty() && !append_whole(f, start, reason)) return fail("cannot write log " + path + ": " + reason);
-    mk_unlock_file(f);
+    if (locked) mk_unlock_file(f);
     fd = f;
     closed = false;
     return true;
