@@ -74,6 +74,11 @@ vt_check "the refused log is untouched" test "$(cat other.csv)" = "timestamp,app
 wine "$vt_exe" --geometry 800x600 --quiet --screenshot geometry.png >stdout.txt 2>stderr.txt
 vt_check "--geometry 800x600 gives an 800x600 window" \
     test "$(identify -format '%w %h' geometry.png 2>/dev/null)" = "800 600"
+# The new file replaces the old one through a temporary file beside it.
+wine "$vt_exe" --geometry 700x500 --quiet --screenshot geometry.png >stdout.txt 2>stderr.txt
+vt_check "a second capture replaces the first" \
+    test "$(identify -format '%w %h' geometry.png 2>/dev/null)" = "700 500"
+vt_check "no temporary file is left beside it" test -z "$(ls ./*.tmp 2>/dev/null)"
 wine "$vt_exe" --fullscreen --geometry 800x600 --quiet --screenshot full.png >stdout.txt 2>stderr.txt
 read -r full_w full_h < <(identify -format '%w %h' full.png 2>/dev/null)
 vt_check "--fullscreen is the screen's width less 2 (${full_w:-none})" test "${full_w:-0}" -eq 1278
@@ -85,6 +90,7 @@ mkdir -p taken.png
 wine "$vt_exe" --screenshot taken.png >stdout.txt 2>stderr.txt
 status=$?
 vt_check "an unwritable screenshot ends with status 1" test "$status" -eq 1
-vt_check "and says so" grep -qx 'error: cannot write screenshot taken.png' <(tr -d "\r" <stderr.txt)
+vt_check "and says why" grep -qx 'error: cannot write screenshot taken.png: not a regular file (directory)' \
+    <(tr -d "\r" <stderr.txt)
 
 vt_done
