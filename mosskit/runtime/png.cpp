@@ -85,14 +85,20 @@ Bytes zlib_stored(const Bytes& data) {
     return out;
 }
 
-// Length, type, data, then the CRC over type and data.
-void put_chunk(Bytes& out, const char type[4], const Bytes& data) {
-    put_be32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t type_at = out.size();
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(type[i]));
-    out.insert(out.end(), data.begin(), data.end());
-    const std::uint32_t crc = crc32_update(0xFFFFFFFFu, out.data() + type_at, 4 + data.size()) ^ 0xFFFFFFFFu;
-    put_be32(out, crc);
+bool write_bytes(int fd, const Bytes& bytes) {
+    return mk_write_all(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Length, type, data, then the CRC over type and data; false with errno set.
+bool write_chunk(int fd, const char type[4], const Bytes& data) {
+    Bytes head;
+    put_be32(head, static_cast<std::uint32_t>(data.size()));
+    for (int i = 0; i < 4; ++i) head.push_back(static_cast<std::uint8_t>(type[i]));
+    std::uint32_t crc = crc32_update(0xFFFFFFFFu, head.data() + 4, 4);
+    crc = crc32_update(crc, data.data(), data.size()) ^ 0xFFFFFFFFu;
+    Bytes tail;
+    put_be32(tail, crc);
+    return write_bytes(fd, head) && write_bytes(fd, data) && write_bytes(fd, tail);
 }
 
 Bytes ihdr(int width, int height) {
@@ -118,12 +124,6 @@ bool mk_write_png_rgb(const std::string& path, int width, int height,
                 " for screenshot " + path;
         return false;
     }
-    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    Bytes png(kSignature, kSignature + sizeof kSignature);
-    put_chunk(png, "IHDR", ihdr(width, height));
-    put_chunk(png, "IDAT", zlib_stored(filtered_rows(width, height, rgb)));
-    put_chunk(png, "IEND", {});
-
     // Written beside the target and renamed over it when complete, so a
     // failure (a full disk) never leaves a cut file under the name. The
     // rename would replace a device or FIFO itself, so those are refused,
@@ -150,7 +150,10 @@ bool mk_write_png_rgb(const std::string& path, int width, int height,
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return fail(std::strerror(errno));
-    bool ok = mk_write_all(fd, reinterpret_cast<const char*>(png.data()), png.size());
+    static const Bytes kSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    bool ok = write_bytes(fd, kSignature) && write_chunk(fd, "IHDR", ihdr(width, height)) &&
+              write_chunk(fd, "IDAT", zlib_stored(filtered_rows(width, height, rgb))) &&
+              write_chunk(fd, "IEND", {});
     int saved = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
