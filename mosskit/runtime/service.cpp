@@ -1,6 +1,7 @@
 #include "mosskit/runtime/service.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -172,7 +173,9 @@ void mk_request_stop() {
 }
 
 void mk_flush_stdout() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) mk_request_stop();
+    // Started with no standard output at all (EBADF), a window app has
+    // nobody to tell and goes on; any other failure means the reader left.
+    if (std::fflush(stdout) != 0 && errno != EBADF) mk_request_stop();
 }
 
 int mk_exit_status(int status) { return run_status(status); }

@@ -46,7 +46,8 @@ int mk_exit_status(int status);
 // failure); without a service thread, a normal exit.
 void mk_request_stop();
 
-// Flushes standard output; a failed write (a closed pipe) ends the run.
+// Flushes standard output; a failed write (a closed pipe) ends the run, a
+// standard output that was never open does not.
 void mk_flush_stdout();
 
 // Set g_mk_stop and write one byte into the wake-up pipe; nothing else.
