@@ -101,6 +101,24 @@ protected:
         setenv("PATH", (file("bin") + ":" + old_path_).c_str(), 1);
         setenv("MK_FD_LIST", file("fds.txt").c_str(), 1);
     }
+    // Asks voltrace's window to close, as a window manager does.
+    bool close_window() {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return false;
+        const Window w = mktest::find_voltrace(display);
+        if (w) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = w;
+            e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+            XSendEvent(display, w, False, NoEventMask, &e);
+            XSync(display, False);
+        }
+        XCloseDisplay(display);
+        return w != 0;
+    }
     void SetUp() override {
         ServiceRun::SetUp();
         old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
@@ -117,21 +135,29 @@ protected:
 
 }  // namespace
 
+// Ended by a signal (the service thread) and by closing the window (main).
 TEST_F(ServiceFaults, ADiskThatFillsDuringTheRunKeepsWholeRowsAndEndsWithStatusTwo) {
     small_disk(1);  // one page left for the log: about 80 rows
-    start({"--logging", "small/run.csv", "--interval", "0.01"});
-    const std::string message = "voltrace: cannot write log small/run.csv: No space left on device\n";
-    ASSERT_TRUE(wait_for_text(file("stderr.txt"), message, 10)) << err();
-    // The window goes on without the log.
-    int status = 0;
-    EXPECT_EQ(waitpid(pid_, &status, WNOHANG), 0) << "the run ended with the log";
-    const std::string log = read_text(file("small/run.csv"));
-    kill(pid_, SIGTERM);
-    EXPECT_EQ(finish(), 2);
-    EXPECT_EQ(count_of(err(), "cannot write log"), 1u) << err();
-    expect_whole_rows(log);
-    EXPECT_GT(lines_of(log).size(), 20u);
-    EXPECT_EQ(read_text(file("small/run.csv")), log) << "nothing written after the failure";
+    for (const bool by_signal : {true, false}) {
+        SCOPED_TRACE(by_signal ? "SIGTERM" : "window closed");
+        fs::remove(file("small/run.csv"));
+        start({"--logging", "small/run.csv", "--interval", "0.01"});
+        const std::string message = "voltrace: cannot write log small/run.csv: No space left on device\n";
+        ASSERT_TRUE(wait_for_text(file("stderr.txt"), message, 10)) << err();
+        // The window goes on without the log.
+        int status = 0;
+        EXPECT_EQ(waitpid(pid_, &status, WNOHANG), 0) << "the run ended with the log";
+        const std::string log = read_text(file("small/run.csv"));
+        if (by_signal)
+            kill(pid_, SIGTERM);
+        else
+            ASSERT_TRUE(close_window());
+        EXPECT_EQ(finish(), 2);
+        EXPECT_EQ(count_of(err(), "cannot write log"), 1u) << err();
+        expect_whole_rows(log);
+        EXPECT_GT(lines_of(log).size(), 20u);
+        EXPECT_EQ(read_text(file("small/run.csv")), log) << "nothing written after the failure";
+    }
 }
 
 TEST_F(ServiceFaults, AFullDiskRefusesTheLogAtStartAndLeavesNothingBehind) {
