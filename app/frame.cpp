@@ -138,7 +138,9 @@ void on_expose(int ex, int ey, int ew, int eh) {
         return;
     }
     if (attrs.width != scene.width || attrs.height != scene.height) {
+        XLockDisplay(g_display);  // the screenshot reads valid from its own thread
         scene.valid = false;
+        XUnlockDisplay(g_display);
         draw_all();
         return;
     }
