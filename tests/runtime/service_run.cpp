@@ -78,6 +78,8 @@ void ServiceRun::TearDown() {
 void ServiceRun::start(const std::string& program, const std::vector<std::string>& args, int stdout_fd) {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
+    // Gone before the start, so a watcher never reads the last run's text.
+    fs::remove(dir_ / "stderr.txt");
     started_ = Clock::now();
     pid_ = spawn(argv, dir_.string(), (dir_ / "stderr.txt").string(), stdout_fd);
     ASSERT_GT(pid_, 0);
