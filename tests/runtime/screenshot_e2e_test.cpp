@@ -12,7 +12,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tests/runtime/child_process.hpp"
 #include "tests/runtime/png_read.hpp"
 #include "tests/runtime/service_run.hpp"
 #include "x11_win32/mkx.h"
@@ -97,7 +96,7 @@ protected:
             Display* display = XOpenDisplay(nullptr);
             EXPECT_NE(display, nullptr);
             if (display) {
-                const Window w = mktest::find_voltrace(display);
+                const Window w = window(display);
                 EXPECT_NE(w, 0u) << "no voltrace window";
                 if (w) *live = settled_window(display, w);
                 XCloseDisplay(display);

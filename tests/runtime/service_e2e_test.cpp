@@ -11,9 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/runtime/child_process.hpp"
-#include "tests/runtime/service_run.hpp"
 #include "tests/runtime/png_read.hpp"
+#include "tests/runtime/service_run.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/pixels.hpp"
 #include "x11_win32/mkx.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +22,7 @@ using mktest::Clock;
 using mktest::is_row;
 using mktest::kHeader;
 using mktest::lines_of;
+using mktest::read_text;
 using mktest::seconds_since;
 using ServiceEndToEnd = mktest::ServiceRun;
 
@@ -28,9 +30,9 @@ TEST_F(ServiceEndToEnd, LogsAHeaderAndARowEveryInterval) {
     start({"--logging", "out/run.csv", "--interval", "0.5"});
     const std::string log = file("out/run.csv");
     ASSERT_TRUE(watch_lines(log, 6, 8));  // header and five samples
-    kill(pid_, SIGTERM);
+    kill(pid(), SIGTERM);
     EXPECT_EQ(finish(), 0);
-    const std::vector<std::string> lines = lines_of(mktest::read_text(log));
+    const std::vector<std::string> lines = lines_of(read_text(log));
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(lines[0], kHeader);
     for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_TRUE(is_row(lines[i], "voltrace", "sample")) << lines[i];
@@ -53,10 +55,10 @@ TEST_F(ServiceEndToEnd, ASignalEndsTheWaitAtOnceWithOneShutdownRow) {
         ASSERT_TRUE(watch_lines(log, 2, 8));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside the 30 s wait
         const Clock::time_point sent = Clock::now();
-        kill(pid_, signo);
+        kill(pid(), signo);
         EXPECT_EQ(finish(), 0);
         EXPECT_LT(seconds_since(sent), 0.5);
-        const std::vector<std::string> lines = lines_of(mktest::read_text(log));
+        const std::vector<std::string> lines = lines_of(read_text(log));
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_TRUE(is_row(lines[1], "voltrace", "sample")) << lines[1];
         EXPECT_TRUE(is_row(lines[2], "voltrace", "shutdown")) << lines[2];
@@ -65,9 +67,14 @@ TEST_F(ServiceEndToEnd, ASignalEndsTheWaitAtOnceWithOneShutdownRow) {
 
 TEST_F(ServiceEndToEnd, ASignalBeforeTheSettleTimeEndsTheRunWithoutAScreenshot) {
     start({"--screenshot", "shot.png"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    // Once the window is up the program is running and far from its 2 s settle.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(window(display), 0u) << err();
+    XCloseDisplay(display);
+    ASSERT_LT(seconds_since(started_), 1.8) << "the window came too late to signal before the settle";
     const Clock::time_point sent = Clock::now();
-    kill(pid_, SIGTERM);
+    kill(pid(), SIGTERM);
     EXPECT_EQ(finish(), 0);
     EXPECT_LT(seconds_since(sent), 0.5);
     EXPECT_FALSE(fs::exists(file("shot.png")));
@@ -77,13 +84,15 @@ TEST_F(ServiceEndToEnd, AfterAStallOneRowAndNoBurst) {
     start({"--logging", "run.csv", "--interval", "0.5"});
     const std::string log = file("run.csv");
     ASSERT_TRUE(watch_lines(log, 3, 8));
-    kill(pid_, SIGSTOP);
+    kill(pid(), SIGSTOP);
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // four intervals missed
-    const std::size_t before = lines_of(mktest::read_text(log)).size();
-    kill(pid_, SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));
-    const std::size_t after = lines_of(mktest::read_text(log)).size();
-    kill(pid_, SIGTERM);
+    const std::size_t before = lines_of(read_text(log)).size();
+    kill(pid(), SIGCONT);
+    ASSERT_TRUE(watch_lines(log, before + 1, 5)) << "no overdue row";
+    // The next regular row is due 0.5 s after the overdue one: a burst would come sooner.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::size_t after = lines_of(read_text(log)).size();
+    kill(pid(), SIGTERM);
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(after - before, 1u) << "the overdue row only, then the regular pace";
 }
@@ -93,7 +102,7 @@ TEST_F(ServiceEndToEnd, RefusesALogWithAnotherHeaderAndLeavesItAlone) {
     std::ofstream(file("run.csv"), std::ios::binary) << old;
     start({"--logging", "run.csv"});
     EXPECT_EQ(finish(), 2);
-    EXPECT_EQ(mktest::read_text(file("run.csv")), old);
+    EXPECT_EQ(read_text(file("run.csv")), old);
     EXPECT_NE(err().find("error: logging file run.csv exists with different header 'time,value', expected '" +
                          kHeader + "'; refusing to append/truncate\n"),
               std::string::npos)
@@ -105,19 +114,20 @@ TEST_F(ServiceEndToEnd, ScreenshotMatchesTheWindowAndEndsTheRun) {
     // Our own picture of the window while it runs, to compare with the file.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    const Window found = mktest::find_voltrace(display);
+    const Window found = window(display);
     ASSERT_NE(found, 0u) << "no voltrace window";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    XImage* image = XGetImage(display, found, 0, 0, 960, 680, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
+    // The last picture before the window goes away: the state the capture saw.
+    mktest::Pixels last;
+    while (app_->wait_exit(0) == -1 && !app_->signal()) {
+        mktest::Pixels p = mktest::read_pixels(display, found, 0, 0, 960, 680);
+        if (p.empty()) break;
+        last = std::move(p);
+    }
+    ASSERT_FALSE(last.empty());
     std::vector<std::uint8_t> live;
-    for (int y = 0; y < 680; ++y)
-        for (int x = 0; x < 960; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            live.insert(live.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                     static_cast<std::uint8_t>(p)});
-        }
-    XDestroyImage(image);
+    for (std::uint32_t p : last.px)
+        live.insert(live.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                 static_cast<std::uint8_t>(p)});
     XCloseDisplay(display);
 
     EXPECT_EQ(finish(), 0);
@@ -152,7 +162,7 @@ TEST_F(ServiceEndToEnd, QuietSilencesTheMessage) {
 TEST_F(ServiceEndToEnd, ScreenshotComesBeforeTheSampleDueWithIt) {
     start({"--screenshot", "shot.png", "--logging", "run.csv", "--interval", "1"});
     EXPECT_EQ(finish(), 0);
-    const std::vector<std::string> lines = lines_of(mktest::read_text(file("run.csv")));
+    const std::vector<std::string> lines = lines_of(read_text(file("run.csv")));
     ASSERT_EQ(lines.size(), 4u) << "header, samples at 0 s and 1 s, shutdown";
     EXPECT_EQ(lines[0], kHeader);
     EXPECT_TRUE(is_row(lines[1], "voltrace", "sample"));
@@ -180,17 +190,18 @@ TEST_F(ServiceEndToEnd, ABlackWindowIsRetriedThenRefused) {
     // Two more captures, each after a 300 ms settle.
     EXPECT_GT(ended_after_ - one_capture, 0.5);
     EXPECT_LT(ended_after_ - one_capture, 0.9);
-    const std::vector<std::string> lines = lines_of(mktest::read_text(file("run.csv")));
+    const std::vector<std::string> lines = lines_of(read_text(file("run.csv")));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(is_row(lines[2], "mk_black_window", "shutdown")) << lines[2];
 }
 
 TEST_F(ServiceEndToEnd, WithoutLoggingOrScreenshotSigintKeepsItsDefault) {
     start({});
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    kill(pid_, SIGINT);
-    int status = 0;
-    ASSERT_TRUE(mktest::wait_exit(pid_, 5, status));
-    pid_ = -1;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(window(display), 0u) << err();  // running, its handlers (if any) in place
+    XCloseDisplay(display);
+    kill(pid(), SIGINT);
+    EXPECT_EQ(app_->wait_exit(5), -1);
+    EXPECT_EQ(app_->signal(), SIGINT);
 }

@@ -23,8 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/runtime/child_process.hpp"
 #include "tests/runtime/service_run.hpp"
+#include "tests/support/child_process.hpp"
 
 namespace fs = std::filesystem;
 using mktest::Clock;
@@ -56,11 +56,12 @@ void expect_whole_rows(const std::string& text) {
             << "line " << i << ": " << lines[i];
 }
 
-// Waits until text appears in the file or timeout_s seconds pass.
-bool wait_for_text(const std::string& path, const std::string& text, double timeout_s) {
+// Waits until get() holds text or timeout_s seconds pass.
+template <class Get>
+bool wait_for_text(Get get, const std::string& text, double timeout_s) {
     const auto until = Clock::now() + std::chrono::duration<double>(timeout_s);
     while (Clock::now() < until) {
-        if (read_text(path).find(text) != std::string::npos) return true;
+        if (get().find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
@@ -78,7 +79,7 @@ protected:
     }
 
     void TearDown() override {
-        if (pid_ > 0) kill(pid_, SIGKILL);
+        app_.reset();  // before its file system goes
         if (small_mounted_) umount2(file("small").c_str(), MNT_DETACH);
         ServiceRun::TearDown();
     }
@@ -105,7 +106,7 @@ protected:
     bool close_window() {
         Display* display = XOpenDisplay(nullptr);
         if (!display) return false;
-        const Window w = mktest::find_voltrace(display);
+        const Window w = window(display);
         if (w) {
             XEvent e{};
             e.xclient.type = ClientMessage;
@@ -143,13 +144,12 @@ TEST_F(ServiceFaults, ADiskThatFillsDuringTheRunKeepsWholeRowsAndEndsWithStatusT
         fs::remove(file("small/run.csv"));
         start({"--logging", "small/run.csv", "--interval", "0.01"});
         const std::string message = "voltrace: cannot write log small/run.csv: No space left on device\n";
-        ASSERT_TRUE(wait_for_text(file("stderr.txt"), message, 10)) << err();
+        ASSERT_TRUE(wait_for_text([&] { return err(); }, message, 10)) << err();
         // The window goes on without the log.
-        int status = 0;
-        EXPECT_EQ(waitpid(pid_, &status, WNOHANG), 0) << "the run ended with the log";
+        EXPECT_EQ(app_->wait_exit(0), -1) << "the run ended with the log";
         const std::string log = read_text(file("small/run.csv"));
         if (by_signal)
-            kill(pid_, SIGTERM);
+            kill(pid(), SIGTERM);
         else
             ASSERT_TRUE(close_window());
         EXPECT_EQ(finish(), 2);
@@ -227,11 +227,11 @@ TEST_F(ServiceFaults, AnIntervalTooSmallToMeetWritesAtMostARowPerMillisecond) {
     ASSERT_TRUE(watch_lines(file("run.csv"), 2, 8));
     const Clock::time_point first = Clock::now();
     ASSERT_TRUE(watch_lines(file("run.csv"), 200, 8)) << "logging stalled instead of being clamped";
-    kill(pid_, SIGSTOP);  // freeze the count at a known moment
+    kill(pid(), SIGSTOP);  // freeze the count at a known moment
     const std::size_t rows = lines_of(read_text(file("run.csv"))).size() - 2;
     const double ms_frozen = seconds_since(first) * 1000.0;
-    kill(pid_, SIGCONT);
-    kill(pid_, SIGTERM);
+    kill(pid(), SIGCONT);
+    kill(pid(), SIGTERM);
     EXPECT_EQ(finish(), 0);
     EXPECT_LE(static_cast<double>(rows), ms_frozen * 1.05 + 5) << rows << " rows in " << ms_frozen << " ms";
 }
@@ -241,17 +241,13 @@ TEST_F(ServiceFaults, TwoInstancesStartedTogetherOnANewLogWriteOneHeader) {
     for (int trial = 0; trial < kTrials; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         const std::string log = file("race" + std::to_string(trial) + ".csv");
-        const std::vector<std::string> args{"--logging", log, "--interval", "30"};
-        start(args);
-        const pid_t first = pid_;
-        start(args);
-        const pid_t second = pid_;
+        const std::vector<std::string> argv{MK_VOLTRACE_BIN, "--logging", log, "--interval", "30"};
+        mktest::ChildProcess first(argv, {}, dir_.string()), second(argv, {}, dir_.string());
         const bool both = watch_lines(log, 3, 10);  // one header and two first rows
-        for (pid_t p : {first, second}) kill(p, SIGTERM);
-        pid_ = first;
-        EXPECT_EQ(finish(), 0);
-        pid_ = second;
-        EXPECT_EQ(finish(), 0);
+        for (mktest::ChildProcess* p : {&first, &second}) {
+            kill(p->pid(), SIGTERM);
+            EXPECT_EQ(p->wait_exit(10), 0) << p->err();
+        }
         ASSERT_TRUE(both) << read_text(log);
         const std::string text = read_text(log);
         EXPECT_EQ(count_of(text, kHeader), 1u) << text;
@@ -266,9 +262,9 @@ TEST_F(ServiceFaults, AChildSeesNoDescriptorOfVoltraceBeyondStandardOnes) {
     // log, the wake-up pipe and the display connection are all open.
     ASSERT_TRUE(watch_lines(file("run.csv"), 3, 10));
     fs::remove(file("fds.txt"));
-    ASSERT_TRUE(wait_for_text(file("fds.txt"), "0 ", 10)) << "nvidia-smi did not run";
+    ASSERT_TRUE(wait_for_text([&] { return read_text(file("fds.txt")); }, "0 ", 10)) << "nvidia-smi did not run";
     const std::string fds = read_text(file("fds.txt"));
-    kill(pid_, SIGTERM);
+    kill(pid(), SIGTERM);
     EXPECT_EQ(finish(), 0);
     for (const std::string& line : lines_of(fds)) {
         const int fd = std::atoi(line.c_str());
@@ -280,7 +276,7 @@ TEST_F(ServiceFaults, SighupEndsTheRunWithTheShutdownRow) {
     start({"--logging", "run.csv", "--interval", "30"});
     ASSERT_TRUE(watch_lines(file("run.csv"), 2, 8));
     const Clock::time_point sent = Clock::now();
-    kill(pid_, SIGHUP);
+    kill(pid(), SIGHUP);
     EXPECT_EQ(finish(), 0);
     EXPECT_LT(seconds_since(sent), 0.5);
     const std::vector<std::string> lines = lines_of(read_text(file("run.csv")));
@@ -291,20 +287,10 @@ TEST_F(ServiceFaults, SighupEndsTheRunWithTheShutdownRow) {
 // voltrace --logging run.csv | head -2
 TEST_F(ServiceFaults, AClosedStandardOutputEndsTheRunWithTheShutdownRow) {
     fake_nvidia_smi();
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    start({"--logging", "run.csv", "--interval", "30"}, out[1]);
-    close(out[1]);
-    std::string seen;
-    char buffer[256];
-    while (count_of(seen, "\n") < 2) {
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        seen.append(buffer, static_cast<std::size_t>(n));
-    }
-    ASSERT_GE(count_of(seen, "\n"), 2u) << seen;
-    EXPECT_NE(seen.find("voltrace: source: nvidia-smi\n"), std::string::npos) << seen;
-    close(out[0]);
+    start({"--logging", "run.csv", "--interval", "30"});
+    ASSERT_TRUE(app_->wait_for_output("voltrace: source: nvidia-smi\n", 10)) << app_->out();
+    ASSERT_TRUE(app_->wait_for_output("W |", 10)) << app_->out();  // the first reading: two lines
+    app_->close_output();
     // The next reading (within a second) meets the closed pipe.
     EXPECT_EQ(finish(5), 0) << err();
     const std::vector<std::string> lines = lines_of(read_text(file("run.csv")));

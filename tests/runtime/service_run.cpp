@@ -1,12 +1,13 @@
 #include "tests/runtime/service_run.hpp"
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <regex>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
 
-#include "tests/runtime/child_process.hpp"
+#include "tests/support/find_window.hpp"
 
 #if !defined(MK_VOLTRACE_BIN)
 #error "MK_VOLTRACE_BIN names the program under test"
@@ -20,6 +21,11 @@ std::unique_ptr<PrivateXvfb> ServiceRun::xvfb_;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -31,26 +37,6 @@ bool is_row(const std::string& line, const char* app, const char* event) {
     const std::regex row(std::string(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ,)") + app + "," + event +
                          (std::string(event) == "shutdown" ? ",," : R"(,\d*,-?\d*)"));
     return std::regex_match(line, row);
-}
-
-Window find_voltrace(Display* display) {
-    for (int tries = 0; tries < 200; ++tries) {
-        Window root, parent, *children = nullptr;
-        unsigned n = 0;
-        XQueryTree(display, MKXRootWindow(display, MKXDefaultScreen(display)), &root, &parent, &children, &n);
-        Window found = 0;
-        for (unsigned i = 0; i < n && !found; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display, children[i], &name) && name) {
-                if (std::string(name) == "voltrace - harborline") found = children[i];
-                XFree(name);
-            }
-        }
-        if (children) XFree(children);
-        if (found) return found;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
 }
 
 void ServiceRun::SetUpTestSuite() {
@@ -67,37 +53,31 @@ void ServiceRun::SetUp() {
 }
 
 void ServiceRun::TearDown() {
-    if (pid_ > 0) {
-        int status;
-        wait_exit(pid_, 0, status);
-    }
+    app_.reset();
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
 }
 
-void ServiceRun::start(const std::string& program, const std::vector<std::string>& args, int stdout_fd) {
+void ServiceRun::start(const std::string& program, const std::vector<std::string>& args) {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
-    // Gone before the start, so a watcher never reads the last run's text.
-    fs::remove(dir_ / "stderr.txt");
     started_ = Clock::now();
-    pid_ = spawn(argv, dir_.string(), (dir_ / "stderr.txt").string(), stdout_fd);
-    ASSERT_GT(pid_, 0);
+    app_ = std::make_unique<ChildProcess>(argv, std::vector<std::string>{}, dir_.string());
+    ASSERT_TRUE(app_->started());
+    err_.clear();
 }
 
-void ServiceRun::start(const std::vector<std::string>& args, int stdout_fd) { start(MK_VOLTRACE_BIN, args, stdout_fd); }
+void ServiceRun::start(const std::vector<std::string>& args) { start(MK_VOLTRACE_BIN, args); }
 
 int ServiceRun::finish(double timeout_s) {
-    int status = 0;
-    const bool ended = wait_exit(pid_, timeout_s, status);
-    pid_ = -1;
+    const int status = app_->wait_exit(timeout_s);
     ended_after_ = seconds_since(started_);
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    err_ = app_->err();
+    app_.reset();  // ends a program that did not end in time
+    return status;
 }
 
-std::string ServiceRun::err() const { return read_text((dir_ / "stderr.txt").string()); }
-
-std::string ServiceRun::file(const std::string& name) const { return (dir_ / name).string(); }
+Window ServiceRun::window(Display* display) const { return find_window(display, "voltrace - harborline"); }
 
 bool ServiceRun::watch_lines(const std::string& log, std::size_t n, double timeout_s) {
     const auto until = Clock::now() + std::chrono::duration<double>(timeout_s);

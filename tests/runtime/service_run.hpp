@@ -12,6 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tests/support/child_process.hpp"
 #include "tests/support/xvfb.hpp"
 #include "x11_win32/mkx.h"
 
@@ -22,12 +23,10 @@ using Clock = std::chrono::steady_clock;
 inline const std::string kHeader = "timestamp,app,event,max_temp_millic,battery_percent";
 
 double seconds_since(Clock::time_point t);
+std::string read_text(const std::string& path);
 std::vector<std::string> lines_of(const std::string& text);
 // A whole log row of app with the given event word and plain integer values.
 bool is_row(const std::string& line, const char* app, const char* event);
-
-// The top-level window titled like voltrace's, or 0 after about 2 s.
-Window find_voltrace(Display* display);
 
 class ServiceRun : public ::testing::Test {
 protected:
@@ -36,15 +35,18 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs a program in the test's directory with the given arguments;
-    // stdout_fd: where its standard output goes (-1: nowhere).
-    void start(const std::string& program, const std::vector<std::string>& args, int stdout_fd = -1);
-    void start(const std::vector<std::string>& args, int stdout_fd = -1);
+    // Runs a program in the test's directory with the given arguments.
+    void start(const std::string& program, const std::vector<std::string>& args);
+    void start(const std::vector<std::string>& args);
 
     // Exit status, or -1 when the program did not end by itself in time.
     int finish(double timeout_s = 10);
-    std::string err() const;
-    std::string file(const std::string& name) const;
+    pid_t pid() const { return app_->pid(); }
+    // Standard error of the running program, or of the last one that finished.
+    std::string err() const { return app_ ? app_->err() : err_; }
+    // The program's window, once it is on the screen.
+    Window window(Display* display) const;
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
 
     // Polls the log until it has at least n lines; records when each line
     // first appeared (seconds since start). False on timeout.
@@ -52,7 +54,8 @@ protected:
 
     static std::unique_ptr<PrivateXvfb> xvfb_;
     std::filesystem::path dir_;
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> app_;
+    std::string err_;
     Clock::time_point started_;
     double ended_after_ = 0;    // seconds from start to exit
     std::vector<double> seen_;  // seconds from start at which each log line appeared
