@@ -173,9 +173,12 @@ void mk_request_stop() {
 }
 
 void mk_flush_stdout() {
+    // The Windows runtime writes a piped stdout unbuffered: the failed write
+    // shows in the error flag, and the flush then has nothing left to fail.
+    const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
     // Started with no standard output at all (EBADF), a window app has
     // nobody to tell and goes on; any other failure means the reader left.
-    if (std::fflush(stdout) != 0 && errno != EBADF) mk_request_stop();
+    if (failed && errno != EBADF) mk_request_stop();
 }
 
 int mk_exit_status(int status) { return run_status(status); }

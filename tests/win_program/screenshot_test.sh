@@ -70,6 +70,17 @@ vt_check "a log with another header ends with status 2" test "$status" -eq 2
 vt_check "the refusal names both headers" grep -qF "error: logging file other.csv exists with different header 'timestamp,app,event', expected 'timestamp,app,event,max_temp_millic,battery_percent'; refusing to append/truncate" <(tr -d "\r" <stderr.txt)
 vt_check "the refused log is untouched" test "$(cat other.csv)" = "timestamp,app,event"
 
+# voltrace.exe --logging pipe.csv | head -2: the closed pipe ends the run as
+# a signal does, with the shutdown row and status 0.
+vt_fake_smi 42.0
+WINEPATH=$(winepath -w "$vt_work/smi" 2>/dev/null) timeout 20 wine "$vt_exe" --logging pipe.csv --interval 30 \
+    2>stderr.txt | head -n 2 >head.txt
+status=${PIPESTATUS[0]}
+vt_check "a closed stdout ends the run with status 0 ($status)" test "$status" -eq 0
+vt_check "after the lines the reader took" test "$(wc -l <head.txt)" -eq 2
+vt_check "and the log ends with the shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,$ ]]' _ pipe.csv
+rm -rf "$vt_work/smi"
+
 # Window sizes: --geometry, and --fullscreen (which wins over it). The Xvfb
 # of the Wine session is 1280x1024; Windows caps a captioned window's height,
 # so only the width reaches the full screen size less 2.
