@@ -112,7 +112,7 @@ protected:
 }  // namespace
 
 TEST_F(ScreenshotEndToEnd, EveryDepthMatchesTheLiveWindowsColours) {
-    for (int depth : {8, 16, 24}) {
+    for (int depth : {8, 15, 16, 24, 30}) {
         SCOPED_TRACE("depth " + std::to_string(depth));
         use_screen(depth, 1280, 1024);
         Picture live;
