@@ -38,7 +38,7 @@ if(NOT WIN32 AND TARGET voltrace)
     MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>" MK_FD_LISTER_BIN="$<TARGET_FILE:mk_fd_lister>")
   add_dependencies(mk_service_faults_test voltrace mk_fd_lister)
 
-  # The screenshot on 8-, 16- and 24-bit screens and of windows larger than
+  # The screenshot on 8- to 30-bit screens and of windows larger than
   # the screen, each on a private Xvfb of its own.
   mk_add_gtest(mk_screenshot_e2e_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/screenshot_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
