@@ -174,10 +174,14 @@ void mk_on_sighup(int) { note_stop(); }
 void mk_on_sigpipe(int) {}
 
 void mk_request_stop() {
-    if (g_mk_thread_started)
+    if (g_mk_thread_started) {
         note_stop();
-    else
-        std::exit(0);  // no service thread: a normal exit, exit handlers included
+        return;
+    }
+    // No service thread: a normal exit, exit handlers included, with the
+    // children ended as the thread would end them.
+    if (void (*hook)() = exit_hook().load()) hook();
+    std::exit(0);
 }
 
 void mk_flush_stdout() {
