@@ -4,6 +4,7 @@
 #include "app/icon_art.hpp"
 #include "app/sampling.hpp"
 #include "app/views.hpp"
+#include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/style.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
@@ -106,6 +107,9 @@ void create_main_window() {
                                    static_cast<unsigned>(g.width), static_cast<unsigned>(g.height), 1,
                                    MKXBlackPixel(g_display, screen),
                                    window_background(g_display, screen, g_theme));
+    // The retained scene is copied from the window; with the server keeping
+    // the pixels the screen does not show, it holds the whole window.
+    if (xf::render_mode_state() != 0) MKXKeepContents(g_display, g_window);
 }
 
 void register_styles(SStyle_Manager& styles, const MkTheme* theme) {

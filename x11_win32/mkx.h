@@ -63,6 +63,15 @@ inline void MKXSetWindowClass(Display* d, Window w, const char* name) {
     XSetClassHint(d, w, &hint);
 }
 
+// Asks the server to keep the window's pixels where the screen does not show
+// them (backing store), so a copy of the window is whole even when the window
+// is larger than the screen or partly off it.
+inline void MKXKeepContents(Display* d, Window w) {
+    XSetWindowAttributes attrs{};
+    attrs.backing_store = Always;
+    XChangeWindowAttributes(d, w, CWBackingStore, &attrs);
+}
+
 // Blocks until the display has input or timeout_ms (milliseconds) pass.
 // Returns > 0 when input arrived, 0 on timeout, < 0 on error.
 inline int MKXWaitForInput(Display* d, int timeout_ms) {

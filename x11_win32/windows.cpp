@@ -267,6 +267,32 @@ Status XGetGeometry(Display*, Drawable id, Window* root_return, int* x_return, i
     return 1;
 }
 
+namespace {
+
+// The client area's top-left corner on the screen; the root is at 0, 0.
+bool screen_origin(Window w, POINT& origin) {
+    origin = POINT{0, 0};
+    if (w == 1) return true;
+    DrawableImpl* d = find_drawable(w);
+    if (!d || !d->is_window) return false;
+    return !d->hwnd || ClientToScreen(d->hwnd, &origin);
+}
+
+}  // namespace
+
+Bool XTranslateCoordinates(Display*, Window src_w, Window dest_w, int src_x, int src_y, int* dest_x_return,
+                           int* dest_y_return, Window* child_return) {
+    Lock lock(g_mu);
+    POINT src{}, dest{};
+    if (!screen_origin(src_w, src) || !screen_origin(dest_w, dest)) return False;
+    if (dest_x_return) *dest_x_return = src_x + src.x - dest.x;
+    if (dest_y_return) *dest_y_return = src_y + src.y - dest.y;
+    if (child_return) *child_return = None;
+    return True;
+}
+
+void MKXKeepContents(Display*, Window) {}
+
 int XFlush(Display*) {
     Lock lock(g_mu);
     if (g_display) ++g_display->request;
