@@ -12,12 +12,19 @@ constexpr int kIdleWaitMs = 1000;  // milliseconds without input before a sample
 }  // namespace
 
 bool drain_events(Atom wm_delete) {
+    // Events only mark the frame as changed; it is drawn once the queue is
+    // empty, so a burst of motion costs one frame, showing its last event.
+    bool changed = false;
     while (XPending(g_display)) {
         XEvent event;
         XNextEvent(g_display, &event);
         EventAction action = dispatch_event(event, wm_delete);
         if (action == EventAction::close) return false;
-        if (action == EventAction::redraw) draw_all();
+        changed = changed || action == EventAction::redraw;
+        if (changed && !XPending(g_display)) {
+            draw_all();
+            changed = false;
+        }
     }
     return true;
 }
