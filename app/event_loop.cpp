@@ -15,18 +15,19 @@ bool drain_events(Atom wm_delete) {
     // Events only mark the frame as changed; it is drawn once the queue is
     // empty, so a burst of motion costs one frame, showing its last event.
     bool changed = false;
-    while (XPending(g_display)) {
+    for (;;) {
+        if (!XPending(g_display)) {
+            if (!changed) return true;
+            draw_all();
+            changed = false;
+            continue;  // events that came in while drawing are handled too
+        }
         XEvent event;
         XNextEvent(g_display, &event);
         EventAction action = dispatch_event(event, wm_delete);
         if (action == EventAction::close) return false;
         changed = changed || action == EventAction::redraw;
-        if (changed && !XPending(g_display)) {
-            draw_all();
-            changed = false;
-        }
     }
-    return true;
 }
 
 void run_event_loop(Atom wm_delete) {

@@ -76,6 +76,12 @@ const MkTheme* bench_theme(const char* id) {
     return nullptr;
 }
 
+void finish_frame() {
+#if !defined(_WIN32)
+    XSync(g_display, False);
+#endif
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());

@@ -1,6 +1,8 @@
 // Frame cost: draw_all of the full window (120 samples, crosshair shown),
 // unthemed and themed, beside the floor of one XPutImage of a whole window's
-// image measured in the same run; and the card-cache misses after warm-up.
+// image measured in the same run; the round trips a frame waits for (the
+// benchmark's own wait for the screen not counted), and the card-cache misses and
+// kept-card hits after warm-up.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -8,8 +10,10 @@
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
 #include "bench/app_bench_window.hpp"
+#include "bench/round_trips.hpp"
 #include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/card.hpp"
+#include "mosskit/draw/card_frame.hpp"
 #include "mosskit/widgets/graph.hpp"
 
 namespace {
@@ -50,18 +54,25 @@ void run(const char* label, const MkTheme* theme, int frames) {
     for (int i = 0; i < 20; ++i) draw_all();
     XSync(g_display, False);
     int misses = xf::cache_misses();
+    int kept = xf::finished_hits();
+    long trips = 0;
     std::vector<double> times;
     for (int i = 0; i < frames; ++i) {
         double t = now_ms();
+        long before = round_trips();
         draw_all();
-        XSync(g_display, False);
+        trips += round_trips() - before;
+        finish_frame();
         times.push_back(now_ms() - t);
     }
     double frame = median(times);
     double floor = floor_ms(frames);
+    char per_frame[32] = "none (no server)";
+    if (round_trips() >= 0) std::snprintf(per_frame, sizeof per_frame, "%.2f", double(trips) / frames);
     std::printf("%-8s frame median %7.3f ms   floor median %7.3f ms   frame/floor %6.2f   "
-                "card-cache misses after warm-up %d\n",
-                label, frame, floor, floor > 0 ? frame / floor : 0.0, xf::cache_misses() - misses);
+                "round trips per frame %s   card-cache misses after warm-up %d   kept cards put %d\n",
+                label, frame, floor, floor > 0 ? frame / floor : 0.0, per_frame,
+                xf::cache_misses() - misses, xf::finished_hits() - kept);
 }
 
 }  // namespace

@@ -34,11 +34,19 @@ Bool take_first(XEvent* out, Match match) {
     return True;
 }
 
+// Pumping asks the window system for messages, which costs more than
+// handling a queued event; so a queue that still holds events is answered
+// as it is. The messages still waiting are newer than every queued event,
+// and the first call that finds the queue empty translates them all.
+void pump_if_empty() {
+    if (!g_display || g_display->events.empty()) pump_messages();
+}
+
 } // namespace
 
 int XPending(Display*) {
     Lock lock(g_mu);
-    pump_messages();
+    pump_if_empty();
     return g_display ? static_cast<int>(g_display->events.size()) : 0;
 }
 
@@ -46,7 +54,7 @@ int XNextEvent(Display*, XEvent* event_return) {
     for (;;) {
         {
             Lock lock(g_mu);
-            pump_messages();
+            pump_if_empty();
             if (g_display && !g_display->events.empty()) {
                 if (event_return) *event_return = g_display->events.front();
                 g_display->events.pop_front();
@@ -82,6 +90,21 @@ int XSync(Display* display, Bool discard) {
         if (discard && g_display) g_display->events.clear();
     }
     return XFlush(display);
+}
+
+// The sender is the only client, so the event lands in this process's queue
+// when the window selected one of the mask's events, or for a mask of 0
+// (which a server delivers to the window's creator).
+Status XSendEvent(Display*, Window w, Bool /*propagate*/, long event_mask, XEvent* event_send) {
+    Lock lock(g_mu);
+    DrawableImpl* d = find_drawable(w);
+    if (!g_display || !d || !event_send) return 0;
+    if (event_mask == 0 || (static_cast<long>(d->event_mask) & event_mask) != 0) {
+        XEvent event = *event_send;
+        enqueue(event);
+        g_display->events.back().xany.send_event = True;
+    }
+    return 1;
 }
 
 int MKXWaitForInput(Display*, int timeout_ms) {
