@@ -106,6 +106,10 @@ std::uint64_t frame_background() {
 }
 
 void draw_frame(const XWindowAttributes* attrs) {
+    // The labels paint no background. The title's text never changes, but
+    // anti-aliased glyphs (Windows fonts) drawn over their own last frame
+    // darken at every frame, so its area is cleared as well.
+    XClearArea(g_display, g_window, 20, 12, 920, 26, False);
     XClearArea(g_display, g_window, 20, 40, 920, 26, False);
     XClearArea(g_display, g_window, 20, 600, 920, 28, False);
     clear_shadows();

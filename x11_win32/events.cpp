@@ -83,6 +83,15 @@ Bool XCheckMaskEvent(Display*, long event_mask, XEvent* event_return) {
     return take_first(event_return, [event_mask](const XEvent& e) { return (mask_for_type(e.type) & event_mask) != 0; });
 }
 
+int XWindowEvent(Display*, Window w, long event_mask, XEvent* event_return) {
+    auto match = [w, event_mask](const XEvent& e) {
+        return e.xany.window == w && (mask_for_type(e.type) & event_mask) != 0;
+    };
+    // Unlocked while waiting, as XNextEvent.
+    while (!take_first(event_return, match)) WaitMessage();
+    return 0;
+}
+
 int XSync(Display* display, Bool discard) {
     {
         Lock lock(g_mu);
