@@ -1,8 +1,9 @@
 // Frame cost: draw_all of the full window (120 samples, crosshair shown),
 // unthemed and themed, beside the floor of one XPutImage of a whole window's
 // image measured in the same run; the round trips a frame waits for (the
-// benchmark's own wait for the screen not counted), and the card-cache misses and
-// kept-card hits after warm-up.
+// benchmark's own wait for the screen not counted), the events it sends back
+// (each would wake an idle loop), and the card-cache misses and kept-card
+// hits after warm-up.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -56,6 +57,7 @@ void run(const char* label, const MkTheme* theme, int frames) {
     int misses = xf::cache_misses();
     int kept = xf::finished_hits();
     long trips = 0;
+    int events = 0;  // what a frame sends back to the client, each a wake-up of an idle loop
     std::vector<double> times;
     for (int i = 0; i < frames; ++i) {
         double t = now_ms();
@@ -64,14 +66,16 @@ void run(const char* label, const MkTheme* theme, int frames) {
         trips += round_trips() - before;
         finish_frame();
         times.push_back(now_ms() - t);
+        for (XEvent e; XPending(g_display); ++events) XNextEvent(g_display, &e);
     }
     double frame = median(times);
     double floor = floor_ms(frames);
     char per_frame[32] = "none (no server)";
     if (round_trips() >= 0) std::snprintf(per_frame, sizeof per_frame, "%.2f", double(trips) / frames);
     std::printf("%-8s frame median %7.3f ms   floor median %7.3f ms   frame/floor %6.2f   "
-                "round trips per frame %s   card-cache misses after warm-up %d   kept cards put %d\n",
-                label, frame, floor, floor > 0 ? frame / floor : 0.0, per_frame,
+                "round trips per frame %s   events per frame %.2f   card-cache misses after warm-up %d   "
+                "kept cards put %d\n",
+                label, frame, floor, floor > 0 ? frame / floor : 0.0, per_frame, double(events) / frames,
                 xf::cache_misses() - misses, xf::finished_hits() - kept);
 }
 
