@@ -34,8 +34,7 @@ struct CopyRect {
 // scene of width x height in the given render mode (1 dirty, 2 retained).
 CopyRect exposure_copy_rect(int render_mode, int ex, int ey, int ew, int eh, int width, int height);
 
-// Clears the label areas, draws every widget, flushes once and
-// keeps the scene.
+// Clears the label areas, draws every widget, flushes once and keeps the scene.
 void draw_all();
 
 // Frames drawn by draw_all since the start.

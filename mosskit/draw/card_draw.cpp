@@ -249,8 +249,8 @@ bool draw_card(Display* display, Drawable drawable, GC gc, int x0, int y0, int x
         drawable_w = static_cast<int>(gw);
         drawable_h = static_cast<int>(gh);
     }
-    const Target target{display,          drawable,   gc, x0 - card.margin, y0 - card.margin,
-                        drawable_w, drawable_h};
+    const Target target{display, drawable, gc, x0 - card.margin, y0 - card.margin, drawable_w,
+                        drawable_h};
     const Span painted{card.painted_x0, card.painted_y0, card.painted_x1, card.painted_y1};
     if (painted.clipped(target).empty()) return true;  // wholly outside: nothing to draw
 
