@@ -6,10 +6,39 @@
 set -u
 cmd=$1 dir=$2
 mkdir -p "$dir"
-export WINEPREFIX="$dir/prefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+source "$(dirname "$0")/wine-env.sh" "$dir"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# fonts.conf for FONTCONFIG_FILE: Consolas and Tahoma as DejaVu Sans Mono and
+# DejaVu Sans (fonts-dejavu-core), and no other face.
+write_fonts() {
+  local f
+  rm -rf "$dir/fonts"
+  mkdir -p "$dir/fonts"
+  for f in DejaVuSans DejaVuSans-Bold DejaVuSansMono DejaVuSansMono-Bold; do
+    [ -f "/usr/share/fonts/truetype/dejavu/$f.ttf" ] || { echo "missing $f.ttf (fonts-dejavu-core)" >&2; return 1; }
+    ln -s "/usr/share/fonts/truetype/dejavu/$f.ttf" "$dir/fonts/$f.ttf"
+  done
+  cat >"$FONTCONFIG_FILE" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <reset-dirs/>
+  <dir>$dir/fonts</dir>
+  <cachedir>$dir/fontconfig-cache</cachedir>
+  <alias binding="same"><family>Consolas</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <alias binding="same"><family>Tahoma</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias><family>serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+</fontconfig>
+CONF
+}
 case "$cmd" in
 start)
   "$0" stop "$dir" >/dev/null 2>&1
+  write_fonts || exit 1
   exec 3>"$dir/display.tmp"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$dir/xvfb.log" 2>&1 &
   echo $! >"$dir/xvfb.pid"

@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that voltrace needs to build, run and test.
 # deps.sh run   - what building and running voltrace on Linux needs
-# deps.sh test  - everything: also the Windows cross build, Wine and test tools
+# deps.sh test  - everything: also the Windows cross build, Wine, test and
+#                 benchmark tools
+# deps.sh fresh-machine - what scripts/fresh-machine.sh needs on the host
+# Needs root, or sudo for apt-get.
 set -eu
 mode=${1:-test}
 pkgs=(cmake g++ make pkg-config libx11-dev xvfb xfonts-base x11-xserver-utils)
 if [ "$mode" = test ]; then
   pkgs+=(googletest libgtest-dev libpng-dev xdotool x11-utils util-linux
          mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
-         imagemagick)
+         imagemagick fonts-dejavu-core bc)
 fi
+[ "$mode" = fresh-machine ] && pkgs=(debootstrap git ca-certificates)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "deps.sh: missing ${missing[*]}; run as root or install sudo" >&2; exit 1; }
+  sudo=sudo
+fi
 echo "installing: ${missing[*]}"
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another apt (an unattended upgrade, a second deps.sh) may hold the lock: wait for it.
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+$sudo "${apt[@]}" update -q
+$sudo "${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"

@@ -7,6 +7,7 @@
 #include "app/window_setup.hpp"
 #include "mosskit/draw/style.hpp"
 #include "tests/app/app_fixture.hpp"
+#include "tests/support/pixels.hpp"
 
 namespace apptest {
 
@@ -39,24 +40,15 @@ void report_x_errors_as_failures() {
 #endif
 
 unsigned long window_pixel(Display* display, Window window, int x, int y) {
-    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return ~0ul;
-    unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
-    XDestroyImage(image);
-    return p;
+    const mktest::Pixels p = mktest::read_pixels(display, window, x, y, 1, 1);
+    return p.empty() ? ~0ul : p.at(x, y);
 }
 
 int pixels_unlike(Display* display, Window window, int x, int y, int w, int h,
                   unsigned long background) {
-    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(w),
-                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (!image) return -1;
-    int count = 0;
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i)
-            if ((XGetPixel(image, i, j) & 0xFFFFFF) != background) ++count;
-    XDestroyImage(image);
-    return count;
+    const mktest::Pixels p = mktest::read_pixels(display, window, x, y, w, h);
+    if (p.empty()) return -1;
+    return w * h - p.count(static_cast<std::uint32_t>(background), x, y, x + w, y + h);
 }
 
 void AppDisplayTest::SetUpTestSuite() {

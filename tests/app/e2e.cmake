@@ -1,6 +1,6 @@
 if(NOT WIN32)
   mk_add_gtest(app_e2e_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/app_window.cpp
     LIBS voltrace_app mk_testsupport
     TIMEOUT 180)

@@ -8,51 +8,28 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/app/app_fixture.hpp"
 #include "tests/app/app_window.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/find_window.hpp"
+#include "tests/support/pixels.hpp"
 #include "tests/support/xvfb.hpp"
 #include "x11_win32/mkx.h"
-#include "tests/app/child_process.hpp"
 
 namespace {
 
-using apptest::ChildProcess;
+using mktest::ChildProcess;
+using mktest::Pixels;
 
 constexpr unsigned long kWhite = 0xFFFFFF;
 constexpr unsigned long kWattsLine = 0xC8781E;  // the "watts" series, (200,120,30)
 constexpr unsigned long kSelection = 0xB4CDF0;  // list selection without a theme
-
-// The window's pixels at one moment, 0xRRGGBB.
-struct Shot {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned long> px;
-
-    unsigned long at(int x, int y) const { return px[static_cast<std::size_t>(y) * width + x]; }
-    int count(unsigned long colour, int x, int y, int w, int h) const {
-        int n = 0;
-        for (int j = y; j < y + h; ++j)
-            for (int i = x; i < x + w; ++i) n += at(i, j) == colour;
-        return n;
-    }
-    int rows_with(unsigned long colour, int x, int y, int w, int h) const {
-        int n = 0;
-        for (int j = y; j < y + h; ++j) n += count(colour, x, j, w, 1) > 0;
-        return n;
-    }
-    std::vector<unsigned long> area(int x, int y, int w, int h) const {
-        std::vector<unsigned long> out;
-        for (int j = y; j < y + h; ++j)
-            for (int i = x; i < x + w; ++i) out.push_back(at(i, j));
-        return out;
-    }
-};
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -81,45 +58,9 @@ protected:
     }
 
     // The top-level window named "voltrace - harborline", once it is viewable.
-    Window find_window(double timeout = 10) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
-        while (std::chrono::steady_clock::now() < end) {
-            Window root_ret, parent;
-            Window* children = nullptr;
-            unsigned count = 0;
-            Window found = 0;
-            if (XQueryTree(display_, DefaultRootWindow(display_), &root_ret, &parent, &children, &count)) {
-                for (unsigned i = 0; i < count && !found; ++i) {
-                    char* name = nullptr;
-                    XWindowAttributes attrs;
-                    if (XFetchName(display_, children[i], &name) && name &&
-                        std::strcmp(name, "voltrace - harborline") == 0 &&
-                        XGetWindowAttributes(display_, children[i], &attrs) &&
-                        attrs.map_state == IsViewable)
-                        found = children[i];
-                    if (name) XFree(name);
-                }
-                if (children) XFree(children);
-            }
-            if (found) return found;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return 0;
-    }
-
-    Shot shot(Window w) {
-        XWindowAttributes attrs;
-        Shot s;
-        if (!XGetWindowAttributes(display_, w, &attrs)) return s;
-        XImage* image = XGetImage(display_, w, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
-        if (!image) return s;
-        s.width = attrs.width;
-        s.height = attrs.height;
-        for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < s.width; ++x) s.px.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
-        XDestroyImage(image);
-        return s;
-    }
+    Window find_window() { return mktest::find_window(display_, "voltrace - harborline"); }
+    // The window once its drawing has settled.
+    Pixels shot(Window w) { return mktest::read_settled(display_, w); }
 
     // xdotool with window coordinates turned into screen coordinates (the
     // window sits at (20, 20) inside a 1-pixel border).
@@ -131,7 +72,6 @@ protected:
     static void key(const char* name) {
         ASSERT_EQ(std::system((std::string("xdotool key ") + name).c_str()), 0) << name;
     }
-    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 
     void send_close(Window w, bool protocol_atom = true) {
         XEvent e{};
@@ -227,13 +167,12 @@ TEST_F(EndToEnd, NordThemePaintsItsBackgroundAndForegroundAndNoWhite) {
     Window w = find_window();
     ASSERT_NE(w, 0u) << app->err();
     ASSERT_TRUE(app->wait_for_output("      1s", 10)) << app->out();
-    settle();
-    Shot s = shot(w);
-    ASSERT_EQ(s.width, 960);
+    Pixels s = shot(w);
+    ASSERT_EQ(s.w, 960);
     EXPECT_EQ(s.at(5, 5), 0x2E3440u);      // nord background
     EXPECT_EQ(s.at(955, 675), 0x2E3440u);
-    EXPECT_GT(s.count(0xECEFF4, 20, 40, 920, 26), 20);  // status text in nord foreground
-    EXPECT_EQ(s.count(kWhite, 0, 0, s.width, s.height), 0);
+    EXPECT_GT(s.count(0xECEFF4u, 20, 40, 940, 66), 20);  // status text in nord foreground
+    EXPECT_EQ(s.count(kWhite, 0, 0, s.w, s.h), 0);
 }
 
 TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
@@ -241,48 +180,47 @@ TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
     Window w = find_window();
     ASSERT_NE(w, 0u) << app->err();
     ASSERT_TRUE(app->wait_for_output("      1s   50.0W", 10)) << app->out();
-    settle();
-    Shot live = shot(w);
+    const Pixels live = shot(w);
     // A steady 50 W draws a flat line (the legend's sample sits left of x 120).
-    EXPECT_LE(live.rows_with(kWattsLine, 120, 80, 800, 180), 3);
-    EXPECT_GT(live.rows_with(kWattsLine, 120, 80, 800, 180), 0);
+    EXPECT_LE(live.rows_with(kWattsLine, 120, 80, 920, 260), 3);
+    EXPECT_GT(live.rows_with(kWattsLine, 120, 80, 920, 260), 0);
+    auto summary = [](const Pixels& p) { return p.area(20, 600, 940, 628); };
+    auto graph = [](const Pixels& p) { return p.area(20, 70, 940, 290); };
+    // Each step waits for its effect on the window, up to the kit's bound.
+    auto until = [&](const std::function<bool(const Pixels&)>& done) {
+        return mktest::read_until(display_, w, done);
+    };
 
     click_at(220, 562);  // Stop
     ASSERT_TRUE(app->wait_for_output("voltrace: stopped after ", 5)) << app->out();
     std::size_t stopped_at = app->out().size();
     app->pump(1.6);
     EXPECT_EQ(app->out().size(), stopped_at) << app->out();
-    Shot stopped = shot(w);
-    EXPECT_NE(stopped.area(20, 600, 920, 28), live.area(20, 600, 920, 28));
+    EXPECT_NE(summary(until([&](const Pixels& p) { return summary(p) != summary(live); })), summary(live));
 
     click_at(390, 562);  // Show example data
     ASSERT_TRUE(app->wait_for_output("voltrace (mock trace, W)\n", 5)) << app->out();
     ASSERT_TRUE(app->wait_for_output("     11s   86.1W |", 5)) << app->out();
-    settle();
-    Shot mock = shot(w);
-    EXPECT_GT(mock.rows_with(kWattsLine, 120, 80, 800, 180), 40);
+    auto many_rows = [](const Pixels& p) { return !p.empty() && p.rows_with(kWattsLine, 120, 80, 920, 260) > 40; };
+    EXPECT_TRUE(many_rows(until(many_rows)));
 
     // Keys on the focused graph: zoom in changes the plot, "r" restores it.
     click_at(500, 180);
-    settle();
-    Shot graph_before = shot(w);
+    const Pixels graph_before = shot(w);
     key("plus");
-    settle();
-    Shot zoomed = shot(w);
-    EXPECT_NE(zoomed.area(20, 70, 920, 220), graph_before.area(20, 70, 920, 220));
+    EXPECT_NE(graph(until([&](const Pixels& p) { return graph(p) != graph(graph_before); })),
+              graph(graph_before));
     key("r");
-    settle();
-    EXPECT_EQ(shot(w).area(20, 70, 920, 220), graph_before.area(20, 70, 920, 220));
+    EXPECT_EQ(graph(until([&](const Pixels& p) { return graph(p) == graph(graph_before); })),
+              graph(graph_before));
 
     // Keys on the focused list: Down moves the selection to the second row.
     click_at(70, 331);
-    settle();
-    Shot row0 = shot(w);
+    const Pixels row0 = until([](const Pixels& p) { return !p.empty() && p.at(70, 331) == kSelection; });
     EXPECT_EQ(row0.at(70, 331), kSelection);
     EXPECT_NE(row0.at(70, 349), kSelection);
     key("Down");
-    settle();
-    Shot row1 = shot(w);
+    const Pixels row1 = until([](const Pixels& p) { return !p.empty() && p.at(70, 349) == kSelection; });
     EXPECT_NE(row1.at(70, 331), kSelection);
     EXPECT_EQ(row1.at(70, 349), kSelection);
 
@@ -291,8 +229,11 @@ TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
     EXPECT_TRUE(app->wait_for_output("voltrace: source: nvidia-smi\n      0s   50.0W", 5, before_refresh))
         << app->out();
     ASSERT_TRUE(app->wait_for_output("\n      1s   50.0W", 5, before_refresh));
-    settle();
-    EXPECT_LE(shot(w).rows_with(kWattsLine, 120, 80, 800, 180), 3);
+    auto flat = [](const Pixels& p) {
+        const int rows = p.empty() ? 0 : p.rows_with(kWattsLine, 120, 80, 920, 260);
+        return rows > 0 && rows <= 3;
+    };
+    EXPECT_TRUE(flat(until(flat)));
 }
 
 TEST_F(EndToEnd, LoggingWritesSampleRowsAndTheShutdownRowOnClose) {
@@ -301,7 +242,14 @@ TEST_F(EndToEnd, LoggingWritesSampleRowsAndTheShutdownRowOnClose) {
     auto app = start({"--logging", csv, "--interval", "0.5"});
     Window w = find_window();
     ASSERT_NE(w, 0u) << app->err();
-    app->pump(1.2);
+    // Header and two samples on disk before the close.
+    auto lines = [&csv] {
+        std::ifstream f(csv);
+        int n = 0;
+        for (std::string l; std::getline(f, l);) ++n;
+        return n;
+    };
+    for (int i = 0; i < 100 && lines() < 3; ++i) app->pump(0.05);
     send_close(w);
     ASSERT_EQ(app->wait_exit(5), 0) << app->err();
     std::ifstream in(csv);

@@ -10,7 +10,7 @@ namespace {
 
 using drawtest::expected_window;
 using drawtest::mismatches;
-using drawtest::Pixels;
+using mktest::Pixels;
 
 constexpr std::uint32_t kWindowBg = 0xC86432;  // (200, 100, 50)
 
@@ -157,7 +157,7 @@ TEST_F(Card24, UnreadableAreaGetsTheOpaqueCard) {
     const std::vector<std::uint32_t> card = xf::render_card(spec, iw, ih);
     const int m = xf::card_margin(spec);
     // The visible part of the window: 120 x 100 pixels.
-    const Pixels got = drawtest::read_pixels(d, half, 0, 0, 120, 100);
+    const Pixels got = mktest::read_pixels(d, half, 0, 0, 120, 100);
     ASSERT_EQ(got.w, 120);
     int wrong = 0;
     for (int y = 0; y < 100; ++y) {
@@ -208,7 +208,7 @@ TEST_F(Card24, LargeCardsMatchTheBlendRuleWholeAndClipped) {
                                   kBorder, 1.0, nullptr));
         const xf::CardSpec spec =
             card_for(c.x1 - c.x0, c.y1 - c.y0, 18, kTop, kBottom, kBorder, 1.0);
-        EXPECT_EQ(mismatches(drawtest::read_pixels(d, big, 0, 0, kW, kH),
+        EXPECT_EQ(mismatches(mktest::read_pixels(d, big, 0, 0, kW, kH),
                              expected_window(kW, kH, kWindowBg, spec, c.x0, c.y0)),
                   0)
             << "card at " << c.x0 << "," << c.y0;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "mosskit/draw/card.hpp"
-#include "tests/draw/pixels.hpp"
+#include "tests/support/pixels.hpp"
 
 namespace drawtest {
 
@@ -24,9 +24,9 @@ inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
 
 // A ww x wh window of background bg after the card of spec is drawn at
 // (x0, y0); parts outside the window are dropped.
-inline Pixels expected_window(int ww, int wh, std::uint32_t bg, const xf::CardSpec& spec, int x0,
+inline mktest::Pixels expected_window(int ww, int wh, std::uint32_t bg, const xf::CardSpec& spec, int x0,
                               int y0) {
-    Pixels p;
+    mktest::Pixels p;
     p.w = ww;
     p.h = wh;
     p.px.assign(static_cast<std::size_t>(ww) * wh, bg);
@@ -45,7 +45,7 @@ inline Pixels expected_window(int ww, int wh, std::uint32_t bg, const xf::CardSp
 }
 
 // Number of differing pixels; -1 when the sizes differ (e.g. a failed read).
-inline int mismatches(const Pixels& got, const Pixels& want) {
+inline int mismatches(const mktest::Pixels& got, const mktest::Pixels& want) {
     if (got.px.size() != want.px.size()) return -1;
     int n = 0;
     for (std::size_t i = 0; i < got.px.size(); ++i) n += got.px[i] != want.px[i];

@@ -54,7 +54,7 @@ protected:
         XFreeGC(d, gc);
         XFreePixmap(d, pm);
     }
-    drawtest::Pixels pixels() const { return drawtest::read_pixels(d, pm, 0, 0, kW, kH); }
+    mktest::Pixels pixels() const { return mktest::read_pixels(d, pm, 0, 0, kW, kH); }
 
 #if !defined(_WIN32)
     static mktest::PrivateXvfb* server_;
@@ -75,7 +75,7 @@ TEST_F(CardPixmap, CardIsBlendedOverThePixmap) {
     const xf::Design& dz = xf::design_ref();
     const xf::CardSpec spec{120, 60,     10,     dz.border_width, dz.shadow_offset, dz.shadow_blur,
                             0.45, top,   bottom, border,          dz.background};
-    const drawtest::Pixels got = pixels();
+    const mktest::Pixels got = pixels();
     EXPECT_EQ(drawtest::mismatches(got, drawtest::expected_window(kW, kH, kBg, spec, 30, 20)), 0);
     EXPECT_EQ(got.at(90, 50), 0x283C50u);  // interior, gradient row 30 of 59
     EXPECT_EQ(got.at(2, 2), kBg);

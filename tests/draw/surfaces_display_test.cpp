@@ -14,7 +14,7 @@
 namespace {
 
 using drawtest::mismatches;
-using drawtest::Pixels;
+using mktest::Pixels;
 
 constexpr std::uint32_t kWindowBg = 0xC86432;  // (200, 100, 50)
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/draw/pixels.hpp"
+#include "tests/support/pixels.hpp"
 #include "tests/support/xvfb.hpp"
 #include "x11_win32/mkx.h"
 
@@ -73,7 +73,7 @@ protected:
         XSync(display_, False);
         return w_id;
     }
-    Pixels window_pixels() const { return read_pixels(d, win, 0, 0, kWinW, kWinH); }
+    mktest::Pixels window_pixels() const { return mktest::read_pixels(d, win, 0, 0, kWinW, kWinH); }
 
     static mktest::PrivateXvfb* server_;
     static Display* display_;

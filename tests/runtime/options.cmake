@@ -3,7 +3,7 @@
 # executable built on death tests.
 mk_add_gtest(mk_options_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_test.cpp
-  LIBS mosskit
+  LIBS mosskit mk_testsupport
   LABELS runtime)
 mk_add_gtest(mk_themes_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/themes_test.cpp

@@ -10,27 +10,11 @@
 #include "mosskit/runtime/options.hpp"
 #include "tests/runtime/test_args.hpp"
 #include "tests/runtime/test_env.hpp"
+#include "tests/support/usage_text.hpp"
 
 namespace {
 
-const char kUsage[] =
-    "usage: voltrace [common options] [app options]\n"
-    "app options: none (GUI app; common options above)\n"
-    "common options:\n"
-    "  --help                 show this help and exit 0 (no GUI)\n"
-    "  --version              print app name + version and exit 0\n"
-    "  --theme <name>         color theme (bare --theme lists themes, exit 0)\n"
-    "  --theme=<name>         same; MOSSKIT_THEME env fallback, CLI wins\n"
-    "  --geometry WxH         window size, 200x150..7680x4320\n"
-    "  --fullscreen           fullscreen window\n"
-    "  --screenshot FILE.png  capture own window after settle, then exit\n"
-    "  --verbose / --quiet    log verbosity\n"
-    "  --render-mode MODE     immediate|dirty|retained (default retained;\n"
-    "                         MOSSKIT_RENDER_MODE env fallback)\n"
-    "  --prerender            retained + warm caches on first frame\n"
-    "  --logging FILE.csv     CSV log (append; header "
-    "timestamp,app,event,max_temp_millic,battery_percent)\n"
-    "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n";
+const char* const kUsage = mktest::kUsageText;
 
 // The same application without log columns and without help lines.
 const char kUsageNoLogging[] =

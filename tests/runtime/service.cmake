@@ -16,7 +16,7 @@ if(NOT WIN32 AND TARGET voltrace)
   add_executable(mk_black_window ${CMAKE_CURRENT_LIST_DIR}/black_window.cpp)
   target_link_libraries(mk_black_window PRIVATE mosskit)
   mk_add_gtest(mk_service_e2e_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_e2e_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/png_read.cpp
     LIBS mosskit mk_testsupport
     TIMEOUT 120

@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/runtime/child_process.hpp"
 #include "tests/runtime/png_read.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/find_window.hpp"
+#include "tests/support/pixels.hpp"
 #include "tests/support/xvfb.hpp"
 #include "x11_win32/mkx.h"
 
@@ -28,6 +30,11 @@ namespace {
 const std::string kHeader = "timestamp,app,event,max_temp_millic,battery_percent";
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -56,10 +63,7 @@ protected:
         fs::create_directories(dir_);
     }
     void TearDown() override {
-        if (pid_ > 0) {
-            int status;
-            mktest::wait_exit(pid_, 0, status);
-        }
+        app_.reset();
         fs::remove_all(dir_);
     }
 
@@ -68,20 +72,25 @@ protected:
         std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin(), args.end());
         started_ = Clock::now();
-        pid_ = mktest::spawn(argv, dir_.string(), (dir_ / "stderr.txt").string());
-        ASSERT_GT(pid_, 0);
+        app_ = std::make_unique<mktest::ChildProcess>(argv, std::vector<std::string>{}, dir_.string());
+        ASSERT_TRUE(app_->started());
+        err_.clear();
     }
     void start(const std::vector<std::string>& args) { start(MK_VOLTRACE_BIN, args); }
 
     // Exit status, or -1 when the program did not end by itself in time.
     int finish(double timeout_s = 10) {
-        int status = 0;
-        const bool ended = mktest::wait_exit(pid_, timeout_s, status);
-        pid_ = -1;
+        const int status = app_->wait_exit(timeout_s);
         ended_after_ = seconds_since(started_);
-        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        err_ = app_->err();
+        app_.reset();  // ends a program that did not end in time
+        return status;
     }
-    std::string err() const { return mktest::read_text((dir_ / "stderr.txt").string()); }
+    pid_t pid() const { return app_->pid(); }
+    // Standard error of the running program, or of the last one that finished.
+    std::string err() const { return app_ ? app_->err() : err_; }
+    // The program's window, once it is on the screen.
+    Window window(Display* display) const { return mktest::find_window(display, "voltrace - harborline"); }
     std::string file(const std::string& name) const { return (dir_ / name).string(); }
 
     // Polls the log until it has at least n lines; records when each line
@@ -89,7 +98,7 @@ protected:
     bool watch_lines(const std::string& log, std::size_t n, double timeout_s) {
         const auto until = Clock::now() + std::chrono::duration<double>(timeout_s);
         while (Clock::now() < until) {
-            const std::size_t have = lines_of(mktest::read_text(log)).size();
+            const std::size_t have = lines_of(read_text(log)).size();
             while (seen_.size() < have) seen_.push_back(seconds_since(started_));
             if (have >= n) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -99,7 +108,8 @@ protected:
 
     static std::unique_ptr<mktest::PrivateXvfb> xvfb_;
     fs::path dir_;
-    pid_t pid_ = -1;
+    std::unique_ptr<mktest::ChildProcess> app_;
+    std::string err_;
     Clock::time_point started_;
     double ended_after_ = 0;   // seconds from start to exit
     std::vector<double> seen_;  // seconds from start at which each log line appeared
@@ -113,9 +123,9 @@ TEST_F(ServiceEndToEnd, LogsAHeaderAndARowEveryInterval) {
     start({"--logging", "out/run.csv", "--interval", "0.5"});
     const std::string log = file("out/run.csv");
     ASSERT_TRUE(watch_lines(log, 6, 8));  // header and five samples
-    kill(pid_, SIGTERM);
+    kill(pid(), SIGTERM);
     EXPECT_EQ(finish(), 0);
-    const std::vector<std::string> lines = lines_of(mktest::read_text(log));
+    const std::vector<std::string> lines = lines_of(read_text(log));
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(lines[0], kHeader);
     for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_TRUE(is_row(lines[i], "voltrace", "sample")) << lines[i];
@@ -138,10 +148,10 @@ TEST_F(ServiceEndToEnd, ASignalEndsTheWaitAtOnceWithOneShutdownRow) {
         ASSERT_TRUE(watch_lines(log, 2, 8));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside the 30 s wait
         const Clock::time_point sent = Clock::now();
-        kill(pid_, signo);
+        kill(pid(), signo);
         EXPECT_EQ(finish(), 0);
         EXPECT_LT(seconds_since(sent), 0.5);
-        const std::vector<std::string> lines = lines_of(mktest::read_text(log));
+        const std::vector<std::string> lines = lines_of(read_text(log));
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_TRUE(is_row(lines[1], "voltrace", "sample")) << lines[1];
         EXPECT_TRUE(is_row(lines[2], "voltrace", "shutdown")) << lines[2];
@@ -150,9 +160,14 @@ TEST_F(ServiceEndToEnd, ASignalEndsTheWaitAtOnceWithOneShutdownRow) {
 
 TEST_F(ServiceEndToEnd, ASignalBeforeTheSettleTimeEndsTheRunWithoutAScreenshot) {
     start({"--screenshot", "shot.png"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    // Once the window is up the program is running and far from its 2 s settle.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(window(display), 0u) << err();
+    XCloseDisplay(display);
+    ASSERT_LT(seconds_since(started_), 1.8) << "the window came too late to signal before the settle";
     const Clock::time_point sent = Clock::now();
-    kill(pid_, SIGTERM);
+    kill(pid(), SIGTERM);
     EXPECT_EQ(finish(), 0);
     EXPECT_LT(seconds_since(sent), 0.5);
     EXPECT_FALSE(fs::exists(file("shot.png")));
@@ -162,13 +177,15 @@ TEST_F(ServiceEndToEnd, AfterAStallOneRowAndNoBurst) {
     start({"--logging", "run.csv", "--interval", "0.5"});
     const std::string log = file("run.csv");
     ASSERT_TRUE(watch_lines(log, 3, 8));
-    kill(pid_, SIGSTOP);
+    kill(pid(), SIGSTOP);
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // four intervals missed
-    const std::size_t before = lines_of(mktest::read_text(log)).size();
-    kill(pid_, SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));
-    const std::size_t after = lines_of(mktest::read_text(log)).size();
-    kill(pid_, SIGTERM);
+    const std::size_t before = lines_of(read_text(log)).size();
+    kill(pid(), SIGCONT);
+    ASSERT_TRUE(watch_lines(log, before + 1, 5)) << "no overdue row";
+    // The next regular row is due 0.5 s after the overdue one: a burst would come sooner.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::size_t after = lines_of(read_text(log)).size();
+    kill(pid(), SIGTERM);
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(after - before, 1u) << "the overdue row only, then the regular pace";
 }
@@ -178,7 +195,7 @@ TEST_F(ServiceEndToEnd, RefusesALogWithAnotherHeaderAndLeavesItAlone) {
     std::ofstream(file("run.csv"), std::ios::binary) << old;
     start({"--logging", "run.csv"});
     EXPECT_EQ(finish(), 2);
-    EXPECT_EQ(mktest::read_text(file("run.csv")), old);
+    EXPECT_EQ(read_text(file("run.csv")), old);
     EXPECT_NE(err().find("error: logging file run.csv exists with different header 'time,value', expected '" +
                          kHeader + "'; refusing to append/truncate\n"),
               std::string::npos)
@@ -190,33 +207,20 @@ TEST_F(ServiceEndToEnd, ScreenshotMatchesTheWindowAndEndsTheRun) {
     // Our own picture of the window while it runs, to compare with the file.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    Window found = 0;
-    for (int tries = 0; tries < 200 && !found; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        Window root, parent, *children = nullptr;
-        unsigned n = 0;
-        XQueryTree(display, MKXRootWindow(display, MKXDefaultScreen(display)), &root, &parent, &children, &n);
-        for (unsigned i = 0; i < n && !found; ++i) {
-            char* name = nullptr;
-            if (XFetchName(display, children[i], &name) && name) {
-                if (std::string(name) == "voltrace - harborline") found = children[i];
-                XFree(name);
-            }
-        }
-        if (children) XFree(children);
-    }
+    const Window found = window(display);
     ASSERT_NE(found, 0u) << "no voltrace window";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    XImage* image = XGetImage(display, found, 0, 0, 960, 680, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
+    // The last picture before the window goes away: the state the capture saw.
+    mktest::Pixels last;
+    while (app_->wait_exit(0) == -1 && !app_->signal()) {
+        mktest::Pixels p = mktest::read_pixels(display, found, 0, 0, 960, 680);
+        if (p.empty()) break;
+        last = std::move(p);
+    }
+    ASSERT_FALSE(last.empty());
     std::vector<std::uint8_t> live;
-    for (int y = 0; y < 680; ++y)
-        for (int x = 0; x < 960; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            live.insert(live.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                     static_cast<std::uint8_t>(p)});
-        }
-    XDestroyImage(image);
+    for (std::uint32_t p : last.px)
+        live.insert(live.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                 static_cast<std::uint8_t>(p)});
     XCloseDisplay(display);
 
     EXPECT_EQ(finish(), 0);
@@ -251,7 +255,7 @@ TEST_F(ServiceEndToEnd, QuietSilencesTheMessage) {
 TEST_F(ServiceEndToEnd, ScreenshotComesBeforeTheSampleDueWithIt) {
     start({"--screenshot", "shot.png", "--logging", "run.csv", "--interval", "1"});
     EXPECT_EQ(finish(), 0);
-    const std::vector<std::string> lines = lines_of(mktest::read_text(file("run.csv")));
+    const std::vector<std::string> lines = lines_of(read_text(file("run.csv")));
     ASSERT_EQ(lines.size(), 4u) << "header, samples at 0 s and 1 s, shutdown";
     EXPECT_EQ(lines[0], kHeader);
     EXPECT_TRUE(is_row(lines[1], "voltrace", "sample"));
@@ -279,17 +283,18 @@ TEST_F(ServiceEndToEnd, ABlackWindowIsRetriedThenRefused) {
     // Two more captures, each after a 300 ms settle.
     EXPECT_GT(ended_after_ - one_capture, 0.5);
     EXPECT_LT(ended_after_ - one_capture, 0.9);
-    const std::vector<std::string> lines = lines_of(mktest::read_text(file("run.csv")));
+    const std::vector<std::string> lines = lines_of(read_text(file("run.csv")));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(is_row(lines[2], "mk_black_window", "shutdown")) << lines[2];
 }
 
 TEST_F(ServiceEndToEnd, WithoutLoggingOrScreenshotSigintKeepsItsDefault) {
     start({});
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    kill(pid_, SIGINT);
-    int status = 0;
-    ASSERT_TRUE(mktest::wait_exit(pid_, 5, status));
-    pid_ = -1;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(window(display), 0u) << err();  // running, its handlers (if any) in place
+    XCloseDisplay(display);
+    kill(pid(), SIGINT);
+    EXPECT_EQ(app_->wait_exit(5), -1);
+    EXPECT_EQ(app_->signal(), SIGINT);
 }

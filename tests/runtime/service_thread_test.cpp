@@ -89,8 +89,9 @@ void ServiceThread::expect_signal_ends_wait(int signo) {
             start_logging(log_, "30");
             wait_for_lines(log_, 2);
             std::raise(signo);
-            // The thread must end the process well before this.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // The thread must end the process at once: this bound only has to
+            // lie well inside the 30 s that a thread missing the signal would wait.
+            std::this_thread::sleep_for(std::chrono::seconds(5));
             std::_Exit(7);
         },
         ::testing::ExitedWithCode(0), "");

@@ -111,7 +111,7 @@ void expect_same_text(Display* d, Window win, GC gc, const SStyle& style, int x,
     Pixels want = read_pixels(d, ref, x, y, w, h);
     XFreePixmap(d, ref);
     Pixels got = read_pixels(d, win, kX0 + x, kY0 + y, w, h);
-    ASSERT_EQ(got.data.size(), want.data.size());
+    ASSERT_EQ(got.px.size(), want.px.size());
     int text_pixels = 0, mismatches = 0;
     for (int py = 0; py < h; ++py) {
         for (int px = 0; px < w; ++px) {

@@ -1,7 +1,5 @@
 #include "tests/widgets/x_session.hpp"
 
-#include <algorithm>
-
 #include "tests/support/xvfb.hpp"
 
 namespace mktest {
@@ -24,32 +22,6 @@ struct Session {
 Display* shared_display() {
     static Session session;
     return session.display;
-}
-
-int Pixels::count(Srgb c, int x0, int y0, int x1, int y1) const {
-    int n = 0;
-    for (int py = std::max(y0, y); py < std::min(y1, y + h); ++py)
-        for (int px = std::max(x0, x); px < std::min(x1, x + w); ++px)
-            if (rgb(px, py) == c) ++n;
-    return n;
-}
-
-int Pixels::count_not(Srgb c, int x0, int y0, int x1, int y1) const {
-    int all = (std::min(x1, x + w) - std::max(x0, x)) * (std::min(y1, y + h) - std::max(y0, y));
-    return std::max(all, 0) - count(c, x0, y0, x1, y1);
-}
-
-Pixels read_pixels(Display* d, Drawable drawable, int x, int y, int w, int h) {
-    XSync(d, False);
-    Pixels p{x, y, w, h, {}};
-    XImage* img = XGetImage(d, drawable, x, y, w, h, AllPlanes, ZPixmap);
-    if (img == nullptr) return p;
-    p.data.reserve(static_cast<std::size_t>(w) * h);
-    for (int py = 0; py < h; ++py)
-        for (int px = 0; px < w; ++px)
-            p.data.push_back(static_cast<std::uint32_t>(XGetPixel(img, px, py)) & 0xffffff);
-    XDestroyImage(img);
-    return p;
 }
 
 void XWidgetTest::SetUp() {

@@ -8,40 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "mosskit/draw/color.hpp"
 #include "mosskit/draw/style.hpp"
+#include "tests/support/pixels.hpp"
 #include "x11_win32/mkx.h"
 
 namespace mktest {
 
 Display* shared_display();  // null when the server could not be started
-
-// Pixels of a rectangle read back from a drawable, 0x00RRGGBB.
-struct Pixels {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    std::vector<std::uint32_t> data;
-
-    std::uint32_t at(int px, int py) const { return data[(py - y) * w + (px - x)]; }
-    Srgb rgb(int px, int py) const {
-        std::uint32_t p = at(px, py);
-        return Srgb{static_cast<int>(p >> 16 & 0xff), static_cast<int>(p >> 8 & 0xff),
-                    static_cast<int>(p & 0xff)};
-    }
-    // Pixels of exactly this colour inside [x0, x1) x [y0, y1).
-    int count(Srgb c, int x0, int y0, int x1, int y1) const;
-    // Everything in the read area.
-    int count(Srgb c) const { return count(c, x, y, x + w, y + h); }
-    int count_not(Srgb c, int x0, int y0, int x1, int y1) const;
-};
-
-Pixels read_pixels(Display* d, Drawable drawable, int x, int y, int w, int h);
 
 class XWidgetTest : public ::testing::Test {
 protected:

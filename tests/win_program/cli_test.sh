@@ -3,22 +3,8 @@
 # text as on Linux (the console's CRLF line ends aside) and the same statuses.
 source "$(dirname "$0")/lib.sh" "$@"
 
-usage='usage: voltrace [common options] [app options]
-app options: none (GUI app; common options above)
-common options:
-  --help                 show this help and exit 0 (no GUI)
-  --version              print app name + version and exit 0
-  --theme <name>         color theme (bare --theme lists themes, exit 0)
-  --theme=<name>         same; MOSSKIT_THEME env fallback, CLI wins
-  --geometry WxH         window size, 200x150..7680x4320
-  --fullscreen           fullscreen window
-  --screenshot FILE.png  capture own window after settle, then exit
-  --verbose / --quiet    log verbosity
-  --render-mode MODE     immediate|dirty|retained (default retained;
-                         MOSSKIT_RENDER_MODE env fallback)
-  --prerender            retained + warm caches on first frame
-  --logging FILE.csv     CSV log (append; header timestamp,app,event,max_temp_millic,battery_percent)
-  --interval SECONDS     logging sample interval (default 5, must be > 0)'
+# The golden --help text, shared with the options test.
+usage=$(cat "$vt_kit/usage.txt")
 
 # run ARGS...: status in $status, stdout and stderr in out and err, raw bytes kept.
 run() {
@@ -29,7 +15,7 @@ run() {
 }
 same() { diff -u "$1" "$2" >/dev/null || { diff -u "$1" "$2" | head -n 20 | sed 's/^/      | /'; return 1; }; }
 
-printf '%s\n' "$usage" >usage.txt
+cp "$vt_kit/usage.txt" usage.txt
 
 run --help
 vt_check "--help exits 0" test "$status" -eq 0

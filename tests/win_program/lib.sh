@@ -3,8 +3,9 @@
 # window back from the X server that Wine draws on.
 #   source lib.sh SESSION_DIR VOLTRACE_EXE WINDOW_PROBE_EXE FAKE_SMI_EXE
 set -u
+vt_kit=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)  # the test kit
 vt_session=$(realpath "$1") vt_exe=$(realpath "$2") vt_probe=$(realpath "$3") vt_smi=$(realpath "$4")
-export WINEPREFIX="$vt_session/prefix" WINEDEBUG=-all WINEARCH=win64
+source "$vt_kit/../../cmake/wine-env.sh" "$vt_session"
 export DISPLAY="$(cat "$vt_session/display" 2>/dev/null)"
 [ -n "$DISPLAY" ] || { echo "no wine session in $vt_session (run the wine_session fixture)"; exit 1; }
 vt_work=$(mktemp -d "${TMPDIR:-/tmp}/voltrace_win.XXXXXX")
@@ -78,9 +79,32 @@ vt_close() { wine "$vt_probe" close; }
 
 # The window's client area as the X server shows it, saved as shot.txt
 # (ImageMagick's text format: one "x,y: (...) #RRGGBB ..." line per pixel).
-vt_capture() {
-    sleep 0.3  # let the last requests reach the X server
+vt_grab() {
     import -window root -depth 8 -crop "${vt_cw}x${vt_ch}+${vt_ox}+${vt_oy}" txt:"$vt_work/shot.txt" 2>/dev/null
+}
+# The client area once two grabs in a row agree (drawing has settled), for
+# up to 5 s.
+vt_capture() {
+    local before= now end=$(( $(date +%s) + 5 ))
+    while :; do
+        vt_grab
+        now=$(md5sum <"$vt_work/shot.txt")
+        [ "$now" = "$before" ] && return 0
+        [ "$(date +%s)" -ge "$end" ] && return 1
+        before=$now
+        sleep 0.05
+    done
+}
+# Grabs the client area until the command given holds (a check of shot.txt),
+# for up to 5 s; its status then.
+vt_capture_until() {
+    local end=$(( $(date +%s) + 5 ))
+    while :; do
+        vt_grab
+        "$@" && return 0
+        [ "$(date +%s)" -ge "$end" ] && return 1
+        sleep 0.05
+    done
 }
 # Pixels of colour RRGGBB in the rectangle x y w h of an image in text form
 # (default: the last capture).

@@ -75,9 +75,8 @@ vt_check "nvidia-smi's stderr stays out of the console" test ! -s err
 vt_click 390 562  # Show example data
 vt_check "the example trace is announced" vt_wait_for "voltrace (mock trace, W)" 5
 vt_check "its twelfth value is printed" vt_wait_for "     11s   86.1W |" 5
-vt_capture
-vt_check "the example trace draws a line over many rows" \
-    test "$(vt_rows_with $kWattsLine 120 80 800 180)" -gt 40
+many_rows() { test "$(vt_rows_with $kWattsLine 120 80 800 180)" -gt 40; }
+vt_check "the example trace draws a line over many rows" vt_capture_until many_rows
 stopped=$(readings)
 sleep 1.6
 vt_check "no live reading while the example is shown" test "$(readings)" -eq "$stopped"
@@ -86,12 +85,11 @@ vt_check "no live reading while the example is shown" test "$(readings)" -eq "$s
 vt_click 500 180
 vt_capture
 graph=$(vt_area 20 70 920 220)
+graph_is() { test "$(vt_area 20 70 920 220)" "$1" "$graph"; }
 xdotool key plus
-vt_capture
-vt_check "+ on the focused graph zooms in" test "$(vt_area 20 70 920 220)" != "$graph"
+vt_check "+ on the focused graph zooms in" vt_capture_until graph_is !=
 xdotool key r
-vt_capture
-vt_check "r shows the whole trace again" test "$(vt_area 20 70 920 220)" = "$graph"
+vt_check "r shows the whole trace again" vt_capture_until graph_is =
 
 # Count the lines before the click: the answer may come before a count after it.
 shown=$(vt_out | wc -l)
@@ -127,7 +125,16 @@ if ! vt_wait_exit 3; then
     vt_wait_exit 5
 fi
 vt_check "SIGINT ends the program" test "$vt_status" != timeout
-vt_check "with status 0" test "$vt_status" = 0
 vt_check "after the log's shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,$ ]]' _ sigint.csv
+# Once a process ends itself, wineserver SIGKILLs it if its Unix side has not
+# exited soon after (the DLLs' detach can take that long on a loaded machine):
+# status 137 then, though the program had finished. Only that status, and
+# only with the shutdown row written, stands for the program's 0; any other
+# status is the program's own.
+if [ "$vt_status" = 137 ] && [[ "$(tr -d '\r' <sigint.csv | tail -n 1)" =~ ,voltrace,shutdown,,$ ]]; then
+    echo "      (Wine killed the process while it was ending: status 137 after a complete shutdown)"
+    vt_status=0
+fi
+vt_check "with status 0" test "$vt_status" = 0
 
 vt_done

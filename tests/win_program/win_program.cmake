@@ -4,6 +4,8 @@
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   add_executable(win_program_window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
   add_executable(win_program_fake_smi ${CMAKE_CURRENT_LIST_DIR}/fake_nvidia_smi.cpp)
+  target_link_libraries(win_program_window_probe PRIVATE mk_warnings)
+  target_link_libraries(win_program_fake_smi PRIVATE mk_warnings)
 
   foreach(topic cli screenshot live)
     add_test(NAME win_program_${topic}

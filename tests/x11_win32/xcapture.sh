@@ -9,12 +9,17 @@ pid=$!
 for _ in $(seq 100); do grep -q '^ready' "$out" && break; sleep 0.1; done
 read -r _ ox oy < <(grep "^ready" "$out" | tr -d "\r") # the probe writes CRLF
 [ -n "${ox:-}" ] || { echo "probe did not start"; cat "$out"; kill "$pid" 2>/dev/null; exit 1; }
-sleep 0.5 # let the X server receive the last requests
 export DISPLAY="$(cat "$session/display")"
 status=0
 check() { # client x, client y, expected colour as #RRGGBB
     local got
-    got=$(import -window root -depth 8 -crop "1x1+$((ox + $1))+$((oy + $2))" txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n1)
+    # The probe's last requests may still be on their way to the X server:
+    # read again until the colour is there, for up to 5 s.
+    for _ in $(seq 50); do
+        got=$(import -window root -depth 8 -crop "1x1+$((ox + $1))+$((oy + $2))" txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n1)
+        [ "$got" = "$3" ] && break
+        sleep 0.1
+    done
     if [ "$got" = "$3" ]; then echo "ok    ($1,$2) $got"; else echo "FAIL  ($1,$2) got '$got' want $3"; status=1; fi
 }
 check 0 0 '#C03010'

@@ -1,4 +1,4 @@
-#include "tests/app/child_process.hpp"
+#include "tests/support/child_process.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace apptest {
+namespace mktest {
 
 namespace {
 
@@ -19,18 +19,18 @@ double now_seconds() {
 
 void apply_env(const std::vector<std::string>& env) {
     for (const std::string& e : env) {
-        std::size_t eq = e.find('=');
-        if (eq == std::string::npos) {
+        const std::size_t eq = e.find('=');
+        if (eq == std::string::npos)
             unsetenv(e.c_str());
-        } else {
+        else
             setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
     }
 }
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                           const std::string& cwd) {
     int out[2];
     int err[2];
     if (pipe(out) != 0) return;
@@ -48,6 +48,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
         close(err[0]);
         close(err[1]);
         apply_env(env);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -71,19 +72,29 @@ ChildProcess::~ChildProcess() {
     if (err_fd_ >= 0) close(err_fd_);
 }
 
+const std::string& ChildProcess::out() {
+    read_some(0);
+    return out_;
+}
+
+const std::string& ChildProcess::err() {
+    read_some(0);
+    return err_;
+}
+
 void ChildProcess::read_some(int timeout_ms) {
+    if (out_fd_ < 0) return;
     pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
     if (poll(fds, 2, timeout_ms) <= 0) return;
     char buf[4096];
     for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0) continue;
         ssize_t n;
         while ((n = read(fds[i].fd, buf, sizeof buf)) > 0) (i == 0 ? out_ : err_).append(buf, n);
     }
 }
 
 bool ChildProcess::wait_for_output(const std::string& text, double timeout, std::size_t from) {
-    double end = now_seconds() + timeout;
+    const double end = now_seconds() + timeout;
     while (out_.find(text, from) == std::string::npos) {
         if (now_seconds() > end) return false;
         read_some(50);
@@ -92,18 +103,18 @@ bool ChildProcess::wait_for_output(const std::string& text, double timeout, std:
 }
 
 void ChildProcess::pump(double seconds) {
-    double end = now_seconds() + seconds;
+    const double end = now_seconds() + seconds;
     while (now_seconds() < end) read_some(20);
 }
 
 int ChildProcess::wait_exit(double timeout) {
-    double end = now_seconds() + timeout;
+    const double end = now_seconds() + timeout;
     while (!exited_ && pid_ > 0) {
         int status = 0;
-        pid_t r = waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
             exited_ = true;
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
             break;
         }
         if (now_seconds() > end) return -1;
@@ -113,4 +124,4 @@ int ChildProcess::wait_exit(double timeout) {
     return status_;
 }
 
-}  // namespace apptest
+}  // namespace mktest
