@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,29 +21,22 @@
 #include "mosskit/widgets/list_view.hpp"
 #include "tests/app/app_fixture.hpp"
 #include "tests/app/app_window.hpp"
+#include "tests/support/pixels.hpp"
 
 namespace {
 
 constexpr int kWidth = 960;  // pixels, the window's default size
 constexpr int kHeight = 680;
 
-// The whole window's pixels, row by row, as 0xRRGGBB.
-std::vector<unsigned long> window_pixels(int width, int height) {
+// The window's pixels once everything drawn has arrived.
+std::vector<std::uint32_t> window_pixels(int width, int height) {
     XSync(g_display, False);
-    std::vector<unsigned long> out;
-    XImage* image = XGetImage(g_display, g_window, 0, 0, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!image) return out;
-    out.reserve(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) out.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
-    XDestroyImage(image);
-    return out;
+    return mktest::read_pixels(g_display, g_window, 0, 0, width, height).px;
 }
 
 // Where two pictures first differ, for the failure message.
-std::string first_difference(const std::vector<unsigned long>& a,
-                             const std::vector<unsigned long>& b, int width) {
+std::string first_difference(const std::vector<std::uint32_t>& a,
+                             const std::vector<std::uint32_t>& b, int width) {
     if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i])
@@ -149,19 +143,19 @@ TEST_F(BatchedFrames, ABurstOfMotionDrawsAtMostTwoFramesShowingTheLastMotion) {
             motion.push_back(pointer_event(MotionNotify, 80 + (i * 7) % 840, 90 + (i * 3) % 180));
 
         open_window(theme_named(theme));
-        const std::vector<unsigned long> still = window_pixels(kWidth, kHeight);
+        const std::vector<std::uint32_t> still = window_pixels(kWidth, kHeight);
         queue(motion);
         ASSERT_GE(XPending(g_display), static_cast<int>(motion.size()));
         const int frames = frame_count();
         EXPECT_TRUE(drain_events(0));
         EXPECT_GE(frame_count() - frames, 1);
         EXPECT_LE(frame_count() - frames, 2);
-        const std::vector<unsigned long> burst = window_pixels(kWidth, kHeight);
+        const std::vector<std::uint32_t> burst = window_pixels(kWidth, kHeight);
 
         open_window(theme_named(theme));
         queue({motion.back()});
         EXPECT_TRUE(drain_events(0));
-        const std::vector<unsigned long> last_alone = window_pixels(kWidth, kHeight);
+        const std::vector<std::uint32_t> last_alone = window_pixels(kWidth, kHeight);
         ASSERT_FALSE(burst.empty());
         EXPECT_NE(burst, still) << "the crosshair should show";
         EXPECT_TRUE(burst == last_alone) << "differences: " << first_difference(burst, last_alone, kWidth);
@@ -177,7 +171,7 @@ TEST_F(BatchedFrames, AMixedBurstEndsAsDrawingAfterEveryEventDid) {
         open_window(theme_named(theme));
         for (XEvent e : burst)
             if (dispatch_event(e, 0) == EventAction::redraw) draw_all();
-        const std::vector<unsigned long> each = window_pixels(kWidth, kHeight);
+        const std::vector<std::uint32_t> each = window_pixels(kWidth, kHeight);
         const double zoomed = g_graph->view_count, panned = g_graph->view_start;
 
         open_window(theme_named(theme));
@@ -189,7 +183,7 @@ TEST_F(BatchedFrames, AMixedBurstEndsAsDrawingAfterEveryEventDid) {
         EXPECT_GT(panned, 0) << "the drag should have panned";
         EXPECT_EQ(g_graph->view_count, zoomed);
         EXPECT_EQ(g_graph->view_start, panned);
-        const std::vector<unsigned long> batched = window_pixels(kWidth, kHeight);
+        const std::vector<std::uint32_t> batched = window_pixels(kWidth, kHeight);
         ASSERT_FALSE(batched.empty());
         EXPECT_TRUE(batched == each) << "differences: " << first_difference(batched, each, kWidth);
     }
@@ -217,13 +211,13 @@ TEST_F(BatchedFrames, AWarmCardFrameEqualsAColdOneInEveryThemeAndAfterAResize) {
             paint_window(0xFF0000);
             const int hits = xf::finished_hits(), misses = xf::finished_misses();
             draw_all();
-            const std::vector<unsigned long> cold = window_pixels(width, height);
+            const std::vector<std::uint32_t> cold = window_pixels(width, height);
             EXPECT_EQ(xf::finished_hits(), hits);
             EXPECT_GT(xf::finished_misses(), misses);
 
             paint_window(0xFF0000);
             draw_all();
-            const std::vector<unsigned long> warm = window_pixels(width, height);
+            const std::vector<std::uint32_t> warm = window_pixels(width, height);
             EXPECT_GT(xf::finished_hits(), hits);
             EXPECT_EQ(xf::finished_misses() - misses, xf::finished_hits() - hits)
                 << "every card of the warm frame is put from the kept pixels";
@@ -246,10 +240,10 @@ TEST_F(BatchedFrames, KeptCardsFollowWhatIsDrawnUnderThem) {
         draw_all();
         g_table->selected = 1;
         draw_all();
-        const std::vector<unsigned long> after_move = window_pixels(kWidth, kHeight);
+        const std::vector<std::uint32_t> after_move = window_pixels(kWidth, kHeight);
         xf::forget_finished_cards();
         draw_all();
-        const std::vector<unsigned long> cold = window_pixels(kWidth, kHeight);
+        const std::vector<std::uint32_t> cold = window_pixels(kWidth, kHeight);
         ASSERT_FALSE(cold.empty());
         EXPECT_TRUE(after_move == cold) << "differences: " << first_difference(after_move, cold, kWidth);
     }
