@@ -152,6 +152,9 @@ void draw_all() {
 }
 
 void on_expose(int ex, int ey, int ew, int eh) {
+    // Part of the window was hidden: without a compositor, card pixels read
+    // back meanwhile may hold another window's, so cards are blended afresh.
+    xf::forget_finished_cards();
     xf::RetainedScene& scene = xf::retained_scene();
     scene.exposed = true;
     int mode = xf::render_mode_state();

@@ -224,6 +224,11 @@ TEST_F(BatchedFrames, AWarmCardFrameEqualsAColdOneInEveryThemeAndAfterAResize) {
             ASSERT_FALSE(cold.empty());
             EXPECT_TRUE(warm == cold) << "differences: " << first_difference(warm, cold, width);
         }
+        // An exposure (the window was partly hidden) reads the cards back again.
+        const int misses = xf::finished_misses();
+        on_expose(0, 0, 800, 600);
+        draw_all();
+        EXPECT_GT(xf::finished_misses(), misses);
     }
     EXPECT_GE(themes_with_cards, 2);
 }
