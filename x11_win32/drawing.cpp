@@ -132,7 +132,8 @@ constexpr int kFullCircle = 360 * 64;  // angles are in 64ths of a degree
 int draw_arc(Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height, int angle1,
              int angle2, bool fill) {
     const int w = static_cast<int>(width), h = static_cast<int>(height);
-    return draw_with_gc(d, gc, fill ? Paint::fill : Paint::outline, [&](const Applied& a, const _XGC& context) {
+    const Paint paint = fill ? Paint::fill : Paint::outline;
+    return draw_with_gc(d, gc, paint, [&](const Applied& a, const _XGC& context) {
         const int right = x + w + 1, bottom = y + h + 1;
         if (std::abs(angle2) >= kFullCircle) {
             Ellipse(a.hdc, x, y, right, bottom);
