@@ -49,6 +49,7 @@ BenchApp::~BenchApp() {
     if (!g_display) return;
     xf::RetainedScene& scene = xf::retained_scene();
     if (scene.pixmap) XFreePixmap(g_display, scene.pixmap);
+    if (scene.gc) XFreeGC(g_display, scene.gc);
     scene = xf::RetainedScene{};
     XDestroyWindow(g_display, g_window);
     XSync(g_display, True);

@@ -113,6 +113,7 @@ protected:
             xf::design_ref() = xf::Design{};
         xf::RetainedScene& scene = xf::retained_scene();
         if (scene.pixmap) XFreePixmap(display_, scene.pixmap);
+        if (scene.gc) XFreeGC(display_, scene.gc);
         scene = xf::RetainedScene{};
         window_ = std::make_unique<apptest::AppWindow>(display_);
         const XExposeEvent& e = window_->first_expose();
