@@ -1,8 +1,10 @@
 // The voltrace binary left alone on a private Xvfb, themed and with a power
-// source (a fake nvidia-smi first on PATH): the readings it takes and the
-// times its main thread wakes up per second (its voluntary context switches:
-// every blocking wait that ended), the CPU time it uses and its peak resident
+// source (a fake nvidia-smi first on PATH, or with "hwmon" a power file on a
+// private /sys/class, which needs root): the readings it takes and the times
+// its main thread wakes up per second (its voluntary context switches: every
+// blocking wait that ended), the CPU time it uses and its peak resident
 // memory (getrusage of the child).
+// Usage: app_idle_bench [seconds] [voltrace binary] [theme] [nvidia-smi|hwmon]
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const char* binary = argc > 2 ? argv[2] : VOLTRACE_BIN;
     const char* theme = argc > 3 ? argv[3] : "nord";
+    const std::string source = argc > 4 ? argv[4] : "nvidia-smi";
     mktest::PrivateXvfb xvfb(24, 1280, 1024);
     if (!xvfb.ok()) {
         std::printf("no private Xvfb\n");
@@ -73,6 +76,16 @@ int main(int argc, char** argv) {
         close(out[0]);
         close(out[1]);
         setenv("DISPLAY", xvfb.name().c_str(), 1);
+        if (source == "hwmon") {
+            // unshare runs the shell in place, and the shell becomes voltrace.
+            const char* script =
+                "mount -t tmpfs none /sys/class && mkdir -p /sys/class/hwmon/hwmon2 && "
+                "echo amdgpu > /sys/class/hwmon/hwmon2/name && "
+                "echo 33000000 > /sys/class/hwmon/hwmon2/power1_average && exec \"$0\" --theme \"$1\"";
+            execlp("unshare", "unshare", "--mount", "/bin/sh", "-c", script, binary, theme,
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
         setenv("PATH", tools.c_str(), 1);  // /bin/sh itself is found by its full path
         execl(binary, binary, "--theme", theme, static_cast<char*>(nullptr));
         _exit(127);
@@ -97,9 +110,9 @@ int main(int argc, char** argv) {
 
     double user = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
     double sys = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-    std::printf("%s --theme %s idle for %.1f s with a source: %.2f readings/s   main-thread wake-ups "
+    std::printf("%s --theme %s idle for %.1f s, source %s: %.2f readings/s   main-thread wake-ups "
                 "%.2f/s (%.2f per reading)\n",
-                binary, theme, wall, (readings1 - readings0) / wall, (wakeups1 - wakeups0) / wall,
+                binary, theme, wall, source.c_str(), (readings1 - readings0) / wall, (wakeups1 - wakeups0) / wall,
                 readings1 > readings0 ? double(wakeups1 - wakeups0) / (readings1 - readings0) : 0.0);
     std::printf("cpu user %.3f s   sys %.3f s   total %.3f s for the whole run   peak rss %ld kB\n", user,
                 sys, user + sys, usage.ru_maxrss);
