@@ -2,9 +2,10 @@
 // sampling state (written by sampling and the views). Main thread only.
 #pragma once
 
+#include <memory>
 #include <vector>
 
-#include "app/power_source.hpp"
+#include "app/power/discovery.hpp"
 #include "mosskit/runtime/options.hpp"
 #include "x11_win32/mkx.h"
 
@@ -41,8 +42,18 @@ extern double g_w_mn;                  // watts, smallest since the last restart
 extern double g_w_mx;                  // watts, largest since the last restart
 extern double g_w_last;                // watts, latest reading
 extern double g_mx;                    // watts filling a whole text bar; at least 1.0
-extern char g_sensor[512];             // power file path, empty when none
-extern bool g_have_nv;                 // readings come from nvidia-smi
 extern bool g_have_gpu;                // a real source was found
 extern bool g_tracking;                // tick takes readings
-extern PowerRoots g_power_roots;       // where do_track looks for power files
+extern PowerRoots g_power_roots;       // where do_track looks for power sources
+
+// The power sources sampling works with.
+struct PowerState {
+    std::unique_ptr<PowerSource> source;    // what tick reads; null when none
+    std::unique_ptr<PowerSource> fallback;  // the power file behind nvidia-smi, or the one
+                                            // waiting for nvidia-smi's probe
+    std::unique_ptr<PowerSource> probing;   // nvidia-smi answering discovery's probe
+    std::vector<std::unique_ptr<PowerSource>> sleepers;  // passed over asleep: waited for
+    bool reading_pending = false;           // the source's reading is underway
+    bool asleep = false;                    // the source slept at the last tick
+};
+extern PowerState g_power;

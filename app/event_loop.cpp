@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kIdleWaitMs = 1000;  // milliseconds without input before a sample
+constexpr int kPendingPollMs = 10;  // milliseconds between looks at a running probe or reading
 
 }  // namespace
 
@@ -32,7 +33,14 @@ bool drain_events(Atom wm_delete) {
 
 void run_event_loop(Atom wm_delete) {
     while (drain_events(wm_delete)) {
-        // Only a whole quiet second takes a sample; input in between restarts the wait.
-        if (MKXWaitForInput(g_display, kIdleWaitMs) == 0) tick();
+        if (power_work_pending()) {
+            // A child (nvidia-smi) is answering: look at it in short slices,
+            // so exposures, clicks and the close are served meanwhile.
+            MKXWaitForInput(g_display, kPendingPollMs);
+            poll_power_work();
+        } else if (MKXWaitForInput(g_display, kIdleWaitMs) == 0) {
+            // Only a whole quiet second takes a sample; input in between restarts the wait.
+            tick();
+        }
     }
 }

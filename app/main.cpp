@@ -3,6 +3,7 @@
 
 #include "app/app_state.hpp"
 #include "app/event_loop.hpp"
+#include "app/power/spawn.hpp"
 #include "app/sampling.hpp"
 #include "app/window_setup.hpp"
 #include "mosskit/draw/style.hpp"
@@ -23,12 +24,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     create_main_window();
+    // The service thread may end the process while a child (nvidia-smi) runs.
+    mk_set_exit_hook(kill_running_children);
     if (!g_opts.logging.empty() || !g_opts.screenshot.empty()) mk_start_common(g_display, g_window);
     SStyle_Manager styles;
     Atom wm_delete = show_main_window(styles);
     do_track();
 
     run_event_loop(wm_delete);
+    release_power_sources();  // a running child is ended, NVML shut down
     XCloseDisplay(g_display);
     g_display = nullptr;
     g_styles = nullptr;

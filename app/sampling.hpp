@@ -2,7 +2,23 @@
 #pragma once
 
 // Probes the sources and restarts sampling; the Refresh button's callback.
+// A probe that runs a child (nvidia-smi) finishes in poll_power_work.
 void do_track();
 
-// Takes one reading while sampling is on; does nothing otherwise.
+// Takes one reading while sampling is on, or checks a GPU that discovery
+// found asleep; does nothing otherwise.
 void tick();
+
+// True while a probe or a reading runs in a child; the event loop then calls
+// poll_power_work in short slices and keeps answering the window meanwhile.
+bool power_work_pending();
+
+// Finishes a pending probe or reading whose result is in; never blocks.
+void poll_power_work();
+
+// Abandons a pending probe or reading (its child is killed) and any wait for
+// a sleeping GPU; the source itself stays for the summary.
+void cancel_power_work();
+
+// Releases every source: children ended, NVML shut down and unloaded.
+void release_power_sources();

@@ -7,6 +7,7 @@
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
+#include "app/sampling.hpp"
 #include "app/text_bar.hpp"
 #include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/label.hpp"
@@ -29,10 +30,9 @@ const char* trend_suffix(double trend) {
     return " (flat)";
 }
 
-const char* source_text() {
+std::string source_text() {
     if (!g_have_gpu) return "mock trace";
-    if (g_have_nv) return "nvidia-smi";
-    return g_sensor;
+    return g_power.source ? g_power.source->name() : std::string();
 }
 
 void fill_graph() {
@@ -78,7 +78,7 @@ void fill_summary() {
     std::snprintf(line, sizeof line,
                   "voltrace: %.80s: %d samples; watts min %.1f, max %.1f, last %.1f W; "
                   "trend %+.1f W/sample%s",
-                  source_text(), static_cast<int>(g_samples.size()), g_w_mn, g_w_mx, g_w_last,
+                  source_text().c_str(), static_cast<int>(g_samples.size()), g_w_mn, g_w_mx, g_w_last,
                   trend, trend_suffix(trend));
     set_label_text(g_summary_label, line);
 }
@@ -107,6 +107,7 @@ void refresh_view(double scale) {
 }
 
 void do_stop() {
+    cancel_power_work();
     if (!g_tracking) return;
     g_tracking = false;
     char line[256];
@@ -125,6 +126,7 @@ double mock_trace_watts(int i) {
 }
 
 void do_mock() {
+    cancel_power_work();
     g_tracking = false;
     g_have_gpu = false;
     g_samples.clear();

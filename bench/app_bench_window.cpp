@@ -7,6 +7,7 @@
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
+#include "app/power/smi_source.hpp"
 #include "app/views.hpp"
 #include "app/window_setup.hpp"
 #if !defined(_WIN32)
@@ -59,7 +60,7 @@ BenchApp::~BenchApp() {
 void BenchApp::fill_samples() {
     g_samples.clear();
     g_have_gpu = true;
-    g_have_nv = true;
+    g_power.source = nvidia_smi_source(g_power_roots.pci);  // named in the summary, never run
     for (int i = 0; i < 120; ++i) {
         double w = 80 + 40 * std::sin(i * 0.21) + 7 * std::sin(i * 1.7);
         g_samples.push_back(Sample{w});

@@ -9,6 +9,7 @@
 
 #include "app/app_state.hpp"
 #include "app/event_loop.hpp"
+#include "app/power/hwmon_source.hpp"
 #include "app/sampling.hpp"
 #include "bench/app_bench_window.hpp"
 #include "mosskit/draw/caches.hpp"
@@ -53,13 +54,12 @@ int main(int argc, char** argv) {
         std::fprintf(out, "no private Xvfb\n");
         return 1;
     }
-    char path[] = "/tmp/voltrace-memory-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return 1;
-    close(fd);
-    std::snprintf(g_sensor, sizeof g_sensor, "%s", path);
+    char dir[] = "/tmp/voltrace-memory-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    std::string path = std::string(dir) + "/power1_input";
+    std::ofstream(path) << "20000000\n";
+    g_power.source = hwmon_source(dir, dir);
     g_have_gpu = true;
-    g_have_nv = false;
     g_tracking = true;
 
     std::fprintf(out, "theme %s, %d readings\n", theme_id, total);
@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
         if (i == 100 || i == 1000 || i % 2500 == 0) report(out, i);
     }
     std::fprintf(out, "%.1f ms per reading (tick with a full frame)\n", (now_ms() - start) / total);
-    std::remove(path);
+    std::remove(path.c_str());
+    rmdir(dir);
     return 0;
 }

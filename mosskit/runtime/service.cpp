@@ -84,9 +84,15 @@ int wait_millis(double seconds) {
     return static_cast<int>(seconds * 1000.0) + 1;
 }
 
+std::atomic<void (*)()>& exit_hook() {
+    static std::atomic<void (*)()> hook{nullptr};
+    return hook;
+}
+
 [[noreturn]] void exit_now(int status) {
     // Skips the exit handlers, but keeps the lines already printed.
     std::fflush(stdout);
+    if (void (*hook)() = exit_hook().load()) hook();
     std::_Exit(status);
 }
 
@@ -132,6 +138,8 @@ void scan_values(const std::string& root, const std::string& prefix, const char*
 }
 
 }  // namespace
+
+void mk_set_exit_hook(void (*hook)()) { exit_hook().store(hook); }
 
 void mk_on_sigterm(int) { note_stop(); }
 void mk_on_sigint(int) { note_stop(); }

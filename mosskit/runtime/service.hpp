@@ -32,6 +32,11 @@ void mk_start_common(Display* display, Window window);
 std::vector<std::string> mk_log_values(const std::string& thermal_root = "/sys/class/thermal",
                                        const std::string& power_supply_root = "/sys/class/power_supply");
 
+// hook runs on the service thread right before it ends the process (signal,
+// screenshot), for what must not outlive the program, such as a child still
+// running; it may run while the main thread is busy.
+void mk_set_exit_hook(void (*hook)());
+
 // Writes the shutdown row and closes the log; safe to call more than once.
 void mk_close_logger();
 

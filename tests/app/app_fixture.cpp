@@ -1,10 +1,13 @@
 #include "tests/app/app_fixture.hpp"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <random>
 
 #include "app/app_state.hpp"
+#include "app/sampling.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/label.hpp"
@@ -37,19 +40,37 @@ ScratchDir::~ScratchDir() {
     fs::remove_all(path_, ec);
 }
 
+PowerRoots scratch_roots(const ScratchDir& dir) {
+    PowerRoots roots;
+    roots.drm = dir.generic() + "/drm";
+    roots.hwmon = dir.generic() + "/hwmon";
+    roots.pci = dir.generic() + "/pci";
+    roots.nvml = {dir.generic() + "/no-nvml-library"};
+    return roots;
+}
+
 void write_file(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 FakeNvidiaSmi::FakeNvidiaSmi(const fs::path& dir) : dir_(dir) {
-    fs::path out = dir_ / "nv_out";
 #if defined(_WIN32)
-    write_file(dir_ / "nvidia-smi.bat", "@type \"" + out.string() + "\" 2>NUL\r\n");
+#if defined(FAKE_SMI_EXE)
+    fs::copy_file(FAKE_SMI_EXE, dir_ / "nvidia-smi.exe", fs::copy_options::overwrite_existing);
+#endif  // else no nvidia-smi at all, which is what tests without it need
     const char separator = ';';
 #else
     fs::path script = dir_ / "nvidia-smi";
-    write_file(script, "#!/bin/sh\ncat '" + out.string() + "' 2>/dev/null\n");
+    // exec keeps the process id of the run, so a test can see it gone.
+    write_file(script, "#!/bin/sh\n"
+                       "cd '" + dir_.string() + "' || exit 1\n"
+                       "echo $$ >>runs.txt\n"
+                       "[ -f sleep.txt ] && exec sleep \"$(cat sleep.txt)\"\n"
+                       "[ -f forever ] && while :; do printf x; done\n"
+                       "[ -f watts.txt ] || exit 9\n"
+                       "cat watts.txt\n"
+                       "exit \"$(cat status.txt 2>/dev/null || echo 0)\"\n");
     fs::permissions(script, fs::perms::owner_all);
     const char separator = ':';
 #endif
@@ -60,19 +81,67 @@ FakeNvidiaSmi::FakeNvidiaSmi(const fs::path& dir) : dir_(dir) {
 
 FakeNvidiaSmi::~FakeNvidiaSmi() { set_env("PATH", old_path_); }
 
-void FakeNvidiaSmi::print(const std::string& text) { write_file(dir_ / "nv_out", text); }
+void FakeNvidiaSmi::print(const std::string& text) {
+    remove();
+    write_file(dir_ / "watts.txt", text);
+}
+
+void FakeNvidiaSmi::exit_status(int status) { write_file(dir_ / "status.txt", std::to_string(status)); }
+
+void FakeNvidiaSmi::sleep(double seconds) { write_file(dir_ / "sleep.txt", std::to_string(seconds)); }
+
+void FakeNvidiaSmi::print_forever() { write_file(dir_ / "forever", ""); }
 
 void FakeNvidiaSmi::remove() {
     std::error_code ec;
-    fs::remove(dir_ / "nv_out", ec);
+    for (const char* f : {"watts.txt", "status.txt", "sleep.txt", "forever"}) fs::remove(dir_ / f, ec);
+}
+
+std::vector<long> FakeNvidiaSmi::runs() const {
+    std::vector<long> pids;
+    std::ifstream in(dir_ / "runs.txt");
+    long pid = 0;
+    while (in >> pid) pids.push_back(pid);
+    return pids;
+}
+
+void finish_power_work(double timeout) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    while (power_work_pending() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        poll_power_work();
+    }
+}
+
+std::string track() {
+    return stdout_of([] {
+        do_track();
+        finish_power_work();
+    });
+}
+
+std::string sample() {
+    return stdout_of([] {
+        tick();
+        finish_power_work();
+    });
+}
+
+bool FakeNvidiaSmi::wait_for_runs(std::size_t n, double timeout) const {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    while (runs().size() < n) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 void reset_app_state() {
     g_samples.clear();
     g_w_mn = g_w_mx = g_w_last = 0;
     g_mx = 1.0;
-    g_sensor[0] = '\0';
-    g_have_nv = g_have_gpu = g_tracking = false;
+    release_power_sources();
+    g_have_gpu = g_tracking = false;
     g_power_roots = PowerRoots{};
     g_display = nullptr;
     g_window = 0;

@@ -5,8 +5,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "app/power/discovery.hpp"
 
 namespace apptest {
 
@@ -25,21 +28,35 @@ private:
     std::filesystem::path path_;
 };
 
+// Discovery's places inside dir (drm, hwmon, pci), with no NVML library to find.
+PowerRoots scratch_roots(const ScratchDir& dir);
+
 // Writes text to path, creating parent directories.
 void write_file(const std::filesystem::path& path, const std::string& text);
 
-// Puts a directory first on PATH whose nvidia-smi (a shell script, or a batch
-// file on Windows) prints the file "nv_out" of that directory, or nothing when
-// it is missing; restores PATH at the end.
+// Puts a directory first on PATH whose nvidia-smi (a shell script, or the
+// stand-in program on Windows) answers as the files of that directory say:
+// watts.txt is printed, status.txt gives the exit status (default 0),
+// sleep.txt makes it sleep first, "forever" makes it print without a newline
+// for ever; without watts.txt it prints nothing and exits with status 9.
+// Each run appends its process id to runs.txt. Restores PATH at the end.
 class FakeNvidiaSmi {
 public:
     explicit FakeNvidiaSmi(const std::filesystem::path& dir);
     ~FakeNvidiaSmi();
     FakeNvidiaSmi(const FakeNvidiaSmi&) = delete;
     FakeNvidiaSmi& operator=(const FakeNvidiaSmi&) = delete;
-    // What the next runs print; remove() makes them print nothing.
+    // What the next runs print (with exit status 0, unless exit_status says
+    // otherwise); remove() makes them print nothing and fail.
     void print(const std::string& text);
+    void exit_status(int status);
+    void sleep(double seconds);
+    void print_forever();
     void remove();
+    // Process ids of the runs so far.
+    std::vector<long> runs() const;
+    // Waits (at most timeout seconds) until n runs have started; false if not.
+    bool wait_for_runs(std::size_t n, double timeout = 5) const;
 
 private:
     std::filesystem::path dir_;
@@ -53,6 +70,14 @@ std::string stdout_of(F f) {
     f();
     return ::testing::internal::GetCapturedStdout();
 }
+
+// Waits (at most timeout seconds) for a probe or reading running in a child
+// to finish, as the event loop does.
+void finish_power_work(double timeout = 10);
+
+// What do_track or tick print, the work they leave to the event loop included.
+std::string track();
+std::string sample();
 
 // Empties the sampling state and forgets the widgets and the display.
 void reset_app_state();

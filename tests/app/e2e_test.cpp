@@ -14,12 +14,16 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/stat.h>
+
 #include "tests/app/app_fixture.hpp"
 #include "tests/app/app_window.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/find_window.hpp"
 #include "tests/support/pixels.hpp"
 #include "tests/support/xvfb.hpp"
+#include "tests/runtime/png_read.hpp"
 #include "x11_win32/mkx.h"
 
 namespace {
@@ -85,6 +89,14 @@ protected:
         e.xclient.data.l[1] = CurrentTime;
         XSendEvent(display_, w, False, NoEventMask, &e);
         XFlush(display_);
+    }
+
+    // Closes voltrace's window; it must end with status 0 within `within` seconds.
+    void close_expecting_exit(ChildProcess& app, double within = 5) {
+        Window w = find_window();
+        ASSERT_NE(w, 0u) << app.err();
+        send_close(w);
+        EXPECT_EQ(app.wait_exit(within), 0) << app.err();
     }
 
     static mktest::PrivateXvfb* xvfb_;
@@ -277,24 +289,204 @@ TEST_F(EndToEnd, ScreenshotEndsTheProgramWithTheWindowInAPng) {
     EXPECT_EQ(std::string(signature + 1, 3), "PNG");
 }
 
-TEST_F(EndToEnd, HwmonPowerFileThroughAPrivateSysClass) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs over /sys/class";
-    if (std::system("unshare --mount true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "unshare --mount is not permitted here";
-    nv_.remove();
-    const char* script =
-        "mount -t tmpfs none /sys/class && mkdir -p /sys/class/hwmon/hwmon2 && "
-        "printf '33000000\\n' > /sys/class/hwmon/hwmon2/power1_average && exec \"$0\"";
-    auto app = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"unshare", "--mount", "sh", "-c", script, VOLTRACE_BIN},
-        std::vector<std::string>{"DISPLAY=" + xvfb_->name()});
+// The status label's text pixels: dark on the white window without a theme.
+int status_text_pixels(const Pixels& s) {
+    int n = 0;
+    for (int y = 40; y < 66; ++y)
+        for (int x = 20; x < 940; ++x) n += (s.at(x, y) & 0xFF) < 0x60;
+    return n;
+}
+
+// True while the process runs; a zombie (killed, its parent gone, not yet
+// collected by init) counts as ended. Allows a killed process a second to go.
+bool process_alive(long pid) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        std::size_t paren = line.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z') return false;
+        if (std::chrono::steady_clock::now() > end) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+TEST_F(EndToEnd, NvmlStandInIsPreferredAndNvidiaSmiNeverRun) {
+    std::string lib = VOLTRACE_NVML_STANDIN;
+    apptest::ScratchDir scratch;
+    std::string log = (scratch.path() / "nvml.log").string();
+    auto app = start({}, {"LD_LIBRARY_PATH=" + lib.substr(0, lib.rfind('/')), "NVML_STANDIN_LOG=" + log,
+                          "NVML_STANDIN_NAME=NVIDIA GeForce RTX 4090", "NVML_STANDIN_POWER_MW=287450"});
+    ASSERT_TRUE(app->wait_for_output(
+        "voltrace: source: NVML (NVIDIA GeForce RTX 4090)\n      0s  287.4W |", 10)) << app->out();
+    ASSERT_TRUE(app->wait_for_output("      1s  287.4W |", 5)) << app->out();
+    close_expecting_exit(*app);
+    EXPECT_TRUE(nv_.runs().empty());
+    std::ifstream in(log);
+    std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(calls.substr(0, 12), "nvmlInit_v2\n");
+    EXPECT_EQ(calls.substr(calls.size() - 13), "nvmlShutdown\n") << calls;
+}
+
+TEST_F(EndToEnd, HungNvidiaSmiProbeLeavesTheWindowAnsweredAndTheCloseAtOnce) {
+    nv_.sleep(30);
+    auto app = start();
+    Window w = find_window();
+    ASSERT_NE(w, 0u) << app->err();
+    // Drawn while the probe runs, and drawn again after an exposure.
+    auto drawn = [](const Pixels& p) { return status_text_pixels(p) > 20; };
+    EXPECT_TRUE(drawn(mktest::read_until(display_, w, drawn)));
+    XClearArea(display_, w, 0, 0, 0, 0, True);
+    XFlush(display_);
+    EXPECT_TRUE(drawn(mktest::read_until(display_, w, drawn, 2)));
+    ASSERT_TRUE(nv_.wait_for_runs(1));
+    EXPECT_EQ(app->out(), "");
+
+    auto closed = std::chrono::steady_clock::now();
+    send_close(w);
+    EXPECT_EQ(app->wait_exit(1), 0) << app->err();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count(), 1.0);
+    EXPECT_FALSE(process_alive(nv_.runs()[0])) << "nvidia-smi left behind";
+}
+
+TEST_F(EndToEnd, ScreenshotAndSigintDuringAHungProbe) {
+    nv_.sleep(30);
+    apptest::ScratchDir shots;
+    std::string png = (shots.path() / "shot.png").string();
+    auto app = start({"--screenshot", png});
+    EXPECT_EQ(app->wait_exit(10), 0) << app->err();
+    EXPECT_EQ(app->err(), "screenshot written to " + png + "\n");
+    mktest::StoredPng image = mktest::read_stored_png(png);
+    ASSERT_EQ(image.problem, "");
+    int dark = 0;  // the status label's text, drawn although the probe never answered
+    for (std::uint32_t y = 40; y < 66; ++y)
+        for (std::uint32_t x = 20; x < 940; ++x) dark += image.rgb[(y * image.width + x) * 3] < 0x60;
+    EXPECT_GT(dark, 20);
+    ASSERT_TRUE(nv_.wait_for_runs(1));
+    EXPECT_FALSE(process_alive(nv_.runs()[0])) << "nvidia-smi outlived the screenshot exit";
+
+    apptest::ScratchDir logs;
+    auto logged = start({"--logging", (logs.path() / "log.csv").string()});
+    ASSERT_NE(find_window(), 0u);
+    ASSERT_TRUE(nv_.wait_for_runs(2));
+    kill(logged->pid(), SIGINT);
+    EXPECT_EQ(logged->wait_exit(2), 0);
+    EXPECT_FALSE(process_alive(nv_.runs()[1])) << "nvidia-smi outlived SIGINT";
+}
+
+TEST_F(EndToEnd, NvidiaSmiHangingWhileSamplingIsKilledAfterThreeSeconds) {
+    auto app = start();
+    Window w = find_window();
+    ASSERT_NE(w, 0u) << app->err();
+    ASSERT_TRUE(app->wait_for_output("      0s   50.0W |", 10)) << app->out();
+    nv_.sleep(30);
+    auto hung = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app->wait_for_output("voltrace: lost GPU power source\n", 10)) << app->out();
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - hung).count();
+    EXPECT_GT(took, 2.9);  // the next quiet second, then the 3 s deadline
+    EXPECT_LT(took, 7.0);
+    for (long pid : nv_.runs()) EXPECT_FALSE(process_alive(pid)) << "nvidia-smi " << pid << " left behind";
+    send_close(w);
+    EXPECT_EQ(app->wait_exit(2), 0);
+}
+
+// voltrace in a mount namespace of its own whose /sys/class is a tmpfs that
+// setup (shell commands) fills; the test reaches the files through
+// /proc/<pid>/root. Skips where that is not permitted.
+class PrivateSysClass : public EndToEnd {
+protected:
+    void SetUp() override {
+        EndToEnd::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs over /sys/class";
+        if (std::system("unshare --mount true >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "unshare --mount is not permitted here";
+        nv_.remove();
+    }
+    std::unique_ptr<ChildProcess> start_in_private_sys(const std::string& setup) {
+        // strictatime: every read of a file moves its access time.
+        std::string script = "mount -t tmpfs -o strictatime none /sys/class && " + setup + " && exec \"$0\"";
+        auto app = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"unshare", "--mount", "sh", "-c", script, VOLTRACE_BIN},
+            std::vector<std::string>{"DISPLAY=" + xvfb_->name()});
+        root_ = "/proc/" + std::to_string(app->pid()) + "/root";
+        return app;
+    }
+    std::string root_;  // voltrace's view of the file system
+};
+
+TEST_F(PrivateSysClass, HwmonPowerFileOfAGpuDevice) {
+    auto app = start_in_private_sys(
+        "mkdir -p /sys/class/hwmon/hwmon1 /sys/class/hwmon/hwmon2 && "
+        "printf 'zenpower\\n' > /sys/class/hwmon/hwmon1/name && "
+        "printf '88000000\\n' > /sys/class/hwmon/hwmon1/power1_input && "
+        "printf 'amdgpu\\n' > /sys/class/hwmon/hwmon2/name && "
+        "printf '33000000\\n' > /sys/class/hwmon/hwmon2/power1_average");
     EXPECT_TRUE(app->wait_for_output(
         "voltrace: source: /sys/class/hwmon/hwmon2/power1_average\n      0s   33.0W |", 10))
         << app->out() << app->err();
-    Window w = find_window();
-    ASSERT_NE(w, 0u);
-    send_close(w);
-    EXPECT_EQ(app->wait_exit(5), 0);
+    close_expecting_exit(*app);
+}
+
+TEST_F(PrivateSysClass, FifoPowerFileIsSkippedAtOnce) {
+    const std::string dir = "/sys/class/drm/card0/device/hwmon/hwmon0";
+    auto app = start_in_private_sys("mkdir -p " + dir + " && mkfifo " + dir + "/power1_average && " +
+                                    "printf '45000000\\n' > " + dir + "/power1_input");
+    EXPECT_TRUE(app->wait_for_output("voltrace: source: " + dir + "/power1_input\n      0s   45.0W |", 10))
+        << app->out() << app->err();
+    close_expecting_exit(*app, 1);
+}
+
+TEST_F(PrivateSysClass, EnergyCounterAdvancedWhileTheProgramRuns) {
+    const std::string dir = "/sys/class/drm/card1/device/hwmon/hwmon3";
+    auto app = start_in_private_sys("mkdir -p " + dir + " && printf 'i915\\n' > " + dir + "/name && " +
+                                    "printf '0\\n' > " + dir + "/energy1_input");
+    ASSERT_TRUE(app->wait_for_output("voltrace: source: " + dir + "/energy1_input\n", 10))
+        << app->out() << app->err();
+    // 25 W: 25 microjoules per microsecond, written as the clock runs. A
+    // rename replaces the file whole, so no read sees it half written.
+    std::string file = root_ + dir + "/energy1_input";
+    auto begin = std::chrono::steady_clock::now();
+    while (app->out().find("      2s") == std::string::npos &&
+           std::chrono::steady_clock::now() - begin < std::chrono::seconds(10)) {
+        long long us = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - begin).count();
+        { std::ofstream(file + ".new") << 1000000 + us * 25 << "\n"; }
+        std::rename((file + ".new").c_str(), file.c_str());
+        app->pump(0.01);
+    }
+    // The first reading may span the start of the writer; the later ones are steady.
+    for (const char* line : {"      1s ", "      2s "}) {
+        std::size_t at = app->out().find(line);
+        ASSERT_NE(at, std::string::npos) << app->out();
+        double watts = std::atof(app->out().c_str() + at + 9);
+        EXPECT_NEAR(watts, 25.0, 1.5) << app->out();
+    }
+    close_expecting_exit(*app);
+}
+
+TEST_F(PrivateSysClass, SuspendedCardIsNotReadUntilItWakes) {
+    const std::string card = "/sys/class/drm/card0/device";
+    const std::string file = card + "/hwmon/hwmon0/power1_input";
+    auto app = start_in_private_sys("mkdir -p " + card + "/hwmon/hwmon0 " + card + "/power && " +
+                                    "printf 'suspended\\n' > " + card + "/power/runtime_status && " +
+                                    "printf '30000000\\n' > " + file);
+    ASSERT_TRUE(app->wait_for_output("voltrace: GPU asleep (not polled)\n", 10)) << app->out() << app->err();
+    struct stat before {};
+    ASSERT_EQ(stat((root_ + file).c_str(), &before), 0);
+    app->pump(2.5);  // two ticks that look at the state only
+    struct stat after {};
+    ASSERT_EQ(stat((root_ + file).c_str(), &after), 0);
+    EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
+    EXPECT_EQ(after.st_atim.tv_nsec, before.st_atim.tv_nsec);
+    EXPECT_EQ(app->out(), "voltrace: GPU asleep (not polled)\n");
+
+    std::ofstream(root_ + card + "/power/runtime_status") << "active\n";
+    EXPECT_TRUE(app->wait_for_output("voltrace: source: " + file + "\n      0s   30.0W |", 5)) << app->out();
+    ASSERT_EQ(stat((root_ + file).c_str(), &after), 0);
+    EXPECT_NE(after.st_atim.tv_nsec + after.st_atim.tv_sec * 1000000000LL,
+              before.st_atim.tv_nsec + before.st_atim.tv_sec * 1000000000LL);  // the check can see a read
+    close_expecting_exit(*app);
 }
 
 }  // namespace

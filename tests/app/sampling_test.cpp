@@ -1,98 +1,295 @@
-// Power source discovery against fixture trees, nvidia-smi replaced by a
-// script on PATH, and the readings tick takes from either source.
+// Power source discovery and readings against fixture trees: DRM cards and
+// the hwmon class under a scratch directory, a stand-in NVML library, and
+// nvidia-smi replaced by a stand-in on PATH.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 #include "app/app_state.hpp"
-#include "app/power_source.hpp"
+#include "app/power/attribute_file.hpp"
+#include "app/power/directory.hpp"
+#include "app/power/hwmon_source.hpp"
+#include "app/power/numbers.hpp"
 #include "app/sampling.hpp"
 #include "app/text_bar.hpp"
 #include "app/views.hpp"
+#include "mosskit/widgets/label.hpp"
 #include "tests/app/app_fixture.hpp"
 
 namespace fs = std::filesystem;
+using apptest::sample;
+using apptest::track;
 using apptest::write_file;
 
 namespace {
+
+void set_env(const char* name, const char* value) {
+#if defined(_WIN32)
+    _putenv_s(name, value ? value : "");
+#else
+    if (value) setenv(name, value, 1); else unsetenv(name);
+#endif
+}
+
+const char* const kNoGpu = "voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)\n";
+const char* const kAsleep = "voltrace: GPU asleep (not polled)";
+const char* const kLost = "voltrace: lost GPU power source\n";
+
+std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
+std::string bar(int hashes) { return std::string(hashes, '#') + std::string(40 - hashes, '-'); }
+double seconds_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
 
 class Sampling : public ::testing::Test {
 protected:
     void SetUp() override {
         apptest::reset_app_state();
-        roots_.drm = (dir_.path() / "drm").generic_string();
-        roots_.hwmon = (dir_.path() / "hwmon").generic_string();
-        g_power_roots = roots_;
+        apptest::create_offscreen_widgets();
+        g_power_roots = apptest::scratch_roots(dir_);
     }
     void TearDown() override { apptest::reset_app_state(); }
 
-    std::string find() {
-        char path[512] = "unchanged";
-        return find_power_file(roots_, path) ? std::string(path) : std::string();
+    fs::path card(const std::string& name) { return dir_.path() / "drm" / name; }
+    fs::path drm_hwmon(const std::string& c, const std::string& hwmon) {
+        return card(c) / "device" / "hwmon" / hwmon;
     }
-    fs::path drm_hwmon(const std::string& card, const std::string& hwmon) {
-        return dir_.path() / "drm" / card / "device" / "hwmon" / hwmon;
+    // A hwmon-class device with a driver name.
+    fs::path hwmon(const std::string& entry, const char* name = "amdgpu\n") {
+        fs::path dir = dir_.path() / "hwmon" / entry;
+        if (name) write_file(dir / "name", name);
+        return dir;
     }
-    fs::path hwmon(const std::string& entry) { return dir_.path() / "hwmon" / entry; }
-
+    void runtime_status(const fs::path& device, const char* state) {
+        write_file(device / "power" / "runtime_status", std::string(state) + "\n");
+    }
+    // An NVIDIA display function and its audio function under the PCI root.
+    fs::path nvidia_pci(const char* state) {
+        fs::path gpu = dir_.path() / "pci" / "0000:01:00.0";
+        write_file(gpu / "vendor", "0x10de\n");
+        write_file(gpu / "class", "0x030000\n");
+        runtime_status(gpu, state);
+        fs::path audio = dir_.path() / "pci" / "0000:01:00.1";
+        write_file(audio / "vendor", "0x10de\n");
+        write_file(audio / "class", "0x040300\n");
+        runtime_status(audio, "active");
+        return gpu;
+    }
+    std::string path_of(const fs::path& p) { return p.generic_string(); }
 
     apptest::ScratchDir dir_;
     apptest::ScratchDir bin_;
     apptest::FakeNvidiaSmi nv_{bin_.path()};
-    PowerRoots roots_;
 };
 
-std::string bar(int hashes) { return std::string(hashes, '#') + std::string(40 - hashes, '-'); }
+TEST(ReadingText, OnlyOnePlainDecimalNumberInRangeIsAReading) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double watts;
+    };
+    const Case watts_cases[] = {
+        {"45", true, 45},         {" 45.25 \n", true, 45.25}, {"45.", true, 45},
+        {".5", true, 0.5},        {"1e3", true, 1000},        {"2.5E-1\r\n", true, 0.25},
+        {"0", true, 0},           {"10000", true, 10000},     {"10000.5", false, 0},
+        {"1e308", false, 0},      {"1e999", false, 0},        {"[N/A]", false, 0},
+        {"[Not Supported]", false, 0}, {"hello world", false, 0}, {"", false, 0},
+        {"45,75", false, 0},      {"0x20", false, 0},         {"45.0abc", false, 0},
+        {"-3.0", false, 0},       {"+3", false, 0},           {"inf", false, 0},
+        {"nan", false, 0},        {".", false, 0},            {"1e", false, 0},
+        {"4 5", false, 0},        {"\x01\xff\x7f", false, 0},
+    };
+    for (const Case& c : watts_cases) {
+        SCOPED_TRACE(c.text);
+        double w = -1;
+        EXPECT_EQ(watts_from_text(c.text, w), c.ok);
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(w, c.watts);
+        }
+    }
+    double w = -1;
+    EXPECT_TRUE(watts_from_microwatts_text("15000000\n", w));
+    EXPECT_DOUBLE_EQ(w, 15.0);
+    EXPECT_FALSE(watts_from_microwatts_text("99999999999999999999", w));  // 1e14 W
+    EXPECT_FALSE(watts_from_microwatts_text("-1", w));
 
-TEST_F(Sampling, DiscoveryPrefersDrmOverHwmonAndAverageOverInput) {
+    std::uint64_t uj = 0;
+    EXPECT_TRUE(parse_counter("18446744073709551615\n", uj));
+    EXPECT_EQ(uj, UINT64_MAX);
+    for (const char* bad : {"18446744073709551616", "12.5", "", "-1", "0x10"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(parse_counter(bad, uj));
+    }
+}
+
+TEST(ReadingText, EnergyCounterIncreaseOverTime) {
+    struct Case {
+        std::uint64_t before, now;  // microjoules
+        double seconds;
+        bool ok;
+        double watts;
+    };
+    const Case cases[] = {
+        {1000000, 26000000, 1.0, true, 25.0},
+        {0, 500000, 0.5, true, 1.0},
+        {5000000, 5000000, 1.0, true, 0.0},
+        {26000000, 1000000, 1.0, false, 0},    // counter reset
+        {1000000, 2000000, 0.0, false, 0},     // no time passed
+        {1000000, 2000000, 0.01, false, 0},    // too little for the counter's resolution
+        {0, 20000000000ull, 1.0, false, 0},    // 20 kW is no GPU
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.now));
+        double w = -1;
+        EXPECT_EQ(energy_watts(c.before, 100.0, c.now, 100.0 + c.seconds, w), c.ok);
+        if (c.ok) {
+            EXPECT_NEAR(w, c.watts, 1e-9);
+        }
+    }
+}
+
+TEST(Directory, EntriesInNumericOrder) {
+    apptest::ScratchDir dir;
+    for (const char* name : {"card10", "card2", "card1", ".hidden", "hwmon0", "card0-DP-1"})
+        write_file(dir.path() / name / "x", "");
+    EXPECT_EQ(directory_entries(dir.generic()),
+              (std::vector<std::string>{"card1", "card2", "card10", "card0-DP-1", "hwmon0"}));
+    EXPECT_TRUE(directory_entries(dir.generic() + "/missing").empty());
+}
+
+TEST(AttributeFile, FirstLineOfARegularFileAtMost63Bytes) {
+    apptest::ScratchDir dir;
+    std::string line;
+    write_file(dir.path() / "ok", "45000000\nsecond\n");
+    EXPECT_TRUE(read_attribute_line((dir.path() / "ok").string(), line));
+    EXPECT_EQ(line, "45000000");
+    write_file(dir.path() / "edge", std::string(63, '7'));
+    EXPECT_TRUE(read_attribute_line((dir.path() / "edge").string(), line));
+    // A megabyte of digits is not cut into a number.
+    write_file(dir.path() / "long", std::string(1 << 20, '7') + "\n");
+    EXPECT_FALSE(read_attribute_line((dir.path() / "long").string(), line));
+    write_file(dir.path() / "empty", "");
+    EXPECT_FALSE(read_attribute_line((dir.path() / "empty").string(), line));
+    EXPECT_FALSE(read_attribute_line(dir.path().string(), line));  // a directory
+    EXPECT_FALSE(read_attribute_line((dir.path() / "missing").string(), line));
+#if !defined(_WIN32)
+    // A FIFO without a writer would block fopen for ever.
+    std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(read_attribute_line(fifo, line));
+    EXPECT_LT(seconds_since(start), 1.0);
+#endif
+}
+
+TEST_F(Sampling, DiscoveryPrefersDrmCardsInNumericOrderThenGpuHwmonAndAverageOverInput) {
     write_file(hwmon("hwmon0") / "power1_average", "1000000\n");
-    EXPECT_EQ(find(), (hwmon("hwmon0") / "power1_average").generic_string());
+    EXPECT_EQ(first_line(track()), "voltrace: source: " + path_of(hwmon("hwmon0") / "power1_average"));
 
-    write_file(drm_hwmon("card0", "hwmon4") / "power1_input", "2000000\n");
-    EXPECT_EQ(find(), (drm_hwmon("card0", "hwmon4") / "power1_input").generic_string());
+    write_file(drm_hwmon("card10", "hwmon1") / "power1_input", "2000000\n");
+    EXPECT_EQ(first_line(track()), "voltrace: source: " + path_of(drm_hwmon("card10", "hwmon1") / "power1_input"));
 
-    write_file(drm_hwmon("card0", "hwmon4") / "power1_average", "3000000\n");
-    EXPECT_EQ(find(), (drm_hwmon("card0", "hwmon4") / "power1_average").generic_string());
+    write_file(drm_hwmon("card2", "hwmon12") / "power1_input", "3000000\n");
+    write_file(drm_hwmon("card2", "hwmon3") / "power1_input", "3000000\n");
+    EXPECT_EQ(first_line(track()), "voltrace: source: " + path_of(drm_hwmon("card2", "hwmon3") / "power1_input"));
+
+    write_file(drm_hwmon("card2", "hwmon3") / "power1_average", "4000000\n");
+    EXPECT_EQ(first_line(track()), "voltrace: source: " + path_of(drm_hwmon("card2", "hwmon3") / "power1_average"));
+
+    // Connectors and render nodes lead to no card of their own.
+    write_file(drm_hwmon("card0-DP-1", "hwmon9") / "power1_input", "5000000\n");
+    write_file(drm_hwmon("renderD128", "hwmon9") / "power1_input", "5000000\n");
+    EXPECT_EQ(first_line(track()), "voltrace: source: " + path_of(drm_hwmon("card2", "hwmon3") / "power1_average"));
 }
 
-TEST_F(Sampling, DiscoveryFindsThePowerFileInsideAHwmonClassEntry) {
-    write_file(hwmon("hwmon3") / "power1_input", "5000000\n");
-    write_file(hwmon("nothwmon") / "power1_input", "5000000\n");
-    EXPECT_EQ(find(), (hwmon("hwmon3") / "power1_input").generic_string());
+TEST_F(Sampling, HwmonClassTakesOnlyGpuDrivers) {
+    write_file(hwmon("hwmon0", "zenpower\n") / "power1_input", "65000000\n");
+    write_file(hwmon("hwmon1", "BAT0\n") / "power1_input", "9000000\n");
+    write_file(hwmon("hwmon2", "acpi_power_meter\n") / "power1_average", "120000000\n");
+    write_file(hwmon("hwmon3", nullptr) / "power1_input", "1000000\n");  // no name at all
+    EXPECT_EQ(track(), kNoGpu);
+
+    write_file(hwmon("hwmon4", " amdgpu \n") / "power1_input", "33000000\n");
+    std::string out = track();
+    EXPECT_EQ(first_line(out), "voltrace: source: " + path_of(hwmon("hwmon4") / "power1_input"));
+    EXPECT_NE(out.find("      0s   33.0W"), std::string::npos) << out;
 }
 
-TEST_F(Sampling, DiscoverySkipsEmptyFilesAndHiddenOrForeignEntries) {
+TEST_F(Sampling, UnreadablePowerTextIsNoSourceAndTheNextFileIsTried) {
     write_file(drm_hwmon("card0", "hwmon0") / "power1_average", "");
-    write_file(drm_hwmon(".card1", "hwmon0") / "power1_input", "1\n");
-    write_file(drm_hwmon("card2", "temp0") / "power1_input", "1\n");
-    EXPECT_EQ(find(), "");
-
-    write_file(drm_hwmon("card0", "hwmon0") / "power1_input", "7000000\n");
-    EXPECT_EQ(find(), (drm_hwmon("card0", "hwmon0") / "power1_input").generic_string());
+    write_file(drm_hwmon("card0", "hwmon0") / "power1_input", "0x20\n");
+    write_file(drm_hwmon("card1", "hwmon1") / "power1_average", "45,75\n");
+    EXPECT_EQ(track(), kNoGpu);
+    write_file(drm_hwmon("card1", "hwmon1") / "power1_input", "45750000\n");
+    std::string out = track();
+    EXPECT_EQ(out, "voltrace: source: " + path_of(drm_hwmon("card1", "hwmon1") / "power1_input") +
+                       "\n      0s   45.8W |" + bar(40) + "|\n");
 }
 
-TEST_F(Sampling, DiscoveryWithoutRootsFindsNothingAndLeavesThePathAlone) {
-    char path[512] = "unchanged";
-    EXPECT_FALSE(find_power_file(PowerRoots{"/nonexistent/a", "/nonexistent/b"}, path));
-    EXPECT_STREQ(path, "unchanged");
+TEST_F(Sampling, EnergyCounterWithoutPowerFileGivesWattsFromItsIncrease) {
+    fs::path dir = drm_hwmon("card0", "hwmon2");
+    write_file(dir / "energy2_input", "1\n");
+    write_file(dir / "power1_max", "0\n");
+    EXPECT_EQ(first_line(track()), "voltrace: source: " + path_of(dir / "energy2_input"));
+
+    write_file(dir / "energy1_input", "1000000\n");
+    auto before_base = std::chrono::steady_clock::now();
+    // Refresh only sets the baseline: the source line and no reading.
+    EXPECT_EQ(track(), "voltrace: source: " + path_of(dir / "energy1_input") + "\n");
+    EXPECT_TRUE(g_tracking);
+    auto after_base = std::chrono::steady_clock::now();
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for the counter to move
+    write_file(dir / "energy1_input", "6000000\n");  // 5 J more
+    auto before_read = std::chrono::steady_clock::now();
+    std::string out = sample();
+    double longest = seconds_since(before_base), shortest = std::chrono::duration<double>(before_read - after_base).count();
+    ASSERT_EQ(g_samples.size(), 1u) << out;
+    EXPECT_GE(g_samples[0].watts, 5.0 / longest - 1e-9);
+    EXPECT_LE(g_samples[0].watts, 5.0 / shortest + 1e-9);
+
+    // A counter that went back sets a new baseline: no reading, the source stays.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    write_file(dir / "energy1_input", "10\n");
+    EXPECT_EQ(sample(), "");
+    EXPECT_TRUE(g_tracking);
+    EXPECT_EQ(g_samples.size(), 1u);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    write_file(dir / "energy1_input", "1000010\n");
+    EXPECT_EQ(sample().substr(0, 8), "      1s");
+    EXPECT_GT(g_samples[1].watts, 0.0);
+
+    // With a power file in the same directory the counter is not used.
+    write_file(dir / "power1_input", "7000000\n");
+    EXPECT_EQ(first_line(track()), "voltrace: source: " + path_of(dir / "power1_input"));
 }
 
-TEST_F(Sampling, DiscoveredPathIsCutAt511Characters) {
+TEST_F(Sampling, DiscoveredPathIsCutAt511CharactersAndStillRead) {
 #if defined(_WIN32)
     GTEST_SKIP() << "Windows paths are limited to 260 characters";
 #endif
     fs::path deep = dir_.path() / std::string(150, 'a') / std::string(150, 'b') / std::string(150, 'c');
-    PowerRoots roots{(deep / "drm").generic_string(), roots_.hwmon};
+    g_power_roots.drm = (deep / "drm").generic_string();
     fs::path file = deep / "drm" / "card0" / "device" / "hwmon" / "hwmon0" / "power1_input";
     write_file(file, "1000000\n");
     ASSERT_GT(file.generic_string().size(), 511u);
-    char path[512];
-    ASSERT_TRUE(find_power_file(roots, path));
-    EXPECT_EQ(std::strlen(path), 511u);
-    EXPECT_EQ(std::string(path), file.generic_string().substr(0, 511));
+    std::string out = track();
+    EXPECT_EQ(first_line(out), "voltrace: source: " + file.generic_string().substr(0, 511));
+    EXPECT_NE(out.find("      0s    1.0W"), std::string::npos) << out;
 }
 
 TEST_F(Sampling, TextBarRule) {
@@ -115,12 +312,10 @@ TEST_F(Sampling, TextBarRule) {
 TEST_F(Sampling, PowerFileSourceReadsMicrowatts) {
     fs::path file = drm_hwmon("card0", "hwmon1") / "power1_average";
     write_file(file, "15000000\n");
-    std::string out = apptest::stdout_of(do_track);
-    EXPECT_EQ(out, "voltrace: source: " + file.generic_string() + "\n      0s   15.0W |" + bar(40) + "|\n");
+    EXPECT_EQ(track(), "voltrace: source: " + path_of(file) + "\n      0s   15.0W |" + bar(40) + "|\n");
     EXPECT_TRUE(g_tracking);
     EXPECT_TRUE(g_have_gpu);
-    EXPECT_FALSE(g_have_nv);
-    EXPECT_STREQ(g_sensor, file.generic_string().c_str());
+    EXPECT_EQ(g_status_label->text, "voltrace: source: " + path_of(file));
     ASSERT_EQ(g_samples.size(), 1u);
     EXPECT_DOUBLE_EQ(g_samples[0].watts, 15.0);
     EXPECT_DOUBLE_EQ(g_mx, 15.0);
@@ -130,81 +325,171 @@ TEST_F(Sampling, NvidiaSmiIsPreferredAndThePowerFileKeptAsFallback) {
     fs::path file = drm_hwmon("card0", "hwmon1") / "power1_input";
     write_file(file, "15000000\n");
     nv_.print("42.5\n");
-    std::string out = apptest::stdout_of(do_track);
-    EXPECT_EQ(out.substr(0, out.find('\n')), "voltrace: source: nvidia-smi");
-    EXPECT_TRUE(g_have_nv);
-    EXPECT_STREQ(g_sensor, file.generic_string().c_str());
+    std::string out = track();
+    EXPECT_EQ(out, "voltrace: source: nvidia-smi\n      0s   42.5W |" + bar(40) + "|\n");
     EXPECT_DOUBLE_EQ(g_w_last, 42.5);
+    nv_.remove();  // nvidia-smi gone: the file answers, for good
+    EXPECT_EQ(sample().substr(0, 17), "      1s   15.0W ");
+    nv_.print("42.5\n");
+    EXPECT_EQ(sample().substr(0, 17), "      2s   15.0W ");
+    EXPECT_EQ(nv_.runs().size(), 3u);
+    // The summary names the source the readings come from now.
+    EXPECT_EQ(g_summary_label->text.rfind("voltrace: " + path_of(file).substr(0, 80) + ":", 0), 0u)
+        << g_summary_label->text;
+}
+
+TEST_F(Sampling, NvidiaSmiProbeNeedsANumberAndStatusZero) {
+    struct Case {
+        const char* name;
+        const char* output;
+        int status;
+    };
+    const Case refused[] = {
+        {"not available", "[N/A]\n", 0},
+        {"not supported", "[Not Supported]\n", 0},
+        {"trailing garbage", "45.0abc\n", 0},
+        {"driver error after a number", "45.0\n", 9},
+        {"error message", "NVIDIA-SMI has failed because it couldn't communicate with the driver\n", 9},
+    };
+    fs::path file = drm_hwmon("card0", "hwmon0") / "power1_input";
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path() / "drm");
+        nv_.print(c.output);
+        if (c.status) nv_.exit_status(c.status);
+        EXPECT_EQ(track(), kNoGpu);
+        write_file(file, "45000000\n");  // the power file takes over
+        EXPECT_EQ(first_line(track()), "voltrace: source: " + path_of(file));
+    }
+    nv_.print("57.25\n");
+    EXPECT_EQ(first_line(track()), "voltrace: source: nvidia-smi");
+    EXPECT_DOUBLE_EQ(g_w_last, 57.25);
+}
+
+TEST_F(Sampling, NvidiaSmiPrintingForeverWithoutANewlineIsCutShort) {
+    nv_.print_forever();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(track(), kNoGpu);
+    EXPECT_LT(seconds_since(start), 2.0);
 }
 
 TEST_F(Sampling, NvidiaSmiReadingsAndTheirFallbacks) {
     struct Case {
         const char* name;
-        const char* output;  // nullptr: prints nothing
+        const char* output;  // nullptr: prints nothing and fails
+        int status;
         bool sensor;
         double watts;  // < 0: the source is lost
         bool still_nv;
     };
     const Case cases[] = {
-        {"number", "57.25\n", false, 57.25, true},
-        {"not available", "[N/A]\n", false, 0.0, true},
-        {"negative, file fallback", "-3.0\n", true, 15.0, true},
-        {"negative, no file", "-3.0\n", false, -1, true},
-        {"infinite, file fallback", "inf\n", true, 15.0, true},
-        {"not a number, no file", "nan\n", false, -1, true},
-        {"silent, file takes over", nullptr, true, 15.0, false},
-        {"silent, no file", nullptr, false, -1, false},
+        {"number", "57.25\n", 0, false, 57.25, true},
+        {"not available, file fallback", "[N/A]\n", 0, true, 15.0, true},
+        {"not available, no file", "[N/A]\n", 0, false, -1, true},
+        {"not supported, no file", "[Not Supported]\n", 0, false, -1, true},
+        {"trailing garbage, file fallback", "45.0abc\n", 0, true, 15.0, true},
+        {"error status after a number", "45.0\n", 9, false, -1, true},
+        {"negative, file fallback", "-3.0\n", 0, true, 15.0, true},
+        {"silent, file takes over", nullptr, 0, true, 15.0, false},
+        {"silent, no file", nullptr, 0, false, -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        apptest::reset_app_state();
-        g_power_roots = roots_;
         fs::remove_all(dir_.path() / "drm");
         if (c.sensor) write_file(drm_hwmon("card0", "hwmon0") / "power1_input", "15000000\n");
         nv_.print("1\n");
-        apptest::stdout_of(do_track);
-        ASSERT_TRUE(g_have_nv);
+        ASSERT_EQ(first_line(track()), "voltrace: source: nvidia-smi");
         if (c.output) nv_.print(c.output); else nv_.remove();
+        if (c.status) nv_.exit_status(c.status);
 
-        std::string out = apptest::stdout_of(tick);
-        EXPECT_EQ(g_have_nv, c.still_nv);
+        std::string out = sample();
         if (c.watts < 0) {
-            EXPECT_EQ(out, "voltrace: lost GPU power source\n");
+            EXPECT_EQ(out, kLost);
             EXPECT_FALSE(g_tracking);
             EXPECT_EQ(g_samples.size(), 1u);
         } else {
-            ASSERT_EQ(g_samples.size(), 2u);
+            ASSERT_EQ(g_samples.size(), 2u) << out;
             EXPECT_DOUBLE_EQ(g_samples[1].watts, c.watts);
             EXPECT_EQ(out.substr(0, 8), "      1s");
+            // Whether nvidia-smi is asked again at the next reading.
+            std::size_t runs = nv_.runs().size();
+            sample();
+            EXPECT_EQ(nv_.runs().size() > runs, c.still_nv);
         }
     }
 }
 
-TEST_F(Sampling, NonFinitePowerFileReadingLosesTheSource) {
-    fs::path file = hwmon("hwmon0") / "power1_input";
-    write_file(file, "20000000\n");
-    apptest::stdout_of(do_track);
-    write_file(file, "inf\n");
-    EXPECT_EQ(apptest::stdout_of(tick), "voltrace: lost GPU power source\n");
-    EXPECT_DOUBLE_EQ(g_mx, 20.0);
-    EXPECT_DOUBLE_EQ(g_w_mx, 20.0);
+TEST_F(Sampling, HungNvidiaSmiIsKilledAfterThreeSecondsAndTheSourceLost) {
+    nv_.print("50.0\n");
+    ASSERT_EQ(first_line(track()), "voltrace: source: nvidia-smi");
+    nv_.sleep(30);
+    auto start = std::chrono::steady_clock::now();
+    std::string out = apptest::stdout_of(tick);
+    EXPECT_EQ(out, "");  // tick does not wait for the child
+    EXPECT_TRUE(power_work_pending());
+    EXPECT_LT(seconds_since(start), 0.5);
+    out = apptest::stdout_of([] { apptest::finish_power_work(10); });
+    double took = seconds_since(start);
+    EXPECT_EQ(out, kLost);
+    EXPECT_GE(took, 2.9);
+    EXPECT_LT(took, 5.0);
+#if !defined(_WIN32)
+    long pid = nv_.runs().back();
+    EXPECT_EQ(kill(static_cast<pid_t>(pid), 0), -1) << "child " << pid << " left behind";
+#endif
+}
+
+TEST_F(Sampling, RefreshAbandonsAPendingReadingAndEndsItsChild) {
+    nv_.print("50.0\n");
+    ASSERT_EQ(first_line(track()), "voltrace: source: nvidia-smi");
+    nv_.sleep(30);
+    apptest::stdout_of(tick);
+    ASSERT_TRUE(power_work_pending());
+    ASSERT_TRUE(nv_.wait_for_runs(2));
+    nv_.print("60.0\n");
+    auto start = std::chrono::steady_clock::now();
+    std::string out = track();
+    EXPECT_LT(seconds_since(start), 2.0);
+    EXPECT_EQ(out, "voltrace: source: nvidia-smi\n      0s   60.0W |" + bar(40) + "|\n");
+#if !defined(_WIN32)
+    long hung = nv_.runs()[1];
+    EXPECT_EQ(kill(static_cast<pid_t>(hung), 0), -1) << "child " << hung << " left behind";
+#endif
+}
+
+TEST_F(Sampling, StopAndExampleDataEndAPendingProbe) {
+    nv_.sleep(30);
+    for (void (*action)() : {do_stop, do_mock}) {
+        std::size_t runs = nv_.runs().size();
+        apptest::stdout_of(do_track);
+        ASSERT_TRUE(power_work_pending());
+        ASSERT_TRUE(nv_.wait_for_runs(runs + 1));  // the child is under way
+        apptest::stdout_of(action);
+        EXPECT_FALSE(power_work_pending());
+        EXPECT_FALSE(g_tracking);
+        EXPECT_EQ(sample(), "");  // nothing left to answer later
+#if !defined(_WIN32)
+        long pid = nv_.runs().back();
+        EXPECT_EQ(kill(static_cast<pid_t>(pid), 0), -1) << "child " << pid << " left behind";
+#endif
+    }
 }
 
 TEST_F(Sampling, ConsoleLineShowsIndexWattsAndBarAgainstTheLargestReading) {
     fs::path file = hwmon("hwmon0") / "power1_input";
     write_file(file, "90000000\n");
-    apptest::stdout_of(do_track);
+    track();
     write_file(file, "10000000\n");
-    apptest::stdout_of(tick);
+    sample();
     write_file(file, "45000000\n");
-    EXPECT_EQ(apptest::stdout_of(tick), "      2s   45.0W |" + bar(20) + "|\n");
+    EXPECT_EQ(sample(), "      2s   45.0W |" + bar(20) + "|\n");
     EXPECT_DOUBLE_EQ(g_w_mn, 10.0);
     EXPECT_DOUBLE_EQ(g_w_mx, 90.0);
 }
 
 TEST_F(Sampling, ReadingsBelowOneWattKeepTheBarScaleAtOne) {
     write_file(hwmon("hwmon0") / "power1_input", "500000\n");
-    std::string out = apptest::stdout_of(do_track);
+    std::string out = track();
     EXPECT_NE(out.find("      0s    0.5W |" + bar(20) + "|\n"), std::string::npos) << out;
     EXPECT_DOUBLE_EQ(g_mx, 1.0);
 }
@@ -212,13 +497,13 @@ TEST_F(Sampling, ReadingsBelowOneWattKeepTheBarScaleAtOne) {
 TEST_F(Sampling, The121stReadingDropsTheOldestButNotItsStatistics) {
     fs::path file = hwmon("hwmon0") / "power1_input";
     write_file(file, "500000000\n");
-    apptest::stdout_of(do_track);
+    track();
     write_file(file, "10000000\n");
-    for (int i = 1; i < 120; ++i) apptest::stdout_of(tick);
+    for (int i = 1; i < 120; ++i) sample();
     ASSERT_EQ(g_samples.size(), 120u);
     EXPECT_DOUBLE_EQ(g_samples.front().watts, 500.0);
 
-    std::string out = apptest::stdout_of(tick);
+    std::string out = sample();
     EXPECT_EQ(out.substr(0, 8), "    119s");
     ASSERT_EQ(g_samples.size(), 120u);
     EXPECT_DOUBLE_EQ(g_samples.front().watts, 10.0);
@@ -230,17 +515,17 @@ TEST_F(Sampling, The121stReadingDropsTheOldestButNotItsStatistics) {
 TEST_F(Sampling, LostSourceStopsSamplingUntilRefresh) {
     fs::path file = hwmon("hwmon0") / "power1_input";
     write_file(file, "20000000\n");
-    apptest::stdout_of(do_track);
-    fs::remove(file);
-    EXPECT_EQ(apptest::stdout_of(tick), "voltrace: lost GPU power source\n");
+    track();
+    write_file(file, "[N/A]\n");
+    EXPECT_EQ(sample(), kLost);
     EXPECT_FALSE(g_tracking);
-    EXPECT_EQ(apptest::stdout_of(tick), "");
+    EXPECT_EQ(sample(), "");
     EXPECT_EQ(apptest::stdout_of(do_stop), "");  // already stopped
     EXPECT_EQ(g_samples.size(), 1u);
     EXPECT_DOUBLE_EQ(g_w_last, 20.0);
 
     write_file(file, "30000000\n");
-    std::string out = apptest::stdout_of(do_track);
+    std::string out = track();
     EXPECT_NE(out.find("      0s   30.0W"), std::string::npos) << out;
     EXPECT_TRUE(g_tracking);
     EXPECT_EQ(g_samples.size(), 1u);
@@ -250,14 +535,172 @@ TEST_F(Sampling, NoSourceReportsAndKeepsTheStatistics) {
     g_w_mx = 77;
     g_mx = 77;
     g_samples = {{1.0}, {2.0}};
-    EXPECT_EQ(apptest::stdout_of(do_track),
-              "voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)\n");
+    EXPECT_EQ(track(), kNoGpu);
     EXPECT_FALSE(g_tracking);
     EXPECT_FALSE(g_have_gpu);
     EXPECT_TRUE(g_samples.empty());
     EXPECT_DOUBLE_EQ(g_w_mx, 77.0);
     EXPECT_DOUBLE_EQ(g_mx, 77.0);
-    EXPECT_EQ(apptest::stdout_of(tick), "");
+    EXPECT_EQ(sample(), "");
+}
+
+#if !defined(_WIN32)
+// The power file's access time moves only when something reads it: with
+// relatime, an access time older than the change time is updated by a read.
+void age_access_time(const fs::path& file) {
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    timespec times[2] = {{st.st_mtim.tv_sec - 3600, 0}, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+bool was_read(const fs::path& file) {
+    struct stat st {};
+    return stat(file.c_str(), &st) == 0 && st.st_atim.tv_sec >= st.st_mtim.tv_sec;
+}
+#endif
+
+TEST_F(Sampling, SleepingCardIsNotReadUntilItWakes) {
+    fs::path file = drm_hwmon("card0", "hwmon0") / "power1_input";
+    write_file(file, "30000000\n");
+    runtime_status(card("card0") / "device", "suspended");
+#if !defined(_WIN32)
+    age_access_time(file);
+#endif
+    EXPECT_EQ(track(), std::string(kAsleep) + "\n");
+    EXPECT_EQ(g_status_label->text, kAsleep);
+    EXPECT_EQ(sample(), "");  // each tick looks at the state only
+    runtime_status(card("card0") / "device", "suspending");
+    EXPECT_EQ(sample(), "");
+#if !defined(_WIN32)
+    EXPECT_FALSE(was_read(file));
+#endif
+    runtime_status(card("card0") / "device", "active");
+    EXPECT_EQ(sample(), "voltrace: source: " + path_of(file) + "\n      0s   30.0W |" + bar(40) + "|\n");
+
+    // While sampling: asleep is no sample and no lost source, said once.
+    runtime_status(card("card0") / "device", "suspended");
+    EXPECT_EQ(sample(), std::string(kAsleep) + "\n");
+    EXPECT_EQ(sample(), "");
+    EXPECT_EQ(g_status_label->text, kAsleep);
+    EXPECT_TRUE(g_tracking);
+    EXPECT_EQ(g_samples.size(), 1u);
+    runtime_status(card("card0") / "device", "resuming");
+    EXPECT_EQ(sample(), "      1s   30.0W |" + bar(40) + "|\n");
+    EXPECT_EQ(g_status_label->text, "voltrace: source: " + path_of(file));
+}
+
+TEST_F(Sampling, AnAwakeCardIsUsedWhileAnotherSleeps) {
+    write_file(drm_hwmon("card0", "hwmon0") / "power1_input", "30000000\n");
+    runtime_status(card("card0") / "device", "suspended");
+    write_file(hwmon("hwmon5") / "power1_input", "12000000\n");
+    runtime_status(hwmon("hwmon5") / "device", "active");
+    EXPECT_EQ(first_line(track()), "voltrace: source: " + path_of(hwmon("hwmon5") / "power1_input"));
+    runtime_status(hwmon("hwmon5") / "device", "suspended");
+    EXPECT_EQ(sample(), std::string(kAsleep) + "\n");
+}
+
+TEST_F(Sampling, SleepingNvidiaGpuIsNotAskedThroughNvidiaSmi) {
+    nv_.print("50.0\n");
+    fs::path gpu = nvidia_pci("suspended");
+    EXPECT_EQ(track(), std::string(kAsleep) + "\n");
+    EXPECT_TRUE(nv_.runs().empty());
+    runtime_status(gpu, "active");
+    EXPECT_EQ(first_line(sample()), "voltrace: source: nvidia-smi");
+    runtime_status(gpu, "suspended");
+    std::size_t runs = nv_.runs().size();
+    EXPECT_EQ(sample(), std::string(kAsleep) + "\n");
+    EXPECT_EQ(nv_.runs().size(), runs);
+}
+
+// The stand-in NVML library that the tests build, told what to answer
+// through its environment variables and logging every call.
+class Nvml : public Sampling {
+protected:
+    void SetUp() override {
+        Sampling::SetUp();
+        g_power_roots.nvml = {(dir_.path() / "missing.so").generic_string(), NVML_STANDIN_LIB};
+        log_ = (dir_.path() / "nvml.log").string();
+        set_env("NVML_STANDIN_LOG", log_.c_str());
+        set_env("NVML_STANDIN_NAME", "NVIDIA GeForce RTX 4090");
+        set_env("NVML_STANDIN_POWER_MW", "287450");
+    }
+    void TearDown() override {
+        Sampling::TearDown();
+        for (const char* v : {"NVML_STANDIN_LOG", "NVML_STANDIN_NAME", "NVML_STANDIN_POWER_MW",
+                              "NVML_STANDIN_POWER_RC", "NVML_STANDIN_INIT", "NVML_STANDIN_COUNT"})
+            set_env(v, nullptr);
+    }
+    // The calls logged since the last look.
+    std::string calls() {
+        std::ifstream in(log_);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string fresh = all.substr(std::min(seen_, all.size()));
+        seen_ = all.size();
+        return fresh;
+    }
+    std::string log_;
+    std::size_t seen_ = 0;
+};
+
+TEST_F(Nvml, PreferredOverNvidiaSmiWithItsNameAndMilliwatts) {
+    nv_.print("50.0\n");
+    EXPECT_EQ(track(), "voltrace: source: NVML (NVIDIA GeForce RTX 4090)\n      0s  287.4W |" + bar(40) + "|\n");
+    EXPECT_EQ(g_status_label->text, "voltrace: source: NVML (NVIDIA GeForce RTX 4090)");
+    set_env("NVML_STANDIN_POWER_MW", "143725");
+    EXPECT_EQ(sample(), "      1s  143.7W |" + bar(20) + "|\n");
+    EXPECT_TRUE(nv_.runs().empty());
+    EXPECT_EQ(calls(),
+              "nvmlInit_v2\nnvmlDeviceGetCount_v2\nnvmlDeviceGetHandleByIndex_v2\nnvmlDeviceGetName\n"
+              "nvmlDeviceGetPciInfo_v3\nnvmlDeviceGetPowerUsage\nnvmlDeviceGetPowerUsage\n"
+              "nvmlDeviceGetPowerUsage\n");
+    release_power_sources();
+    EXPECT_EQ(calls(), "nvmlShutdown\n");
+
+    // A failed power query while sampling is no reading: the source is lost.
+    track();
+    set_env("NVML_STANDIN_POWER_RC", "3");
+    EXPECT_EQ(sample(), kLost);
+}
+
+TEST_F(Nvml, NotASourceWhenItCannotAnswer) {
+    struct Case {
+        const char* name;
+        const char* variable;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"power query not supported", "NVML_STANDIN_POWER_RC", "3"},
+        {"driver not loaded", "NVML_STANDIN_INIT", "9"},
+        {"no device", "NVML_STANDIN_COUNT", "0"},
+        {"more than a board can draw", "NVML_STANDIN_POWER_MW", "20000000"},
+    };
+    nv_.print("50.0\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_env(c.variable, c.value);
+        EXPECT_EQ(first_line(track()), "voltrace: source: nvidia-smi");
+        set_env(c.variable, nullptr);
+    }
+    EXPECT_EQ(first_line(track()), "voltrace: source: NVML (NVIDIA GeForce RTX 4090)");
+}
+
+TEST_F(Nvml, SuspendedDeviceIsNeitherInitialisedNorQueried) {
+    fs::path gpu = nvidia_pci("suspended");
+    EXPECT_EQ(track(), std::string(kAsleep) + "\n");
+    EXPECT_EQ(calls(), "");
+    EXPECT_TRUE(nv_.runs().empty());
+    runtime_status(gpu, "active");
+    EXPECT_EQ(first_line(sample()), "voltrace: source: NVML (NVIDIA GeForce RTX 4090)");
+    calls();
+
+    // Device 0's bus id names its sysfs device: only its state is looked at.
+    runtime_status(gpu, "suspended");
+    EXPECT_EQ(sample(), std::string(kAsleep) + "\n");
+    EXPECT_EQ(sample(), "");
+    EXPECT_EQ(calls(), "");
+    runtime_status(gpu, "active");
+    EXPECT_EQ(sample().substr(0, 8), "      1s");
+    EXPECT_EQ(calls(), "nvmlDeviceGetPowerUsage\n");
 }
 
 }  // namespace

@@ -19,22 +19,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A source that only has a name, for the summary line.
+struct NamedSource : PowerSource {
+    explicit NamedSource(std::string n) : text(std::move(n)) {}
+    std::string name() const override { return text; }
+    bool asleep() const override { return false; }
+    Reading read() override { return Reading{}; }
+    std::string text;
+};
+
+void use_source(const std::string& name) { g_power.source = std::make_unique<NamedSource>(name); }
+
 class Views : public ::testing::Test {
 protected:
     void SetUp() override {
         apptest::reset_app_state();
         apptest::create_offscreen_widgets();
-        g_power_roots = PowerRoots{(dir_.path() / "drm").generic_string(),
-                                   (dir_.path() / "hwmon").generic_string()};
+        g_power_roots = apptest::scratch_roots(dir_);
     }
     void TearDown() override { apptest::reset_app_state(); }
 
     // Live samples from a power file with the given path.
     void live(const std::vector<double>& watts, const char* sensor = "/sys/x/power1_input") {
         g_have_gpu = true;
-        g_have_nv = false;
         g_tracking = true;
-        std::snprintf(g_sensor, sizeof g_sensor, "%s", sensor);
+        use_source(sensor);
         g_samples.clear();
         for (double w : watts) g_samples.push_back(Sample{w});
         g_w_mn = watts.empty() ? 0 : *std::min_element(watts.begin(), watts.end());
@@ -73,7 +82,7 @@ TEST_F(Views, SummaryLineTrendAndSource) {
     };
     for (const Case& c : cases) {
         live(c.watts);
-        g_have_nv = c.nv;
+        if (c.nv) use_source("nvidia-smi");
         g_summary_label->sel_start = 2;
         g_summary_label->sel_end = 5;
         refresh_view(g_mx);
@@ -175,8 +184,9 @@ TEST_F(Views, ExampleTraceValuesConsoleAndSummary) {
 }
 
 TEST_F(Views, ExampleDataDuringLiveSamplingStopsItAndRefreshRestarts) {
+    apptest::write_file(dir_.path() / "hwmon" / "hwmon0" / "name", "amdgpu\n");
     apptest::write_file(dir_.path() / "hwmon" / "hwmon0" / "power1_input", "25000000\n");
-    apptest::stdout_of(do_track);
+    apptest::track();
     ASSERT_TRUE(g_tracking);
     apptest::stdout_of(do_mock);
     EXPECT_FALSE(g_tracking);
@@ -184,7 +194,7 @@ TEST_F(Views, ExampleDataDuringLiveSamplingStopsItAndRefreshRestarts) {
     EXPECT_EQ(g_samples.size(), 12u);
     EXPECT_EQ(g_summary_label->text.substr(0, 8), "example:");
 
-    apptest::stdout_of(do_track);
+    apptest::track();
     EXPECT_TRUE(g_tracking);
     EXPECT_TRUE(g_have_gpu);
     ASSERT_EQ(g_samples.size(), 1u);
@@ -197,7 +207,7 @@ TEST_F(Views, ExampleDataDuringLiveSamplingStopsItAndRefreshRestarts) {
 }
 
 TEST_F(Views, NoSourceLeavesTheHintInTheSummary) {
-    apptest::stdout_of(do_track);
+    apptest::track();
     EXPECT_EQ(g_status_label->text, "voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)");
     EXPECT_EQ(g_summary_label->text, "(no GPU -- use Show example data for a synthetic trace)");
     EXPECT_TRUE(g_graph->series.size() == 1 && g_graph->series[0].values.empty());

@@ -1,10 +1,11 @@
 # Shared by the voltrace.exe program tests: run the Windows binary under the
 # CTest Wine session, read its console, drive it with xdotool and read its
 # window back from the X server that Wine draws on.
-#   source lib.sh SESSION_DIR VOLTRACE_EXE WINDOW_PROBE_EXE FAKE_SMI_EXE
+#   source lib.sh SESSION_DIR VOLTRACE_EXE WINDOW_PROBE_EXE FAKE_SMI_EXE NVML_STANDIN_DLL
 set -u
 vt_kit=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)  # the test kit
 vt_session=$(realpath "$1") vt_exe=$(realpath "$2") vt_probe=$(realpath "$3") vt_smi=$(realpath "$4")
+vt_nvml=$(realpath "$5")
 source "$vt_kit/../../cmake/wine-env.sh" "$vt_session"
 export DISPLAY="$(cat "$vt_session/display" 2>/dev/null)"
 [ -n "$DISPLAY" ] || { echo "no wine session in $vt_session (run the wine_session fixture)"; exit 1; }

@@ -1,0 +1,57 @@
+#include "app/power/discovery.hpp"
+
+#include <algorithm>
+
+#include "app/power/attribute_file.hpp"
+#include "app/power/directory.hpp"
+#include "app/power/hwmon_source.hpp"
+#include "app/power/nvml_source.hpp"
+#include "app/power/shared_library.hpp"
+#include "app/power/smi_source.hpp"
+
+namespace {
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// "card0", "card10": DRM connectors (card0-DP-1) and render nodes are not cards.
+bool is_card(const std::string& name) {
+    return name.size() > 4 && starts_with(name, "card") &&
+           std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void add_hwmon_dirs(const std::string& dir, const std::string& device,
+                    std::vector<std::unique_ptr<PowerSource>>& files) {
+    for (const std::string& entry : directory_entries(dir))
+        if (starts_with(entry, "hwmon")) files.push_back(hwmon_source(dir + "/" + entry, device));
+}
+
+}  // namespace
+
+bool gpu_hwmon_name(const std::string& name) {
+    static const char* const kGpuDrivers[] = {"amdgpu", "radeon", "nouveau", "i915", "xe"};
+    std::string trimmed = name;
+    trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
+    trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
+    return std::any_of(std::begin(kGpuDrivers), std::end(kGpuDrivers),
+                       [&](const char* driver) { return trimmed == driver; });
+}
+
+PowerCandidates power_candidates(const PowerRoots& roots) {
+    PowerCandidates c;
+    c.nvml = nvml_source(roots.nvml.empty() ? nvml_library_names() : roots.nvml, roots.pci);
+    c.nvidia_smi = nvidia_smi_source(roots.pci);
+    // A DRM card is a GPU; its hwmon directories sit under <card>/device/hwmon.
+    for (const std::string& card : directory_entries(roots.drm)) {
+        if (!is_card(card)) continue;
+        std::string device = roots.drm + "/" + card + "/device";
+        add_hwmon_dirs(device + "/hwmon", device, c.files);
+    }
+    // The hwmon class lists hwmon directories themselves, of every driver.
+    for (const std::string& entry : directory_entries(roots.hwmon)) {
+        std::string dir = roots.hwmon + "/" + entry;
+        std::string name;
+        if (starts_with(entry, "hwmon") && read_attribute_line(dir + "/name", name) && gpu_hwmon_name(name))
+            c.files.push_back(hwmon_source(dir, dir + "/device"));
+    }
+    return c;
+}

@@ -1,0 +1,106 @@
+#include "app/power/hwmon_source.hpp"
+
+#include <chrono>
+
+#include "app/power/attribute_file.hpp"
+#include "app/power/numbers.hpp"
+#include "app/power/runtime_pm.hpp"
+
+namespace {
+
+double monotonic_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class HwmonSource : public PowerSource {
+public:
+    HwmonSource(std::string dir, std::string device) : dir_(std::move(dir)), device_(std::move(device)) {}
+
+    std::string name() const override {
+        // The status line has room for 511 characters of path, as it always had.
+        return file_.substr(0, 511);
+    }
+    bool asleep() const override { return device_asleep(device_); }
+
+    Reading read() override {
+        if (file_.empty()) return choose_file();
+        return energy_ ? read_energy() : read_power(file_);
+    }
+
+private:
+    Reading read_power(const std::string& path) {
+        std::string line;
+        double watts = 0;
+        if (!read_attribute_line(path, line) || !watts_from_microwatts_text(line, watts)) return Reading{};
+        return Reading{Outcome::reading, watts};
+    }
+
+    Reading read_energy() {
+        std::string line;
+        std::uint64_t uj = 0;
+        if (!read_attribute_line(file_, line) || !parse_counter(line, uj)) return Reading{};
+        double now = monotonic_seconds();
+        double watts = 0;
+        if (!have_base_) {
+            set_baseline(uj, now);
+            return Reading{Outcome::baseline};
+        }
+        if (now - base_s_ < kMinEnergyIntervalSeconds && uj >= base_uj_) return Reading{Outcome::baseline};
+        bool ok = energy_watts(base_uj_, base_s_, uj, now, watts);
+        set_baseline(uj, now);
+        return ok ? Reading{Outcome::reading, watts} : Reading{Outcome::baseline};
+    }
+
+    void set_baseline(std::uint64_t uj, double s) {
+        base_uj_ = uj;
+        base_s_ = s;
+        have_base_ = true;
+    }
+
+    Reading choose_file() {
+        for (const char* power : {"power1_average", "power1_input"}) {
+            Reading r = read_power(dir_ + "/" + power);
+            if (r.outcome == Outcome::reading) {
+                file_ = dir_ + "/" + power;
+                return r;
+            }
+        }
+        // i915 and xe discrete GPUs count energy instead of reporting power.
+        // The probe only checks the counter: the first read of sampling sets
+        // the baseline, so the reading right after Refresh spans no time.
+        for (const char* energy : {"energy1_input", "energy2_input"}) {
+            std::string line;
+            std::uint64_t uj = 0;
+            if (read_attribute_line(dir_ + "/" + energy, line) && parse_counter(line, uj)) {
+                file_ = dir_ + "/" + energy;
+                energy_ = true;
+                return Reading{Outcome::baseline};
+            }
+        }
+        return Reading{};
+    }
+
+    std::string dir_;
+    std::string device_;
+    std::string file_;  // the chosen file; empty until the first read found one
+    bool energy_ = false;
+    bool have_base_ = false;
+    std::uint64_t base_uj_ = 0;  // microjoules at the baseline
+    double base_s_ = 0;          // monotonic seconds at the baseline
+};
+
+}  // namespace
+
+bool energy_watts(std::uint64_t before_uj, double before_s, std::uint64_t now_uj, double now_s,
+                  double& watts) {
+    double seconds = now_s - before_s;
+    if (now_uj < before_uj || !(seconds >= kMinEnergyIntervalSeconds)) return false;
+    double w = static_cast<double>(now_uj - before_uj) / 1000000.0 / seconds;
+    if (w > kMaxWatts) return false;
+    watts = w;
+    return true;
+}
+
+std::unique_ptr<PowerSource> hwmon_source(const std::string& hwmon_dir, const std::string& device_dir) {
+    return std::make_unique<HwmonSource>(hwmon_dir, device_dir);
+}

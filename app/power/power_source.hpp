@@ -1,0 +1,40 @@
+// One GPU's power draw, whatever reads it: the interface every backend
+// (NVML, nvidia-smi, a hwmon power or energy file) gives sampling.
+#pragma once
+
+#include <string>
+
+// What one attempt to read gave.
+enum class Outcome {
+    reading,   // watts holds a reading
+    none,      // no reading this time; another source may answer
+    gone,      // no reading, and none to expect from this source until the next discovery
+    baseline,  // a counter took a new starting point: no reading, the source stays
+    pending,   // underway: ask poll() later
+};
+
+struct Reading {
+    Outcome outcome = Outcome::none;
+    double watts = 0;  // only with Outcome::reading; 0..kMaxWatts
+};
+
+class PowerSource {
+public:
+    virtual ~PowerSource() = default;
+    // The text after "voltrace: source: ".
+    virtual std::string name() const = 0;
+    // The GPU's runtime power state, read without touching the GPU.
+    virtual bool asleep() const = 0;
+    // Starts one reading; the first one is also discovery's probe.
+    virtual Reading read() = 0;
+    // The result of a pending reading once it is in, Outcome::pending before;
+    // never blocks.
+    virtual Reading poll() { return Reading{}; }
+    // Abandons a pending reading.
+    virtual void cancel() {}
+};
+
+// The source answered: a reading, or a counter that took its baseline.
+inline bool source_answered(const Reading& r) {
+    return r.outcome == Outcome::reading || r.outcome == Outcome::baseline;
+}

@@ -1,0 +1,127 @@
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "app/power/spawn.hpp"
+
+extern char** environ;
+
+namespace {
+
+// Children that SIGKILL did not end at once (a wedged driver can hold one in
+// the kernel); collected at the next start instead of blocking the window.
+std::vector<pid_t>& unreaped() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+// Children started and not yet collected, for kill_running_children.
+std::mutex& running_mu() {
+    static std::mutex mu;
+    return mu;
+}
+std::vector<pid_t>& running() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+void forget_running(pid_t pid) {
+    std::lock_guard<std::mutex> lock(running_mu());
+    std::erase(running(), pid);
+}
+
+void collect_unreaped() {
+    std::erase_if(unreaped(), [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+}  // namespace
+
+bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
+    collect_unreaped();
+    if (argv.empty()) return false;
+    int fds[2];
+    // Close-on-exec: only the dup2 onto 1 below reaches the child.
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return false;
+    }
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    {
+        std::lock_guard<std::mutex> lock(running_mu());
+        running().push_back(pid);
+    }
+    child.pid = pid;
+    child.pipe = fds[0];
+    return true;
+}
+
+long read_available(SpawnedChild& child, char* buf, unsigned long size) {
+    if (child.pipe < 0) return 0;
+    ssize_t n = read(static_cast<int>(child.pipe), buf, size);
+    if (n >= 0) return static_cast<long>(n);
+    return errno == EAGAIN || errno == EINTR ? -1 : 0;
+}
+
+bool child_ended(SpawnedChild& child, int& status) {
+    if (child.pid <= 0) return true;
+    int st = 0;
+    pid_t r = waitpid(static_cast<pid_t>(child.pid), &st, WNOHANG);
+    if (r == 0) return false;
+    status = (r > 0 && WIFEXITED(st)) ? WEXITSTATUS(st) : -1;
+    forget_running(static_cast<pid_t>(child.pid));
+    child.pid = -1;
+    return true;
+}
+
+void end_child(SpawnedChild& child) {
+    if (child.pid > 0) {
+        pid_t pid = static_cast<pid_t>(child.pid);
+        kill(pid, SIGKILL);
+        bool reaped = false;
+        // A killed child is normally gone within a few milliseconds.
+        for (int i = 0; i < 100 && !reaped; ++i) {
+            reaped = waitpid(pid, nullptr, WNOHANG) != 0;
+            if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!reaped) unreaped().push_back(pid);
+        forget_running(pid);
+        child.pid = -1;
+    }
+    if (child.pipe >= 0) close(static_cast<int>(child.pipe));
+    child.pipe = -1;
+}
+
+void kill_running_children() {
+    std::lock_guard<std::mutex> lock(running_mu());
+    for (pid_t pid : running()) kill(pid, SIGKILL);
+}
