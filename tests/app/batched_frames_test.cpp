@@ -14,6 +14,7 @@
 #include "app/event_loop.hpp"
 #include "app/frame.hpp"
 #include "app/input.hpp"
+#include "app/power/smi_source.hpp"
 #include "app/views.hpp"
 #include "mosskit/draw/card_frame.hpp"
 #include "mosskit/runtime/theme.hpp"
@@ -119,7 +120,8 @@ protected:
         const XExposeEvent& e = window_->first_expose();
         on_expose(e.x, e.y, e.width, e.height);
         for (int i = 0; i < 120; ++i) g_samples.push_back(Sample{80 + 40 * std::sin(i * 0.21)});
-        g_have_gpu = g_have_nv = true;
+        g_have_gpu = true;
+        g_power.source = nvidia_smi_source(g_power_roots.pci);  // named in the summary, never run
         g_w_mn = 40;
         g_w_mx = 120;
         g_w_last = g_samples.back().watts;
