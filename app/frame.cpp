@@ -147,14 +147,14 @@ void draw_all() {
         return;
     }
     // The frame clears around every card before drawing it (clear_shadows).
-    xf::CardFrameScope cards(g_window, attrs.width, attrs.height, frame_background());
+    xf::CardFrameScope cards(g_display, g_window, attrs.width, attrs.height, frame_background());
     draw_frame(&attrs);
 }
 
 void on_expose(int ex, int ey, int ew, int eh) {
     // Part of the window was hidden: without a compositor, card pixels read
     // back meanwhile may hold another window's, so cards are blended afresh.
-    xf::forget_finished_cards();
+    xf::forget_finished_cards(g_display);
     xf::RetainedScene& scene = xf::retained_scene();
     scene.exposed = true;
     int mode = xf::render_mode_state();

@@ -137,6 +137,18 @@ bool put_patch(const Target& t, CardPatch& patch) {
                      patch.y);
 }
 
+// A pixmap holding the patch's pixels, for putting them again; 0 if none.
+Pixmap upload_patch(Display* display, Drawable drawable, GC gc, CardPatch& patch) {
+    const Pixmap pixmap = XCreatePixmap(display, drawable, static_cast<unsigned>(patch.width),
+                                        static_cast<unsigned>(patch.height),
+                                        static_cast<unsigned>(MKXDefaultDepth(display, MKXDefaultScreen(display))));
+    if (pixmap && !put_words(display, pixmap, gc, patch.pixels, patch.width, patch.height, 0, 0)) {
+        XFreePixmap(display, pixmap);
+        return 0;
+    }
+    return pixmap;
+}
+
 // Blends the part of the card image onto the window pixels under it and
 // writes the result back; what was written is appended to patches.
 Outcome composite(const Target& t, const CachedCard& card, const Span& part,
@@ -272,11 +284,13 @@ bool draw_card(Display* display, Drawable drawable, GC gc, int x0, int y0, int x
                          frame ? frame->underlay : 0};
     if (frame) {
         note_card(finished);  // the next card may lie over this one
-        if (std::vector<CardPatch>* kept = find_finished(finished)) {
-            bool put = true;
-            for (CardPatch& patch : *kept) put = put_patch(target, patch) && put;
+        if (const std::vector<CardPatch>* kept = find_finished(finished)) {
+            for (const CardPatch& patch : *kept)
+                XCopyArea(display, patch.pixmap, drawable, kept_card_gc(), 0, 0,
+                          static_cast<unsigned>(patch.width), static_cast<unsigned>(patch.height),
+                          patch.x, patch.y);
             if (split) fill_rows(target, card, core);
-            return put;
+            return true;
         }
     }
     std::vector<CardPatch> patches;
@@ -287,7 +301,7 @@ bool draw_card(Display* display, Drawable drawable, GC gc, int x0, int y0, int x
     }
     if (outcome == Outcome::drawn) {
         if (split) fill_rows(target, card, core);
-        if (frame) keep_finished(finished, std::move(patches));
+        if (frame) keep_finished(finished, std::move(patches), upload_patch);
         return true;
     }
     if (outcome == Outcome::unputtable) return false;

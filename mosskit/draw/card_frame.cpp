@@ -22,9 +22,13 @@ struct FinishedKeyHash {
     }
 };
 
+// The kept cards of one display connection: its pixmaps and GC.
 struct FinishedStore {
     std::unordered_map<FinishedKey, std::vector<CardPatch>, FinishedKeyHash> cards;
     std::size_t pixels = 0;
+    Display* display = nullptr;
+    unsigned long last_request = 0;  // request numbers only grow on one connection
+    GC gc = nullptr;
 };
 
 FinishedStore& store() {
@@ -46,8 +50,35 @@ CardFrame*& open_card_frame() {
     return frame;
 }
 
-CardFrameScope::CardFrameScope(Drawable drawable, int width, int height, std::uint64_t background)
-    : frame_{drawable, width, height, mix_underlay(0x14650fb0739d0383ull, background)} {
+// Whether the store's pixmaps belong to this connection. A display record can
+// be freed and a new one made at the same address; its request numbers then
+// start again.
+bool store_is_of(Display* display) {
+    FinishedStore& s = store();
+    return display && s.display == display && XNextRequest(display) >= s.last_request;
+}
+
+void adopt(Display* display) {
+    FinishedStore& s = store();
+    if (store_is_of(display)) {
+        s.last_request = XNextRequest(display);
+        return;
+    }
+    // The old connection took its pixmaps and GC with it.
+    s.cards.clear();
+    s.pixels = 0;
+    s.display = display;
+    s.last_request = XNextRequest(display);
+    XGCValues values{};
+    values.graphics_exposures = False;
+    s.gc = XCreateGC(display, MKXRootWindow(display, MKXDefaultScreen(display)), GCGraphicsExposures,
+                     &values);
+}
+
+CardFrameScope::CardFrameScope(Display* display, Drawable drawable, int width, int height,
+                               std::uint64_t background)
+    : frame_{display, drawable, width, height, mix_underlay(0x14650fb0739d0383ull, background)} {
+    adopt(display);
     open_card_frame() = &frame_;
 }
 
@@ -59,7 +90,7 @@ void note_underlay(std::uint64_t value) {
 
 void note_card(const FinishedKey& key) { note_underlay(FinishedKeyHash{}(key)); }
 
-std::vector<CardPatch>* find_finished(const FinishedKey& key) {
+const std::vector<CardPatch>* find_finished(const FinishedKey& key) {
     auto& cards = store().cards;
     auto it = cards.find(key);
     if (it == cards.end()) {
@@ -70,20 +101,40 @@ std::vector<CardPatch>* find_finished(const FinishedKey& key) {
     return &it->second;
 }
 
-void keep_finished(const FinishedKey& key, std::vector<CardPatch> patches) {
+void keep_finished(const FinishedKey& key, std::vector<CardPatch> patches,
+                   Pixmap (*upload)(Display*, Drawable, GC, CardPatch&)) {
+    CardFrame* frame = open_card_frame();
     FinishedStore& s = store();
+    if (!frame || !store_is_of(frame->display) || s.cards.count(key)) return;
     std::size_t pixels = 0;
     for (const CardPatch& p : patches) pixels += p.pixels.size();
-    if (s.pixels + pixels > kFinishedPixelLimit) forget_finished_cards();
     if (pixels > kFinishedPixelLimit) return;
-    if (s.cards.emplace(key, std::move(patches)).second) s.pixels += pixels;
+    if (s.pixels + pixels > kFinishedPixelLimit) forget_finished_cards(frame->display);
+    for (CardPatch& p : patches) {
+        p.pixmap = upload(frame->display, frame->drawable, s.gc, p);
+        if (!p.pixmap) {
+            for (CardPatch& made : patches)
+                if (made.pixmap) XFreePixmap(frame->display, made.pixmap);
+            return;
+        }
+        p.pixels = {};
+    }
+    s.cards.emplace(key, std::move(patches));
+    s.pixels += pixels;
 }
+
+GC kept_card_gc() { return store().gc; }
 
 std::size_t finished_card_count() { return store().cards.size(); }
 
-void forget_finished_cards() {
-    store().cards.clear();
-    store().pixels = 0;
+void forget_finished_cards(Display* display) {
+    FinishedStore& s = store();
+    if (store_is_of(display))
+        for (const auto& [key, patches] : s.cards)
+            for (const CardPatch& p : patches)
+                if (p.pixmap) XFreePixmap(display, p.pixmap);
+    s.cards.clear();
+    s.pixels = 0;
 }
 
 int& finished_hits() {

@@ -18,6 +18,7 @@ namespace xf {
 // cards it draws on `drawable` was restored to a background described by
 // `underlay`, and the drawable is width x height pixels.
 struct CardFrame {
+    Display* display = nullptr;
     Drawable drawable = 0;
     int width = 0;  // pixels
     int height = 0;
@@ -32,7 +33,8 @@ CardFrame*& open_card_frame();
 // Opens a card frame for its own lifetime; frames do not nest.
 class CardFrameScope {
 public:
-    CardFrameScope(Drawable drawable, int width, int height, std::uint64_t background);
+    CardFrameScope(Display* display, Drawable drawable, int width, int height,
+                   std::uint64_t background);
     ~CardFrameScope();
     CardFrameScope(const CardFrameScope&) = delete;
     CardFrameScope& operator=(const CardFrameScope&) = delete;
@@ -50,13 +52,15 @@ void note_underlay(std::uint64_t value);
 std::uint64_t mix_underlay(std::uint64_t h, std::uint64_t value);
 
 // One composited rectangle of a card as it was put: (x, y) on the drawable,
-// 0x00RRGGBB words.
+// 0x00RRGGBB words. Once kept, the pixels live in a pixmap on the display,
+// so putting them again sends no pixels.
 struct CardPatch {
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels;
+    std::vector<std::uint32_t> pixels;  // emptied once kept
+    Pixmap pixmap = 0;
 };
 
 struct FinishedKey {
@@ -73,14 +77,21 @@ struct FinishedKey {
 void note_card(const FinishedKey& key);
 
 // The patches of a kept card, or null. Counts a finished hit or miss.
-std::vector<CardPatch>* find_finished(const FinishedKey& key);
+const std::vector<CardPatch>* find_finished(const FinishedKey& key);
 
-// Keeps the patches of a card just composited. The store is emptied when it
+// Keeps the patches of a card just composited, with pixmaps made by
+// upload(patch) on the open frame's display. The store is emptied when it
 // would hold more than its limit of pixels.
-void keep_finished(const FinishedKey& key, std::vector<CardPatch> patches);
+void keep_finished(const FinishedKey& key, std::vector<CardPatch> patches,
+                   Pixmap (*upload)(Display*, Drawable, GC, CardPatch&));
+
+// Copies without clip or graphics exposures, on the open frame's display.
+GC kept_card_gc();
 
 std::size_t finished_card_count();
-void forget_finished_cards();
+// Forgets every kept card; their pixmaps are freed when they belong to this
+// connection.
+void forget_finished_cards(Display* display);
 int& finished_hits();
 int& finished_misses();
 

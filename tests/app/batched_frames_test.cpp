@@ -112,10 +112,7 @@ protected:
             mk_apply_design(theme);
         else
             xf::design_ref() = xf::Design{};
-        xf::RetainedScene& scene = xf::retained_scene();
-        if (scene.pixmap) XFreePixmap(display_, scene.pixmap);
-        if (scene.gc) XFreeGC(display_, scene.gc);
-        scene = xf::RetainedScene{};
+        forget_scene();
         window_ = std::make_unique<apptest::AppWindow>(display_);
         const XExposeEvent& e = window_->first_expose();
         on_expose(e.x, e.y, e.width, e.height);
@@ -128,6 +125,13 @@ protected:
         g_mx = 120;
         refresh_view(g_mx);
         draw_all();
+    }
+
+    static void forget_scene() {
+        xf::RetainedScene& scene = xf::retained_scene();
+        if (scene.pixmap) XFreePixmap(display_, scene.pixmap);
+        if (scene.gc) XFreeGC(display_, scene.gc);
+        scene = xf::RetainedScene{};
     }
 
     void queue(const std::vector<XEvent>& events) {
@@ -210,7 +214,7 @@ TEST_F(BatchedFrames, AWarmCardFrameEqualsAColdOneInEveryThemeAndAfterAResize) {
             XResizeWindow(g_display, g_window, static_cast<unsigned>(width), static_cast<unsigned>(height));
             XSync(g_display, False);
 
-            xf::forget_finished_cards();
+            xf::forget_finished_cards(g_display);
             paint_window(0xFF0000);
             const int hits = xf::finished_hits(), misses = xf::finished_misses();
             draw_all();
@@ -249,12 +253,39 @@ TEST_F(BatchedFrames, KeptCardsFollowWhatIsDrawnUnderThem) {
         g_table->selected = 1;
         draw_all();
         const std::vector<std::uint32_t> after_move = window_pixels(kWidth, kHeight);
-        xf::forget_finished_cards();
+        xf::forget_finished_cards(g_display);
         draw_all();
         const std::vector<std::uint32_t> cold = window_pixels(kWidth, kHeight);
         ASSERT_FALSE(cold.empty());
         EXPECT_TRUE(after_move == cold) << "differences: " << first_difference(after_move, cold, kWidth);
     }
+}
+
+// Kept cards live in pixmaps of one connection; a new connection (which may
+// get the old one's address and ids) must not be handed them.
+TEST_F(BatchedFrames, KeptCardsDoNotOutliveTheirConnection) {
+    open_window(theme_named("nord"));
+    draw_all();
+    ASSERT_GT(xf::finished_card_count(), 0u);
+    window_.reset();
+    forget_scene();
+    XCloseDisplay(display_);
+#if defined(_WIN32)
+    display_ = XOpenDisplay(nullptr);
+#else
+    display_ = XOpenDisplay(xvfb_->name().c_str());
+#endif
+    ASSERT_NE(display_, nullptr);
+    open_window(theme_named("nord"));
+    paint_window(0xFF0000);
+    draw_all();
+    const std::vector<std::uint32_t> after_reconnect = window_pixels(kWidth, kHeight);
+    xf::forget_finished_cards(g_display);
+    paint_window(0xFF0000);
+    draw_all();
+    const std::vector<std::uint32_t> cold = window_pixels(kWidth, kHeight);
+    ASSERT_FALSE(cold.empty());
+    EXPECT_TRUE(after_reconnect == cold) << "differences: " << first_difference(after_reconnect, cold, kWidth);
 }
 
 }  // namespace
