@@ -7,8 +7,8 @@ namespace xf {
 
 namespace {
 
-// Room for the cards of several window sizes and themes: one 960 x 680
-// frame of the application keeps about a tenth of this.
+// Room for the cards of many window sizes and themes: one 960 x 680 frame
+// of the application keeps under 100,000 pixels.
 constexpr std::size_t kFinishedPixelLimit = std::size_t(4) << 20;  // pixels
 
 constexpr std::uint64_t kPrime = 0x100000001b3ull;

@@ -2,7 +2,8 @@
 // pixels it keeps. A card composited at the same place of a drawable of the
 // same size, over the same background and after the same earlier drawing,
 // comes out the same; so once it has been read back and blended, its pixels
-// are put again as they are, without XGetImage or XGetGeometry.
+// are kept in pixmaps on the display and copied from there, without
+// XGetImage, XGetGeometry or sending the pixels again.
 #pragma once
 
 #include <cstddef>
