@@ -73,7 +73,7 @@ GC make_copy_gc(Drawable drawable) {
     return XCreateGC(g_display, drawable, GCGraphicsExposures, &values);
 }
 
-void keep_scene(const XWindowAttributes& attrs) {
+void keep_scene_locked(const XWindowAttributes& attrs) {
     xf::RetainedScene& scene = xf::retained_scene();
     if (attrs.map_state != IsViewable) return;
     if (scene.window != g_window) {
@@ -95,6 +95,14 @@ void keep_scene(const XWindowAttributes& attrs) {
     }
     XCopyArea(g_display, g_window, scene.pixmap, scene.gc, 0, 0, scene.width, scene.height, 0, 0);
     scene.valid = true;
+}
+
+// Under the display lock, so the service thread's screenshot never sees the
+// scene half replaced.
+void keep_scene(const XWindowAttributes& attrs) {
+    XLockDisplay(g_display);
+    keep_scene_locked(attrs);
+    XUnlockDisplay(g_display);
 }
 
 // What the frame restores under its cards: the window's own background.
@@ -125,6 +133,12 @@ void draw_frame(const XWindowAttributes* attrs) {
 xf::RetainedScene& xf::retained_scene() {
     static RetainedScene scene;
     return scene;
+}
+
+MkWindowCopy retained_window_copy() {
+    const xf::RetainedScene& scene = xf::retained_scene();
+    if (!scene.valid || !scene.pixmap || scene.window != g_window) return {};
+    return MkWindowCopy{scene.pixmap, scene.width, scene.height};
 }
 
 CopyRect exposure_copy_rect(int render_mode, int ex, int ey, int ew, int eh, int width, int height) {
@@ -168,7 +182,9 @@ void on_expose(int ex, int ey, int ew, int eh) {
         return;
     }
     if (attrs.width != scene.width || attrs.height != scene.height) {
+        XLockDisplay(g_display);  // the screenshot reads valid from its own thread
         scene.valid = false;
+        XUnlockDisplay(g_display);
         draw_all();
         return;
     }

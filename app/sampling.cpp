@@ -8,6 +8,7 @@
 #include "app/frame.hpp"
 #include "app/text_bar.hpp"
 #include "app/views.hpp"
+#include "mosskit/runtime/service.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ void restart_statistics() {
 void announce(const std::string& text) {
     set_label_text(g_status_label, text);
     std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
+    mk_flush_stdout();
 }
 
 std::string source_line() {
@@ -72,7 +73,7 @@ void accept_reading(double value) {
     if (g_samples.size() > kMaxSamples) g_samples.erase(g_samples.begin());
     double newest = static_cast<double>(g_samples.size() - 1);
     std::printf("  %5.0fs %6.1fW |%s|\n", newest, value, text_bar(value, g_mx).c_str());
-    std::fflush(stdout);
+    mk_flush_stdout();
     refresh_view(g_mx);
     draw_all();
 }

@@ -9,6 +9,7 @@
 #include "app/frame.hpp"
 #include "app/sampling.hpp"
 #include "app/text_bar.hpp"
+#include "mosskit/runtime/service.hpp"
 #include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/label.hpp"
 #include "mosskit/widgets/list_view.hpp"
@@ -114,7 +115,7 @@ void do_stop() {
     std::snprintf(line, sizeof line, "voltrace: stopped after %d samples; watts min %.1f, max %.1f, last %.1f W",
                   static_cast<int>(g_samples.size()), g_w_mn, g_w_mx, g_w_last);
     std::printf("%s\n", line);
-    std::fflush(stdout);
+    mk_flush_stdout();
     set_label_text(g_summary_label, line);
     draw_all();
 }
@@ -147,7 +148,7 @@ void do_mock() {
         g_samples.push_back(Sample{w});
         std::printf("  %5.0fs %6.1fW |%s|\n", static_cast<double>(i), w, text_bar(w, 200.0).c_str());
     }
-    std::fflush(stdout);
+    mk_flush_stdout();
     refresh_view(200.0);
 
     char line[256];
