@@ -1,9 +1,12 @@
-// The application's window on a real display for the tests that read pixels.
+// The application's window on a real display for the tests that read pixels:
+// a private Xvfb on Linux, the display layer's own screen on Windows.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include "tests/support/xvfb.hpp"
+#endif
 #include "x11_win32/mkx.h"
 
 struct SStyle_Manager;
@@ -34,13 +37,17 @@ protected:
     static void TearDownTestSuite();
     void SetUp() override;
 
+#if !defined(_WIN32)
     static inline mktest::PrivateXvfb* xvfb_ = nullptr;
+#endif
     static inline Display* display_ = nullptr;
 };
 
+#if !defined(_WIN32)
 // Makes a protocol error fail the running test instead of ending the process
 // (which would leave a private server behind).
 void report_x_errors_as_failures();
+#endif
 
 // Reads the window's pixel at (x, y) as 0xRRGGBB.
 unsigned long window_pixel(Display* display, Window window, int x, int y);
