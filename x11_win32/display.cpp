@@ -99,6 +99,12 @@ int XFree(void* data) {
     return 1;
 }
 
+void MKXMarkConnection(Display* display) {
+    if (display) display->marked = true;
+}
+
+bool MKXConnectionMarked(Display* display) { return display && display->marked; }
+
 unsigned long XNextRequest(Display* display) {
     if (!display) return 0;
     return static_cast<unsigned long>(++display->request);

@@ -27,6 +27,7 @@
 struct _XDisplay : Visual {
     _XGC* default_gc = nullptr;
     int32_t request = 0;
+    bool marked = false;  // MKXMarkConnection
     std::deque<XEvent> events;
 };
 

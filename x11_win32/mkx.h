@@ -18,6 +18,7 @@ inline XImage* MKXTryGetImage(Display* d, Drawable drawable, int x, int y, unsig
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <sys/select.h>
@@ -70,6 +71,21 @@ inline void MKXKeepContents(Display* d, Window w) {
     XSetWindowAttributes attrs{};
     attrs.backing_store = Always;
     XChangeWindowAttributes(d, w, CWBackingStore, &attrs);
+}
+
+// Marks this connection, and tells whether a connection bears the mark. The
+// mark lives in the connection's own context table, which XCloseDisplay frees,
+// so a later connection never has it, even one opened at the same address.
+inline XContext mkx_connection_mark() {
+    static const XContext mark = XUniqueContext();
+    return mark;
+}
+inline void MKXMarkConnection(Display* d) {
+    XSaveContext(d, 0, mkx_connection_mark(), reinterpret_cast<XPointer>(d));
+}
+inline bool MKXConnectionMarked(Display* d) {
+    XPointer data = nullptr;
+    return XFindContext(d, 0, mkx_connection_mark(), &data) == 0 && data == reinterpret_cast<XPointer>(d);
 }
 
 // Blocks until the display has input or timeout_ms (milliseconds) pass.

@@ -27,7 +27,6 @@ struct FinishedStore {
     std::unordered_map<FinishedKey, std::vector<CardPatch>, FinishedKeyHash> cards;
     std::size_t pixels = 0;
     Display* display = nullptr;
-    unsigned long last_request = 0;  // request numbers only grow on one connection
     GC gc = nullptr;
 };
 
@@ -51,24 +50,21 @@ CardFrame*& open_card_frame() {
 }
 
 // Whether the store's pixmaps belong to this connection. A display record can
-// be freed and a new one made at the same address; its request numbers then
-// start again.
+// be freed and a new one made at the same address; only the connection the
+// store adopted bears its mark.
 bool store_is_of(Display* display) {
     FinishedStore& s = store();
-    return display && s.display == display && XNextRequest(display) >= s.last_request;
+    return display && s.display == display && MKXConnectionMarked(display);
 }
 
 void adopt(Display* display) {
     FinishedStore& s = store();
-    if (store_is_of(display)) {
-        s.last_request = XNextRequest(display);
-        return;
-    }
+    if (store_is_of(display)) return;
     // The old connection took its pixmaps and GC with it.
     s.cards.clear();
     s.pixels = 0;
     s.display = display;
-    s.last_request = XNextRequest(display);
+    MKXMarkConnection(display);
     XGCValues values{};
     values.graphics_exposures = False;
     s.gc = XCreateGC(display, MKXRootWindow(display, MKXDefaultScreen(display)), GCGraphicsExposures,
