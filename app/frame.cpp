@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_state.hpp"
+#include "app/layout.hpp"
 #include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/card.hpp"
 #include "mosskit/draw/rounded.hpp"
@@ -26,6 +27,13 @@ void draw_widgets() {
     if (g_stop_button) g_stop_button->draw();
     if (g_mock_button) g_mock_button->draw();
     if (g_summary_label) g_summary_label->draw();
+    if (g_energy_label) g_energy_label->draw();
+}
+
+// Labels paint no background: the ones whose text changes are cleared first.
+void clear_label(const WidgetRect& r) {
+    XClearArea(g_display, g_window, r.x, r.y, static_cast<unsigned>(r.width),
+               static_cast<unsigned>(r.height), False);
 }
 
 // A card blends its soft shadow and rounded corners over whatever the window
@@ -102,8 +110,9 @@ CopyRect exposure_copy_rect(int render_mode, int ex, int ey, int ew, int eh, int
 
 void draw_all() {
     if (!g_display) return;
-    XClearArea(g_display, g_window, 20, 40, 920, 26, False);
-    XClearArea(g_display, g_window, 20, 600, 920, 28, False);
+    clear_label(layout::kStatus);
+    clear_label(layout::kSummary);
+    clear_label(layout::kEnergy);
     clear_shadows();
     draw_widgets();
     XFlush(g_display);

@@ -107,6 +107,26 @@ void draw_bar_series(const Frame& f, const XGraph::Series& s) {
     }
 }
 
+void set_dashed(const XGraph& g, bool dashed) {
+    XGCValues v{};
+    v.line_style = dashed ? LineOnOffDash : LineSolid;
+    XChangeGC(g.display, g.gc, GCLineStyle, &v);
+}
+
+void draw_levels(const Frame& f) {
+    for (const XGraph::Level& level : f.g.levels) {
+        if (!(level.value >= f.lo && level.value <= f.hi)) continue;
+        int y = f.y_of(level.value);
+        f.fg(f.axis);
+        set_dashed(f.g, true);
+        f.line(f.px, y, f.px + f.pw, y);
+        set_dashed(f.g, false);
+        // Above the line where there is room, else below it.
+        int ty = y - 4 >= f.py + 12 ? y - 4 : y + 14;
+        f.text(f.px + f.pw - f.text_w(level.label) - 6, ty, level.label);
+    }
+}
+
 void draw_item_axis(const Frame& f) {
     int base = f.py + f.ph;
     f.fg(f.axis);
@@ -144,15 +164,11 @@ void draw_crosshair(const Frame& f) {
         g.hover_y > f.py + f.ph)
         return;
 
-    XGCValues dash{};
-    dash.line_style = LineOnOffDash;
-    XChangeGC(g.display, g.gc, GCLineStyle, &dash);
+    set_dashed(g, true);
     f.fg(f.axis);
     f.line(g.hover_x, f.py, g.hover_x, f.py + f.ph);
     f.line(f.px, g.hover_y, f.px + f.pw, g.hover_y);
-    XGCValues solid{};
-    solid.line_style = LineSolid;
-    XChangeGC(g.display, g.gc, GCLineStyle, &solid);
+    set_dashed(g, false);
 
     // Labels may outnumber the items (the demo labels stay after the series go).
     double k_pos = std::floor((g.hover_x - f.px) / g.item_w() + g.view_start);
@@ -213,7 +229,11 @@ void XGraph::value_range(double& lo, double& hi) const {
         hi = 1;
         return;
     }
-    double p = (hi - lo) * 0.06 + 1e-9;
+    // A flat trace (an idle GPU) would pad by almost nothing and every grid
+    // label would read the same; give it a few units either side instead.
+    double p = hi - lo < 1e-6 * std::max(1.0, std::fabs(hi))
+                   ? std::max(1.0, 0.05 * std::fabs(hi))
+                   : (hi - lo) * 0.06 + 1e-9;
     lo -= p;
     hi += p;
 }
@@ -280,6 +300,7 @@ void XGraph::draw() {
         else
             draw_bar_series(f, s);
     }
+    draw_levels(f);
     draw_item_axis(f);
     f.fg(f.axis);
     XDrawRectangle(display, window, gc, f.px, f.py, std::max(f.pw, 0), std::max(f.ph, 0));

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "app/app_state.hpp"
+#include "app/layout.hpp"
 #include "app/sampling.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
@@ -137,15 +138,12 @@ bool FakeNvidiaSmi::wait_for_runs(std::size_t n, double timeout) const {
 }
 
 void reset_app_state() {
-    g_samples.clear();
-    g_w_mn = g_w_mx = g_w_last = 0;
-    g_mx = 1.0;
-    release_power_sources();
+    g_gpus = GpuSet{};
     g_have_gpu = g_tracking = false;
     g_power_roots = PowerRoots{};
     g_display = nullptr;
     g_window = 0;
-    g_title_label = g_status_label = g_summary_label = nullptr;
+    g_title_label = g_status_label = g_summary_label = g_energy_label = nullptr;
     g_graph = nullptr;
     g_table = nullptr;
     g_refresh_button = g_stop_button = g_mock_button = nullptr;
@@ -153,14 +151,23 @@ void reset_app_state() {
 
 // The widgets of one test are left to the process, as in the application.
 void create_offscreen_widgets() {
-    g_title_label = new GtkLabel(nullptr, 0, 0, nullptr, nullptr, 20, 12, 920, 26);
-    g_status_label = new GtkLabel(nullptr, 0, 0, nullptr, nullptr, 20, 40, 920, 26);
-    g_graph = new XGraph(nullptr, 0, 0, nullptr, nullptr, 20, 70, 920, 220);
-    g_table = new TListView(nullptr, 0, 0, nullptr, nullptr, 20, 300, 920, 230);
-    g_refresh_button = new GtkButton(nullptr, 0, 0, nullptr, nullptr, 20, 545, 120, 34);
-    g_stop_button = new GtkButton(nullptr, 0, 0, nullptr, nullptr, 160, 545, 120, 34);
-    g_mock_button = new GtkButton(nullptr, 0, 0, nullptr, nullptr, 300, 545, 180, 34);
-    g_summary_label = new GtkLabel(nullptr, 0, 0, nullptr, nullptr, 20, 600, 920, 28);
+    auto label = [](const WidgetRect& r) {
+        return new GtkLabel(nullptr, 0, 0, nullptr, nullptr, r.x, r.y, r.width, r.height);
+    };
+    auto button = [](const WidgetRect& r) {
+        return new GtkButton(nullptr, 0, 0, nullptr, nullptr, r.x, r.y, r.width, r.height);
+    };
+    const WidgetRect& g = layout::kGraph;
+    const WidgetRect& t = layout::kTable;
+    g_title_label = label(layout::kTitle);
+    g_status_label = label(layout::kStatus);
+    g_graph = new XGraph(nullptr, 0, 0, nullptr, nullptr, g.x, g.y, g.width, g.height);
+    g_table = new TListView(nullptr, 0, 0, nullptr, nullptr, t.x, t.y, t.width, t.height);
+    g_refresh_button = button(layout::kRefresh);
+    g_stop_button = button(layout::kStop);
+    g_mock_button = button(layout::kMock);
+    g_summary_label = label(layout::kSummary);
+    g_energy_label = label(layout::kEnergy);
 }
 
 }  // namespace apptest

@@ -82,7 +82,7 @@ std::string sample();
 // Empties the sampling state and forgets the widgets and the display.
 void reset_app_state();
 
-// The eight widgets at the window's places, without a display: enough for
+// The nine widgets at the window's places, without a display: enough for
 // everything but drawing (draw_all does nothing without g_display).
 void create_offscreen_widgets();
 

@@ -130,8 +130,8 @@ TEST_F(WindowSetup, AThemeColoursTheWindowStylesAndWidgets) {
 TEST_F(WindowSetup, ButtonsCallTheirActions) {
     open(nullptr);
     g_tracking = true;
-    g_samples = {{10.0}};
-    g_w_mn = g_w_mx = g_w_last = 10.0;
+    g_gpus.primary_gpu().samples = {{10.0}};
+    g_gpus.primary_gpu().w_mn = g_gpus.primary_gpu().w_mx = g_gpus.primary_gpu().w_last = 10.0;
     ::testing::internal::CaptureStdout();
     g_stop_button->click();
     std::string out = ::testing::internal::GetCapturedStdout();
@@ -141,7 +141,7 @@ TEST_F(WindowSetup, ButtonsCallTheirActions) {
     g_mock_button->click();
     out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.substr(0, 25), "voltrace (mock trace, W)\n");
-    EXPECT_EQ(g_samples.size(), 12u);
+    EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 12u);
 }
 
 }  // namespace

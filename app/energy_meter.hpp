@@ -1,0 +1,27 @@
+// The energy a GPU used since its sampling began: from the hardware's counter
+// where it has one, else from its readings integrated over monotonic time.
+#pragma once
+
+struct EnergyMeter {
+    double start_s = -1;  // monotonic seconds when sampling began; < 0: not started
+    double last_s = 0;    // monotonic seconds of the latest reading or count
+    double joules = 0;    // integrated, or counted before the counter's last reset
+    bool counter = false;         // a hardware counter drives the total
+    double counter_base_j = 0;    // the counter when it was taken up (or reset)
+    double counter_last_j = 0;    // the counter's latest value
+    bool have_reading = false;    // last_w holds the latest reading
+    double last_w = 0;
+
+    // Sampling begins at now.
+    void start(double now);
+    // A reading of watts at now; integrated (trapezoids between readings)
+    // only while no counter is known.
+    void add_reading(double watts, double now);
+    // The hardware counter read at now, joules. A counter that goes
+    // backwards (a driver reload) keeps what it had counted.
+    void add_counter(double counter_j, double now);
+
+    double total_joules() const;
+    double seconds() const;  // of sampling, 0 before it began
+    double average_watts() const;  // 0 before any time passed
+};
