@@ -612,6 +612,11 @@ TEST_F(Sampling, SleepingNvidiaGpuIsNotAskedThroughNvidiaSmi) {
     EXPECT_EQ(nv_.runs().size(), runs);
 }
 
+// What NVML is asked for at each reading: the draw, then the limit and the
+// energy counter beside it.
+const std::string kReading =
+    "nvmlDeviceGetPowerUsage\nnvmlDeviceGetEnforcedPowerLimit\nnvmlDeviceGetTotalEnergyConsumption\n";
+
 // The stand-in NVML library that the tests build, told what to answer
 // through its environment variables and logging every call.
 class Nvml : public Sampling {
@@ -651,9 +656,9 @@ TEST_F(Nvml, PreferredOverNvidiaSmiWithItsNameAndMilliwatts) {
     EXPECT_TRUE(nv_.runs().empty());
     EXPECT_EQ(calls(),
               "nvmlInit_v2\nnvmlDeviceGetCount_v2\nnvmlDeviceGetHandleByIndex_v2\nnvmlDeviceGetName\n"
-              "nvmlDeviceGetPciInfo_v3\nnvmlDeviceGetPowerUsage\n"
-              "nvmlDeviceGetCount_v2\n"  // the further devices, once device 0 answered
-              "nvmlDeviceGetPowerUsage\nnvmlDeviceGetPowerUsage\n");
+              "nvmlDeviceGetPciInfo_v3\n" + kReading +
+                  "nvmlDeviceGetCount_v2\n"  // the further devices, once device 0 answered
+                  + kReading + kReading);
     release_power_sources();
     EXPECT_EQ(calls(), "nvmlShutdown\n");
 
@@ -701,7 +706,7 @@ TEST_F(Nvml, SuspendedDeviceIsNeitherInitialisedNorQueried) {
     EXPECT_EQ(calls(), "");
     runtime_status(gpu, "active");
     EXPECT_EQ(sample().substr(0, 8), "      1s");
-    EXPECT_EQ(calls(), "nvmlDeviceGetPowerUsage\n");
+    EXPECT_EQ(calls(), kReading);
 }
 
 }  // namespace
