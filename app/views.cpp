@@ -9,6 +9,7 @@
 #include "app/frame.hpp"
 #include "app/sampling.hpp"
 #include "app/text_bar.hpp"
+#include "mosskit/runtime/theme.hpp"
 #include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/label.hpp"
 #include "mosskit/widgets/list_view.hpp"
@@ -17,9 +18,18 @@ namespace {
 
 constexpr int kMockSamples = 12;
 constexpr Srgb kPrimaryRgb{200, 120, 30};
-// The other GPUs' lines: mid-tone hues apart from the primary's orange that
-// read on the light and the dark themes' backgrounds alike.
-constexpr Srgb kOtherRgb[] = {{40, 120, 220}, {30, 160, 90}, {170, 80, 200}, {210, 50, 90}, {0, 150, 160}};
+// The other GPUs' lines without a theme: mid-tone hues apart from the
+// primary's orange, dark enough for the white background.
+constexpr Srgb kOtherRgb[] = {{40, 120, 220}, {30, 150, 80}, {160, 70, 190}, {200, 40, 80}, {0, 140, 150}};
+constexpr std::size_t kOtherColours = std::size(kOtherRgb);
+
+// A theme's own blue, green, purple, red and cyan are made to read on its
+// background, light or dark.
+Srgb other_rgb(std::size_t k) {
+    if (!g_theme) return kOtherRgb[k % kOtherColours];
+    const Rgb8 hues[] = {g_theme->blue, g_theme->green, g_theme->purple, g_theme->red, g_theme->cyan};
+    return mk_srgb(hues[k % std::size(hues)]);
+}
 
 GpuState& primary() { return g_gpus.primary_gpu(); }
 
@@ -130,7 +140,7 @@ std::vector<XGraph::Series> graph_series(const GpuSet& set) {
         } else if (gpu.asleep) {
             name += " (asleep)";
         }
-        Srgb rgb = set.is_primary(gpu) ? kPrimaryRgb : kOtherRgb[other++ % std::size(kOtherRgb)];
+        Srgb rgb = set.is_primary(gpu) ? kPrimaryRgb : other_rgb(other++);
         lines.push_back(line_of(gpu, std::move(name), rgb));
     }
     return lines;

@@ -144,7 +144,31 @@ void draw_item_axis(const Frame& f) {
     }
 }
 
+std::string legend_label(const XGraph::Series& s) {
+    std::string label = s.name;
+    if (has_data(s)) label += " " + XGraph::fmt(s.kind == 0 ? s.values.back() : s.bars.back().close);
+    return label;
+}
+
+// Several entries sit on a panel of the background, so the lines running
+// under them do not cross their names.
+void draw_legend_panel(const Frame& f) {
+    if (f.g.series.size() < 2) return;
+    int widest = 0;
+    for (const XGraph::Series& s : f.g.series) widest = std::max(widest, f.text_w(legend_label(s)));
+    int top = f.g.y0 + 9;
+    int w = 32 + widest + 6;
+    int h = 16 * static_cast<int>(f.g.series.size()) + 2;
+    f.fg(f.background);
+    XFillRectangle(f.g.display, f.g.window, f.g.gc, f.px + 2, top, static_cast<unsigned>(w),
+                   static_cast<unsigned>(h));
+    f.fg(f.grid);
+    XDrawRectangle(f.g.display, f.g.window, f.g.gc, f.px + 2, top, static_cast<unsigned>(w),
+                   static_cast<unsigned>(h));
+}
+
 void draw_legend(const Frame& f) {
+    draw_legend_panel(f);
     for (std::size_t k = 0; k < f.g.series.size(); ++k) {
         const XGraph::Series& s = f.g.series[k];
         int y = f.g.y0 + 22 + 16 * static_cast<int>(k);
@@ -152,9 +176,7 @@ void draw_legend(const Frame& f) {
         mk_set_line_width(f.g.display, f.g.gc, 2);
         f.line(f.px + 8, y - 4, f.px + 26, y - 4);
         mk_set_line_width(f.g.display, f.g.gc, 1);
-        std::string label = s.name;
-        if (has_data(s)) label += " " + XGraph::fmt(s.kind == 0 ? s.values.back() : s.bars.back().close);
-        f.text(f.px + 32, y, label);
+        f.text(f.px + 32, y, legend_label(s));
     }
 }
 
