@@ -10,7 +10,7 @@ elseif(TARGET mk_testsupport)
   add_library(app_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/app_bench_window.cpp)
   target_link_libraries(app_bench_support PUBLIC voltrace_app mk_testsupport)
 
-  foreach(bench app_frame_bench app_motion_bench app_memory_bench app_idle_bench)
+  foreach(bench app_frame_bench app_motion_bench app_memory_bench app_idle_bench app_gpus_bench)
     add_executable(${bench} ${CMAKE_CURRENT_LIST_DIR}/${bench}.cpp)
     target_link_libraries(${bench} PRIVATE app_bench_support)
   endforeach()
