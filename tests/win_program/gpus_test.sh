@@ -5,7 +5,7 @@
 source "$(dirname "$0")/lib.sh" "$@"
 
 graph_lines() { # pixels of the primary's orange and of the second GPU's blue in the graph
-    test "$(vt_count c8781e 20 70 920 220)" -gt 100 && test "$(vt_count 2878dc 20 70 920 220)" -gt 100
+    test "$(vt_count C8781E 20 70 920 220)" -gt 100 && test "$(vt_count 2878DC 20 70 920 220)" -gt 100
 }
 # Keys go to the focused window: a click on the title line gives it the focus.
 press_g() { vt_click 600 20 && xdotool key g; }
