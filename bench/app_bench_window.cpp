@@ -88,3 +88,14 @@ double now_ms() {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
+
+double median_ms_of(int n, const std::function<void()>& step) {
+    std::vector<double> times;
+    for (int i = 0; i < n; ++i) {
+        double t = now_ms();
+        step();
+        XSync(g_display, False);
+        times.push_back(now_ms() - t);
+    }
+    return median(times);
+}

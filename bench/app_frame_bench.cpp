@@ -50,14 +50,7 @@ void run(const char* label, const MkTheme* theme, int frames) {
     for (int i = 0; i < 20; ++i) draw_all();
     XSync(g_display, False);
     int misses = xf::cache_misses();
-    std::vector<double> times;
-    for (int i = 0; i < frames; ++i) {
-        double t = now_ms();
-        draw_all();
-        XSync(g_display, False);
-        times.push_back(now_ms() - t);
-    }
-    double frame = median(times);
+    double frame = median_ms_of(frames, draw_all);
     double floor = floor_ms(frames);
     std::printf("%-8s frame median %7.3f ms   floor median %7.3f ms   frame/floor %6.2f   "
                 "card-cache misses after warm-up %d\n",

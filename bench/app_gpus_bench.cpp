@@ -41,14 +41,7 @@ double tick_ms(const PowerRoots& roots, int ticks) {
     g_power_roots = roots;
     do_track();
     for (int i = 0; i < 120; ++i) tick();
-    std::vector<double> times;
-    for (int i = 0; i < ticks; ++i) {
-        double t = now_ms();
-        tick();
-        XSync(g_display, False);
-        times.push_back(now_ms() - t);
-    }
-    return median(times);
+    return median_ms_of(ticks, tick);
 }
 
 // Median milliseconds of one frame with n GPUs of 120 samples each.
@@ -62,14 +55,7 @@ double frame_ms(int n, int frames) {
     }
     g_have_gpu = false;  // no source to name: the summary reads "mock trace"
     refresh_view(g_gpus.primary_gpu().mx);
-    std::vector<double> times;
-    for (int i = 0; i < frames; ++i) {
-        double t = now_ms();
-        draw_all();
-        XSync(g_display, False);
-        times.push_back(now_ms() - t);
-    }
-    return median(times);
+    return median_ms_of(frames, draw_all);
 }
 
 }  // namespace

@@ -18,17 +18,13 @@ namespace apptest {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-void set_env(const char* name, const std::string& value) {
+void set_env(const char* name, const char* value) {
 #if defined(_WIN32)
-    _putenv_s(name, value.c_str());
+    _putenv_s(name, value ? value : "");
 #else
-    setenv(name, value.c_str(), 1);
+    if (value) setenv(name, value, 1); else unsetenv(name);
 #endif
 }
-
-}  // namespace
 
 ScratchDir::ScratchDir() {
     std::random_device rd;
@@ -77,10 +73,10 @@ FakeNvidiaSmi::FakeNvidiaSmi(const fs::path& dir) : dir_(dir) {
 #endif
     const char* old = std::getenv("PATH");
     old_path_ = old ? old : "";
-    set_env("PATH", dir_.string() + separator + old_path_);
+    set_env("PATH", (dir_.string() + separator + old_path_).c_str());
 }
 
-FakeNvidiaSmi::~FakeNvidiaSmi() { set_env("PATH", old_path_); }
+FakeNvidiaSmi::~FakeNvidiaSmi() { set_env("PATH", old_path_.c_str()); }
 
 void FakeNvidiaSmi::print(const std::string& text) {
     remove();

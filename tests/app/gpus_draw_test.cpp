@@ -22,14 +22,7 @@ namespace {
 
 constexpr Srgb kOrange{200, 120, 30};
 
-struct NamedSource : PowerSource {
-    explicit NamedSource(std::string n) : text(std::move(n)) {}
-    std::string name() const override { return text; }
-    std::string legend() const override { return text; }
-    bool asleep() const override { return false; }
-    Reading read() override { return Reading{}; }
-    std::string text;
-};
+using apptest::NamedSource;
 
 GpuState gpu_with(const std::string& name, std::vector<double> watts, double limit = 0) {
     GpuState gpu;
@@ -40,24 +33,12 @@ GpuState gpu_with(const std::string& name, std::vector<double> watts, double lim
     return gpu;
 }
 
-const MkTheme* theme_named(const char* id) {
-    for (const MkTheme& t : kMkThemes)
-        if (std::strcmp(t.id, id) == 0) return &t;
-    return nullptr;
-}
+using apptest::theme_named;
 
-class GpusDraw : public apptest::AppDisplayTest {
+class GpusDraw : public apptest::ThemedWindowTest {
 protected:
-    void TearDown() override {
-        window_.reset();
-        g_theme = nullptr;
-        mk_theme_active_ref() = nullptr;
-        apptest::reset_app_state();
-    }
-    void open(const MkTheme* theme) {
-        g_theme = theme;
-        mk_theme_active_ref() = theme;
-        window_ = std::make_unique<apptest::AppWindow>(display_);
+    void SetUp() override {
+        apptest::ThemedWindowTest::SetUp();
         xf::render_mode_state() = 0;
     }
     void show(std::vector<GpuState> gpus) {
@@ -92,8 +73,6 @@ protected:
             rows += p.count(c, x0, y, x1, y + 1) >= min_pixels;
         return rows;
     }
-
-    std::unique_ptr<apptest::AppWindow> window_;
 };
 
 // With one GPU the graph is what it always was: one orange "watts" line and

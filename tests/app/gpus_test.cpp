@@ -18,21 +18,14 @@
 #include "tests/app/app_fixture.hpp"
 
 namespace fs = std::filesystem;
+using apptest::first_line;
 using apptest::sample;
+using apptest::set_env;
 using apptest::track;
 using apptest::write_file;
 
 namespace {
 
-void set_env(const char* name, const char* value) {
-#if defined(_WIN32)
-    _putenv_s(name, value ? value : "");
-#else
-    if (value) setenv(name, value, 1); else unsetenv(name);
-#endif
-}
-
-std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 
 std::vector<std::string> legends() {
     std::vector<std::string> names;

@@ -30,25 +30,18 @@
 #include "tests/app/app_fixture.hpp"
 
 namespace fs = std::filesystem;
+using apptest::first_line;
 using apptest::sample;
+using apptest::set_env;
 using apptest::track;
 using apptest::write_file;
 
 namespace {
 
-void set_env(const char* name, const char* value) {
-#if defined(_WIN32)
-    _putenv_s(name, value ? value : "");
-#else
-    if (value) setenv(name, value, 1); else unsetenv(name);
-#endif
-}
-
 const char* const kNoGpu = "voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)\n";
 const char* const kAsleep = "voltrace: GPU asleep (not polled)";
 const char* const kLost = "voltrace: lost GPU power source\n";
 
-std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 std::string bar(int hashes) { return std::string(hashes, '#') + std::string(40 - hashes, '-'); }
 double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();

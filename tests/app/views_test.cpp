@@ -19,15 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A source that only has a name, for the summary line.
-struct NamedSource : PowerSource {
-    explicit NamedSource(std::string n) : text(std::move(n)) {}
-    std::string name() const override { return text; }
-    std::string legend() const override { return text; }
-    bool asleep() const override { return false; }
-    Reading read() override { return Reading{}; }
-    std::string text;
-};
+using apptest::NamedSource;
 
 void use_source(const std::string& name) { g_gpus.primary_gpu().source = std::make_unique<NamedSource>(name); }
 

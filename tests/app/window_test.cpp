@@ -37,30 +37,13 @@ TEST(WindowGeometry, DefaultsFallBackPerSideAndFullScreenWins) {
     }
 }
 
-const MkTheme* theme_named(const char* id) {
-    for (const MkTheme& t : kMkThemes)
-        if (std::strcmp(t.id, id) == 0) return &t;
-    return nullptr;
-}
+using apptest::theme_named;
 
 unsigned long rgb_pixel(Rgb8 c) { return (c.r << 16) | (c.g << 8) | c.b; }
 
-class WindowSetup : public apptest::AppDisplayTest {
+class WindowSetup : public apptest::ThemedWindowTest {
 protected:
-    void TearDown() override {
-        window_.reset();
-        g_theme = nullptr;
-        mk_theme_active_ref() = nullptr;
-        apptest::reset_app_state();
-    }
-    void open(const MkTheme* theme) {
-        g_theme = theme;
-        mk_theme_active_ref() = theme;
-        window_ = std::make_unique<apptest::AppWindow>(display_);
-    }
     SStyle style(const char* name) { return g_styles->resolve(name); }
-
-    std::unique_ptr<apptest::AppWindow> window_;
 };
 
 
