@@ -59,10 +59,15 @@ step() {
     log="$work/step$nlog.log"
     echo "== $name"
     t0=$(date +%s)
-    "$@" >"$log" 2>&1
+    # In the background, so a signal to this script ends the wait at once.
+    "$@" >"$log" 2>&1 &
+    wait $!
     status=$?
     t1=$(date +%s)
-    [ "$status" -eq 0 ] || tail -n 60 "$log" | sed 's/^/   | /'
+    if [ "$status" -ne 0 ]; then
+        tail -n 60 "$log" | sed 's/^/   | /'
+        cp "$log" "$work.step$nlog.log" && echo "   (whole log kept in $work.step$nlog.log)"
+    fi
     grep -h -E '^(Need to get|After this operation)|tests passed|tests failed' "$log" | sed 's/^/   | /'
     results+=("$(printf '%-40s status %3d  %4d s' "$name" "$status" $((t1 - t0)))")
     echo "== $name: status $status in $((t1 - t0)) s"

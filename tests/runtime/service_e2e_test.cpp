@@ -132,9 +132,12 @@ TEST_F(ServiceEndToEnd, LogsAHeaderAndARowEveryInterval) {
     EXPECT_TRUE(is_row(lines.back(), "voltrace", "shutdown")) << lines.back();
     // Header and first row come together at thread start; then one row per 0.5 s.
     EXPECT_LT(seen_[1] - seen_[0], 0.1);
+    // The pace over four intervals is tight; a single gap may stretch or
+    // shrink with the machine's load, never by a whole interval.
+    EXPECT_NEAR((seen_[5] - seen_[1]) / 4, 0.5, 0.08);
     for (std::size_t i = 2; i < 6; ++i) {
-        EXPECT_GT(seen_[i] - seen_[i - 1], 0.35) << "row " << i;
-        EXPECT_LT(seen_[i] - seen_[i - 1], 0.65) << "row " << i;
+        EXPECT_GT(seen_[i] - seen_[i - 1], 0.2) << "row " << i;
+        EXPECT_LT(seen_[i] - seen_[i - 1], 0.8) << "row " << i;
     }
 }
 

@@ -69,8 +69,10 @@ void start_logging(const std::string& log, const char* interval) {
     mk_start_common(nullptr, 0);
 }
 
+// Waits for the log to have n lines, for up to 20 s (a loaded machine's Wine
+// may start the service thread slowly); exits with 8 when it never does.
 void wait_for_lines(const std::string& log, std::size_t n) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         std::ifstream in(log);
         std::size_t have = 0;
         for (std::string line; std::getline(in, line);) ++have;

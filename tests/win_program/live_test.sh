@@ -126,11 +126,12 @@ if ! vt_wait_exit 3; then
 fi
 vt_check "SIGINT ends the program" test "$vt_status" != timeout
 vt_check "after the log's shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,$ ]]' _ sigint.csv
-# Once a process ends itself, wineserver SIGKILLs it if its Unix side has not
-# exited soon after (the DLLs' detach can take that long on a loaded machine):
-# status 137 then, though the program had finished. Only that status, and
-# only with the shutdown row written, stands for the program's 0; any other
-# status is the program's own.
+# When a process's last thread has ended, wineserver checks that its Unix
+# process is gone and SIGKILLs it if it is still there about half a second
+# later (its sigkill timer); on a loaded machine the Unix side's exit takes
+# that long now and then: status 137, though the program had finished. Only
+# that status, and only with the shutdown row written, stands for the
+# program's 0; any other status is the program's own.
 if [ "$vt_status" = 137 ] && [[ "$(tr -d '\r' <sigint.csv | tail -n 1)" =~ ,voltrace,shutdown,,$ ]]; then
     echo "      (Wine killed the process while it was ending: status 137 after a complete shutdown)"
     vt_status=0
