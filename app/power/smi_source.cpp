@@ -24,7 +24,8 @@ class SmiRun {
 public:
     ~SmiRun() { end_child(child_); }
 
-    // Starts a run unless one is underway; false when it cannot start.
+    // Starts a run unless one is underway (then it is joined); false when
+    // it cannot start.
     bool start() {
         if (running_) return true;
         end_child(child_);
@@ -33,7 +34,6 @@ public:
         started_ = Clock::now();
         running_ = true;
         timed_out_ = false;
-        ++generation_;
         return true;
     }
 
@@ -51,7 +51,6 @@ public:
     }
 
     bool running() const { return running_; }
-    unsigned generation() const { return generation_; }
     // The lines of the last complete run: how many GPUs it answered for.
     std::size_t lines() const {
         std::size_t n = 0;
@@ -121,7 +120,6 @@ private:
     bool running_ = false;
     bool timed_out_ = false;
     int status_ = kNoRun;
-    unsigned generation_ = 0;
 };
 
 class SmiSource : public PowerSource {
@@ -136,12 +134,10 @@ public:
     bool asleep() const override { return any_nvidia_asleep(pci_root_); }
 
     Reading read() override {
-        // The first GPU of a tick starts the run; the others share its output.
-        if (!run_->running() && run_->generation() == seen_) {
-            if (!run_->start()) return Reading{Outcome::gone};
-        }
-        seen_ = run_->generation();
-        return poll();
+        // The first GPU of a tick starts the run; the others, read right
+        // after it, join it and share its output.
+        if (!run_->start()) return Reading{Outcome::gone};
+        return Reading{Outcome::pending};
     }
 
     Reading poll() override { return run_->poll(index_); }
@@ -161,7 +157,6 @@ private:
     std::string pci_root_;
     std::shared_ptr<SmiRun> run_;
     std::size_t index_;
-    unsigned seen_ = 0;  // the run whose answer this GPU took last
 };
 
 }  // namespace

@@ -151,9 +151,10 @@ TEST_F(Gpus, OneNvidiaSmiRunAnswersEveryLine) {
     std::vector<std::string> expected = {"nvidia-smi 0", "nvidia-smi 1"};
     EXPECT_EQ(legends(), expected);
     std::size_t runs = nv_.runs().size();
-    EXPECT_EQ(sample().substr(0, 8), "      1s");
+    nv_.print("51.0\n31.5\n");
+    EXPECT_EQ(sample().substr(0, 18), "      1s   51.0W |");
     EXPECT_EQ(nv_.runs().size(), runs + 1);  // one process for both GPUs
-    EXPECT_DOUBLE_EQ(g_gpus.gpus[1].w_last, 30.5);
+    EXPECT_DOUBLE_EQ(g_gpus.gpus[1].w_last, 31.5);  // from this tick's run, not the last
     EXPECT_EQ(g_gpus.gpus[1].samples.size(), 2u);
     EXPECT_EQ(apptest::stdout_of([] { route_key(XK_g, "g"); }), "voltrace: source: nvidia-smi (GPU 1)\n");
 }
