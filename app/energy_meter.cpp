@@ -1,22 +1,33 @@
 #include "app/energy_meter.hpp"
 
-void EnergyMeter::start(double now) {
+namespace {
+
+void mark_time(EnergyMeter& m, double now) {
+    if (!m.timed) {
+        m.timed = true;
+        m.start_s = m.last_s = now;
+    } else if (now > m.last_s) {
+        m.last_s = now;
+    }
+}
+
+}  // namespace
+
+void EnergyMeter::start() {
     *this = EnergyMeter{};
-    start_s = last_s = now;
+    started = true;
 }
 
 void EnergyMeter::add_reading(double watts, double now) {
-    if (start_s < 0) start(now);
-    if (!counter) {
-        if (have_reading && now > last_s) joules += (watts + last_w) / 2 * (now - last_s);
-        last_s = now;
-    }
+    started = true;
+    if (!counter && have_reading && now > last_s) joules += (watts + last_w) / 2 * (now - last_s);
+    if (!counter) mark_time(*this, now);
     have_reading = true;
     last_w = watts;
 }
 
 void EnergyMeter::add_counter(double counter_j, double now) {
-    if (start_s < 0) start(now);
+    started = true;
     if (!counter) {
         // The counter takes over from whatever was integrated before it answered.
         counter = true;
@@ -26,14 +37,14 @@ void EnergyMeter::add_counter(double counter_j, double now) {
         counter_base_j = counter_j;
     }
     counter_last_j = counter_j;
-    if (now > last_s) last_s = now;
+    mark_time(*this, now);
 }
 
 double EnergyMeter::total_joules() const {
     return counter ? joules + (counter_last_j - counter_base_j) : joules;
 }
 
-double EnergyMeter::seconds() const { return start_s < 0 ? 0 : last_s - start_s; }
+double EnergyMeter::seconds() const { return timed ? last_s - start_s : 0; }
 
 double EnergyMeter::average_watts() const {
     double s = seconds();

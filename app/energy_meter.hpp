@@ -3,17 +3,19 @@
 #pragma once
 
 struct EnergyMeter {
-    double start_s = -1;  // monotonic seconds when sampling began; < 0: not started
-    double last_s = 0;    // monotonic seconds of the latest reading or count
-    double joules = 0;    // integrated, or counted before the counter's last reset
-    bool counter = false;         // a hardware counter drives the total
-    double counter_base_j = 0;    // the counter when it was taken up (or reset)
-    double counter_last_j = 0;    // the counter's latest value
-    bool have_reading = false;    // last_w holds the latest reading
+    bool started = false;  // sampling began
+    bool timed = false;    // start_s holds the first reading's or count's time
+    double start_s = 0;    // monotonic seconds of the first reading or count
+    double last_s = 0;     // monotonic seconds of the latest one
+    double joules = 0;     // integrated, or counted before the counter's last reset
+    bool counter = false;       // a hardware counter drives the total
+    double counter_base_j = 0;  // the counter when it was taken up (or reset)
+    double counter_last_j = 0;  // the counter's latest value
+    bool have_reading = false;  // last_w holds the latest reading
     double last_w = 0;
 
-    // Sampling begins at now.
-    void start(double now);
+    // Sampling begins: everything counted so far is dropped.
+    void start();
     // A reading of watts at now; integrated (trapezoids between readings)
     // only while no counter is known.
     void add_reading(double watts, double now);
@@ -22,6 +24,8 @@ struct EnergyMeter {
     void add_counter(double counter_j, double now);
 
     double total_joules() const;
-    double seconds() const;  // of sampling, 0 before it began
+    // Seconds from the first reading or count to the latest: the time the
+    // energy covers, so a steady draw averages to itself.
+    double seconds() const;
     double average_watts() const;  // 0 before any time passed
 };

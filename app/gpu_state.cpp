@@ -14,11 +14,11 @@ void GpuState::accept(double watts, double now) {
     energy.add_reading(watts, now);
 }
 
-void GpuState::restart(double now) {
+void GpuState::restart() {
     samples.clear();
     w_mn = w_mx = w_last = 0;
     mx = 1.0;
-    energy.start(now);
+    energy.start();
 }
 
 GpuState& GpuSet::primary_gpu() {

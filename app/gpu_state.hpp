@@ -37,8 +37,8 @@ struct GpuState {
     // Takes a reading of watts at monotonic time now into the window, the
     // statistics and the energy.
     void accept(double watts, double now);
-    // Starts the readings, the statistics and the energy again at now.
-    void restart(double now);
+    // Starts the readings, the statistics and the energy again.
+    void restart();
 };
 
 struct GpuSet {

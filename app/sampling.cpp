@@ -197,8 +197,7 @@ void start_sampling(std::vector<GpuState> gpus) {
     g_gpus.gpus = std::move(gpus);
     g_gpus.primary = 0;
     g_have_gpu = true;
-    double now = monotonic_seconds();
-    for (GpuState& gpu : g_gpus.gpus) gpu.restart(now);
+    for (GpuState& gpu : g_gpus.gpus) gpu.restart();
     g_tracking = true;
     announce(source_line(*primary().source));
     refresh_view(primary().mx);

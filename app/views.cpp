@@ -147,7 +147,7 @@ std::vector<XGraph::Series> graph_series(const GpuSet& set) {
 }
 
 std::string energy_line(const GpuState& gpu) {
-    if (gpu.energy.start_s < 0) return std::string();
+    if (!gpu.energy.started) return std::string();
     long seconds = static_cast<long>(gpu.energy.seconds());
     char line[160];
     int n = std::snprintf(line, sizeof line, "energy %.3f Wh over %d:%02d:%02d, average %.1f W",

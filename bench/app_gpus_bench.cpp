@@ -49,7 +49,7 @@ double frame_ms(int n, int frames) {
     g_gpus = GpuSet{};
     for (int k = 0; k < n; ++k) {
         GpuState gpu;
-        gpu.restart(0);
+        gpu.restart();
         for (int i = 0; i < 120; ++i) gpu.accept(60 + 30 * k + 25 * std::sin(i * 0.2 + k), i);
         g_gpus.gpus.push_back(std::move(gpu));
     }

@@ -27,7 +27,7 @@ using apptest::NamedSource;
 GpuState gpu_with(const std::string& name, std::vector<double> watts, double limit = 0) {
     GpuState gpu;
     gpu.source = std::make_unique<NamedSource>(name);
-    gpu.restart(0);
+    gpu.restart();
     for (std::size_t i = 0; i < watts.size(); ++i) gpu.accept(watts[i], static_cast<double>(i));
     gpu.limit_w = limit;
     return gpu;

@@ -243,7 +243,7 @@ TEST_F(Gpus, EnergyAndLimitFromNvml) {
 // energy, and the average is energy over time.
 TEST(EnergyMeter, IntegratesReadingsAndCountsCounters) {
     GpuState gpu;
-    gpu.restart(1000);
+    gpu.restart();
     // A ramp from 0 to 200 W over an hour, one reading a second: 100 Wh.
     for (int s = 0; s <= 3600; ++s) gpu.accept(200.0 * s / 3600, 1000 + s);
     EXPECT_NEAR(gpu.energy.total_joules() / 3600, 100, 1);
@@ -253,21 +253,21 @@ TEST(EnergyMeter, IntegratesReadingsAndCountsCounters) {
 
     // Irregular ticks (a busy machine) are weighed by the time they span.
     GpuState uneven;
-    uneven.restart(0);
+    uneven.restart();
     const double times[] = {0, 1, 3.5, 4, 7, 10};
     for (double t : times) uneven.accept(60, t);
-    EXPECT_NEAR(uneven.energy.total_joules(), 600, 6);
-    EXPECT_NEAR(uneven.energy.average_watts(), 60, 0.6);
+    EXPECT_DOUBLE_EQ(uneven.energy.total_joules(), 600);
+    EXPECT_DOUBLE_EQ(uneven.energy.average_watts(), 60);  // a steady draw averages to itself
 
     // A counter takes over and survives a reset.
     EnergyMeter m;
-    m.start(0);
+    m.start();
     m.add_counter(100, 1);
     m.add_counter(200, 2);
     m.add_counter(50, 3);
     m.add_counter(80, 4);
     EXPECT_DOUBLE_EQ(m.total_joules(), 130);
-    EXPECT_DOUBLE_EQ(m.average_watts(), 130.0 / 4);
+    EXPECT_DOUBLE_EQ(m.average_watts(), 130.0 / 3);  // from the first count on
     EXPECT_EQ(energy_line(GpuState{}), "");
 }
 
