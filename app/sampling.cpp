@@ -207,16 +207,22 @@ void start_sampling(std::vector<GpuState> gpus) {
 
 // Every GPU discovery found: lead (NVML or nvidia-smi, when one answered)
 // first, then the power files that answered, then the sleeping ones. The
-// first power file stands behind nvidia-smi as its fallback.
+// first power file that may be NVIDIA's stands behind nvidia-smi as its
+// fallback.
 void settle_discovery(std::unique_ptr<PowerSource> lead, bool lead_is_smi, PowerSource* nvml,
                       PowerSource* smi) {
     std::vector<std::unique_ptr<PowerSource>> files = std::move(g_gpus.probe_files);
     std::vector<GpuState> gpus;
     if (lead) {
+        // Another vendor's card (the Intel GPU beside an NVIDIA one) is a GPU
+        // of its own, never nvidia-smi's fallback.
+        auto same_gpu = std::find_if(files.begin(), files.end(), [](const std::unique_ptr<PowerSource>& f) {
+            return f->vendor().empty() || f->vendor() == "0x10de";
+        });
         std::unique_ptr<PowerSource> fallback;
-        if (lead_is_smi && !files.empty()) {
-            fallback = std::move(files.front());
-            files.erase(files.begin());
+        if (lead_is_smi && same_gpu != files.end()) {
+            fallback = std::move(*same_gpu);
+            files.erase(same_gpu);
         }
         add_answering(gpus, std::move(lead), std::move(fallback));
     }

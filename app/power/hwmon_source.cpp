@@ -28,6 +28,8 @@ public:
         std::string name;
         if (read_attribute_line(dir_ + "/name", name)) driver_ = trimmed(name);
         legend_ = driver_.empty() ? label : label + " " + driver_;
+        std::string vendor;
+        if (read_attribute_line(device_ + "/vendor", vendor)) vendor_ = trimmed(vendor);
     }
 
     std::string name() const override {
@@ -36,6 +38,7 @@ public:
     }
     bool asleep() const override { return device_asleep(device_); }
     std::string legend() const override { return legend_; }
+    std::string vendor() const override { return vendor_; }
 
     Reading read() override {
         read_limit();
@@ -119,6 +122,7 @@ private:
     std::string device_;
     std::string driver_;  // the hwmon name, trimmed; empty when unreadable
     std::string legend_;
+    std::string vendor_;
     double limit_w_ = 0;
     std::string file_;  // the chosen file; empty until the first read found one
     bool energy_ = false;

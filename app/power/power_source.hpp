@@ -36,6 +36,8 @@ public:
     virtual void cancel() {}
     // The GPU's name in the graph's legend ("card1 amdgpu", "NVML 0 <name>").
     virtual std::string legend() const = 0;
+    // The PCI vendor of the GPU's device ("0x1002"); empty when unknown.
+    virtual std::string vendor() const { return std::string(); }
     // The hardware's energy counter as of the last reading, joules; false
     // when the GPU has none (its readings are then integrated over time).
     virtual bool energy_joules(double& joules) const {

@@ -159,6 +159,24 @@ TEST_F(Gpus, OneNvidiaSmiRunAnswersEveryLine) {
     EXPECT_EQ(apptest::stdout_of([] { route_key(XK_g, "g"); }), "voltrace: source: nvidia-smi (GPU 1)\n");
 }
 
+// A laptop's Intel GPU beside its NVIDIA one: a GPU of its own, not the power
+// file behind nvidia-smi; a card of unknown vendor still stands behind it.
+TEST_F(Gpus, AnotherVendorsCardIsNotNvidiaSmisFallback) {
+    nv_.print("50.0\n");
+    write_file(card_hwmon("card0", "hwmon0", "i915") / "power1_input", "9000000\n");
+    write_file(device("card0") / "vendor", "0x8086\n");
+    write_file(card_hwmon("card1", "hwmon1", "nouveau") / "power1_input", "48000000\n");
+    EXPECT_EQ(first_line(track()), "voltrace: source: nvidia-smi");
+    std::vector<std::string> expected = {"nvidia-smi 0", "card0 i915"};
+    EXPECT_EQ(legends(), expected);
+    ASSERT_NE(g_gpus.gpus[0].fallback, nullptr);
+    EXPECT_EQ(g_gpus.gpus[0].fallback->legend(), "card1 nouveau");
+    // nvidia-smi gone: its fallback answers, the Intel GPU goes on.
+    nv_.remove();
+    EXPECT_EQ(sample().substr(0, 18), "      1s   48.0W |");
+    EXPECT_DOUBLE_EQ(g_gpus.gpus[1].w_last, 9.0);
+}
+
 TEST_F(Gpus, WithOneGpuGDoesNothing) {
     write_file(card_hwmon("card0", "hwmon0", "amdgpu") / "power1_input", "30000000\n");
     track();
