@@ -1,4 +1,4 @@
-// Live sampling: finding the power source and taking one reading per idle second.
+// Live sampling: finding every GPU and taking one reading of each per idle second.
 #pragma once
 
 #include <string>
