@@ -105,7 +105,11 @@ public:
         : pci_root_(std::move(pci_root)), library_(std::move(library)), index_(index) {}
 
     std::string name() const override { return "NVML (" + device_name_ + ")"; }
-    std::string legend() const override { return "NVML " + std::to_string(index_) + " " + device_name_; }
+    std::string legend() const override {
+        // A device found asleep has not been asked its name yet.
+        std::string legend = "NVML " + std::to_string(index_);
+        return device_name_.empty() ? legend : legend + " " + device_name_;
+    }
 
     bool asleep() const override {
         // Before the library is up no bus id is known, and initialising it

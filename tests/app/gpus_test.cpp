@@ -177,6 +177,35 @@ TEST_F(Gpus, AnotherVendorsCardIsNotNvidiaSmisFallback) {
     EXPECT_DOUBLE_EQ(g_gpus.gpus[1].w_last, 9.0);
 }
 
+// A sleeping NVIDIA GPU beside an awake card is one entry, asked nothing until
+// it wakes; then NVML answers, or nvidia-smi where there is no NVML.
+TEST_F(Gpus, SleepingNvidiaGpuJoinsOnceAwake) {
+    fs::path pci = dir_.path() / "pci" / "0000:01:00.0";
+    write_file(pci / "vendor", "0x10de\n");
+    write_file(pci / "class", "0x030000\n");
+    write_file(card_hwmon("card0", "hwmon0", "amdgpu") / "power1_input", "30000000\n");
+    nv_.print("61.0\n");
+    for (bool nvml : {true, false}) {
+        SCOPED_TRACE(nvml ? "NVML" : "no NVML");
+        g_power_roots = apptest::scratch_roots(dir_);
+        if (nvml) use_nvml();
+        write_file(pci / "power" / "runtime_status", "suspended\n");
+        std::size_t runs = nv_.runs().size();
+        EXPECT_EQ(first_line(track()), "voltrace: source: " + path_of(device("card0") / "hwmon/hwmon0/power1_input"));
+        std::vector<std::string> expected = {"card0 amdgpu", "NVML 0 (asleep)"};
+        EXPECT_EQ(legends(), expected);
+        sample();
+        EXPECT_EQ(nv_.runs().size(), runs);
+        write_file(pci / "power" / "runtime_status", "active\n");
+        sample();  // NVML is tried first; without it, nvidia-smi takes over
+        if (!nvml) sample();
+        expected = {"card0 amdgpu", nvml ? "NVML 0 NVIDIA Stand-in" : "nvidia-smi 0"};
+        EXPECT_EQ(legends(), expected);
+        EXPECT_FALSE(g_gpus.gpus[1].samples.empty());
+        EXPECT_EQ(nv_.runs().size() > runs, !nvml);
+    }
+}
+
 TEST_F(Gpus, WithOneGpuGDoesNothing) {
     write_file(card_hwmon("card0", "hwmon0", "amdgpu") / "power1_input", "30000000\n");
     track();
