@@ -1,11 +1,13 @@
 # voltrace benchmarks. On Linux they need the private Xvfb helper of the test
-# support; on Windows the frame benchmark draws on the display layer itself
-# (run it under Wine through the wine session, like the tests).
+# support; on Windows the frame benchmarks draw on the display layer itself
+# (run them under Wine through the wine session, like the tests).
 if(WIN32)
   add_library(app_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/app_bench_window.cpp)
   target_link_libraries(app_bench_support PUBLIC voltrace_app)
-  add_executable(app_frame_bench ${CMAKE_CURRENT_LIST_DIR}/app_frame_bench.cpp)
-  target_link_libraries(app_frame_bench PRIVATE app_bench_support)
+  foreach(bench app_frame_bench app_gpus_bench)
+    add_executable(${bench} ${CMAKE_CURRENT_LIST_DIR}/${bench}.cpp)
+    target_link_libraries(${bench} PRIVATE app_bench_support)
+  endforeach()
 elseif(TARGET mk_testsupport)
   add_library(app_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/app_bench_window.cpp)
   target_link_libraries(app_bench_support PUBLIC voltrace_app mk_testsupport)

@@ -7,8 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#if defined(_WIN32)
+#include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
@@ -19,6 +24,18 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+#if defined(_WIN32)
+const char* const kNullDevice = "NUL";
+int duplicate(int fd) { return _dup(fd); }
+FILE* open_fd(int fd) { return _fdopen(fd, "w"); }
+int process_id() { return _getpid(); }
+#else
+const char* const kNullDevice = "/dev/null";
+int duplicate(int fd) { return dup(fd); }
+FILE* open_fd(int fd) { return fdopen(fd, "w"); }
+int process_id() { return getpid(); }
+#endif
 
 // n DRM cards, each with an amdgpu hwmon power file, under root.
 PowerRoots cards(const fs::path& root, int n) {
@@ -64,14 +81,14 @@ int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
     int per_round = 60;
     // The console lines of sampling go to the null device; results to the real stdout.
-    FILE* out = fdopen(dup(1), "w");
-    if (!out || !std::freopen("/dev/null", "w", stdout)) return 1;
+    FILE* out = open_fd(duplicate(1));
+    if (!out || !std::freopen(kNullDevice, "w", stdout)) return 1;
     BenchApp app(nullptr);
     if (!app.ok()) {
         std::fprintf(out, "no private Xvfb\n");
         return 1;
     }
-    fs::path root = fs::temp_directory_path() / ("voltrace-gpus-bench-" + std::to_string(getpid()));
+    fs::path root = fs::temp_directory_path() / ("voltrace-gpus-bench-" + std::to_string(process_id()));
     PowerRoots one = cards(root / "one", 1);
     PowerRoots four = cards(root / "four", 4);
     // Interleaved rounds, so both sides see the same machine load.
