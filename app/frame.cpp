@@ -71,7 +71,7 @@ void clear_shadows() {
         if (b) clear_card_surroundings(b->x0, b->y0, b->x1, b->y1);
 }
 
-void keep_scene() {
+void keep_scene_locked() {
     xf::RetainedScene& scene = xf::retained_scene();
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(g_display, g_window, &attrs) || attrs.map_state != IsViewable) return;
@@ -94,11 +94,25 @@ void keep_scene() {
     scene.valid = true;
 }
 
+// Under the display lock, so the service thread's screenshot never sees the
+// scene half replaced.
+void keep_scene() {
+    XLockDisplay(g_display);
+    keep_scene_locked();
+    XUnlockDisplay(g_display);
+}
+
 }  // namespace
 
 xf::RetainedScene& xf::retained_scene() {
     static RetainedScene scene;
     return scene;
+}
+
+MkWindowCopy retained_window_copy() {
+    const xf::RetainedScene& scene = xf::retained_scene();
+    if (!scene.valid || !scene.pixmap || scene.window != g_window) return {};
+    return MkWindowCopy{scene.pixmap, scene.width, scene.height};
 }
 
 CopyRect exposure_copy_rect(int render_mode, int ex, int ey, int ew, int eh, int width, int height) {
@@ -133,7 +147,9 @@ void on_expose(int ex, int ey, int ew, int eh) {
         return;
     }
     if (attrs.width != scene.width || attrs.height != scene.height) {
+        XLockDisplay(g_display);  // the screenshot reads valid from its own thread
         scene.valid = false;
+        XUnlockDisplay(g_display);
         draw_all();
         return;
     }

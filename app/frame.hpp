@@ -2,6 +2,7 @@
 // exposures by copying pixels back instead of redrawing the widgets.
 #pragma once
 
+#include "mosskit/runtime/screenshot.hpp"
 #include "x11_win32/mkx.h"
 
 namespace xf {
@@ -18,6 +19,11 @@ struct RetainedScene {
 RetainedScene& retained_scene();
 
 }  // namespace xf
+
+// The retained scene as a whole copy of the window for the screenshot, or
+// none while it does not hold the last frame. Called with the display lock
+// held, from the service thread.
+MkWindowCopy retained_window_copy();
 
 // A rectangle as two corners, x0/y0 inside and x1/y1 past the edge (pixels).
 struct CopyRect {

@@ -3,6 +3,7 @@
 
 #include "app/app_state.hpp"
 #include "app/event_loop.hpp"
+#include "app/frame.hpp"
 #include "app/power/spawn.hpp"
 #include "app/sampling.hpp"
 #include "app/window_setup.hpp"
@@ -11,7 +12,7 @@
 
 int main(int argc, char** argv) {
     XInitThreads();
-    int parsed = mk_options_parse(argc, argv, "voltrace", "1.0.0",
+    int parsed = mk_options_parse(argc, argv, "voltrace", VOLTRACE_VERSION,
                                   "app options: none (GUI app; common options above)", {},
                                   {"max_temp_millic", "battery_percent"}, g_opts);
     if (parsed == 1) return 0;
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
     create_main_window();
     // The service thread may end the process while a child (nvidia-smi) runs.
     mk_set_exit_hook(kill_running_children);
-    if (!g_opts.logging.empty() || !g_opts.screenshot.empty()) mk_start_common(g_display, g_window);
+    if (!g_opts.logging.empty() || !g_opts.screenshot.empty())
+        mk_start_common(g_display, g_window, retained_window_copy);
     SStyle_Manager styles;
     Atom wm_delete = show_main_window(styles);
     do_track();
@@ -36,5 +38,6 @@ int main(int argc, char** argv) {
     XCloseDisplay(g_display);
     g_display = nullptr;
     g_styles = nullptr;
-    return 0;
+    mk_close_logger();
+    return mk_exit_status(0);
 }

@@ -9,6 +9,7 @@
 #include "app/power/monotonic.hpp"
 #include "app/text_bar.hpp"
 #include "app/views.hpp"
+#include "mosskit/runtime/service.hpp"
 
 namespace {
 
@@ -31,7 +32,7 @@ GpuState& primary() { return g_gpus.primary_gpu(); }
 void announce(const std::string& text) {
     set_label_text(g_status_label, text);
     std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
+    mk_flush_stdout();
 }
 
 void show(const Changes& c) {
@@ -97,7 +98,7 @@ Changes take_answer(GpuState& gpu, const PowerSource& from, const Reading& r) {
     if (g_gpus.is_primary(gpu)) {
         double newest = static_cast<double>(gpu.samples.size() - 1);
         std::printf("  %5.0fs %6.1fW |%s|\n", newest, r.watts, text_bar(r.watts, gpu.mx).c_str());
-        std::fflush(stdout);
+        mk_flush_stdout();
     }
     c.readings = true;
     return c;

@@ -9,6 +9,7 @@
 #include "app/frame.hpp"
 #include "app/sampling.hpp"
 #include "app/text_bar.hpp"
+#include "mosskit/runtime/service.hpp"
 #include "mosskit/runtime/theme.hpp"
 #include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/label.hpp"
@@ -185,7 +186,7 @@ void do_stop() {
     std::printf("%s\n", line);
     std::string energy = energy_line(gpu);
     if (!energy.empty()) std::printf("voltrace: %s\n", energy.c_str());
-    std::fflush(stdout);
+    mk_flush_stdout();
     set_label_text(g_summary_label, line);
     draw_all();
 }
@@ -222,7 +223,7 @@ void do_mock() {
         gpu.samples.push_back(Sample{w});
         std::printf("  %5.0fs %6.1fW |%s|\n", static_cast<double>(i), w, text_bar(w, 200.0).c_str());
     }
-    std::fflush(stdout);
+    mk_flush_stdout();
     refresh_view(200.0);
 
     char line[256];

@@ -1,9 +1,11 @@
 #include "app/window_setup.hpp"
 
 #include "app/app_state.hpp"
+#include "app/icon_art.hpp"
 #include "app/layout.hpp"
 #include "app/sampling.hpp"
 #include "app/views.hpp"
+#include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/style.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
@@ -109,6 +111,9 @@ void create_main_window() {
                                    static_cast<unsigned>(g.width), static_cast<unsigned>(g.height), 1,
                                    MKXBlackPixel(g_display, screen),
                                    window_background(g_display, screen, g_theme));
+    // The retained scene is copied from the window; with the server keeping
+    // the pixels the screen does not show, it holds the whole window.
+    if (xf::render_mode_state() != 0) MKXKeepContents(g_display, g_window);
 }
 
 void register_styles(SStyle_Manager& styles, const MkTheme* theme) {
@@ -129,9 +134,13 @@ void register_styles(SStyle_Manager& styles, const MkTheme* theme) {
 
 Atom show_main_window(SStyle_Manager& styles) {
     XStoreName(g_display, g_window, "voltrace - harborline");
+    MKXSetWindowClass(g_display, g_window, "voltrace");
     XSelectInput(g_display, g_window, kInputMask);
     Atom wm_delete = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(g_display, g_window, &wm_delete, 1);
+    // The sizes window managers and task bars ask for most.
+    std::vector<unsigned long> icon = icon_property({16, 24, 32, 48, 64, 128});
+    MKXSetWindowIcon(g_display, g_window, icon.data(), static_cast<int>(icon.size()));
     XMapWindow(g_display, g_window);
     int screen = MKXDefaultScreen(g_display);
     g_gc = MKXDefaultGC(g_display, screen);

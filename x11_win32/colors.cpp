@@ -52,6 +52,11 @@ Status XQueryColor(Display*, Colormap, XColor* color) {
     return 1;
 }
 
+int XQueryColors(Display* display, Colormap colormap, XColor* colors, int ncolors) {
+    for (int i = 0; i < ncolors; ++i) XQueryColor(display, colormap, &colors[i]);
+    return 1;
+}
+
 Status XAllocNamedColor(Display*, Colormap, const char* name, XColor* screen_def,
                         XColor* exact_def) {
     const char* wanted = name ? name : "";

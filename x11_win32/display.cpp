@@ -61,6 +61,7 @@ int XCloseDisplay(Display*) {
         if (d->hwnd) DestroyWindow(d->hwnd);
         d->hwnd = nullptr;
         release_dib(*d);
+        release_icons(*d);
     }
     g_drawables.clear();
     for (auto& [fid, font] : g_fonts)

@@ -51,6 +51,8 @@ struct DrawableImpl {
     unsigned long event_mask = 0;
     Atom wm_protocol = 0;
     bool mapped = false;
+    HICON icon_big = nullptr;   // owned, set by MKXSetWindowIcon
+    HICON icon_small = nullptr; // owned, set by MKXSetWindowIcon
 };
 
 struct FontImpl {
@@ -85,6 +87,19 @@ DrawableImpl* find_drawable(Drawable id);
 GC resolve_gc(GC gc);
 bool gc_known(GC gc);
 
+// The header of a 32-bit DIB of width x height pixels, rows from the top,
+// each pixel a 0x00RRGGBB (or 0xAARRGGBB) word.
+inline BITMAPINFO top_down_dib(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 // Back buffers: make_dib leaves the pixels zero (black); resize_dib keeps the
 // top-left picture and fills the rest with the record's background;
 // release_dib frees DC and bitmap and leaves the record empty (0 x 0).
@@ -94,6 +109,8 @@ void release_dib(DrawableImpl& d);
 // Sets every pixel of the back buffer. GDI may batch drawing, so code that
 // touches `pixels` directly calls GdiFlush() first, as this does.
 void fill_pixels(DrawableImpl& d, uint32_t pixel);
+// Destroys the icons MKXSetWindowIcon made for the window.
+void release_icons(DrawableImpl& d);
 // Copies the whole back buffer of a window onto the screen.
 void present(const DrawableImpl& d);
 

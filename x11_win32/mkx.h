@@ -16,6 +16,7 @@ inline XImage* MKXTryGetImage(Display* d, Drawable drawable, int x, int y, unsig
 
 #else
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -44,6 +45,31 @@ inline XImage* MKXTryGetImage(Display* d, Drawable drawable, int x, int y, unsig
     XImage* image = XGetImage(d, drawable, x, y, width, height, planes, format);
     XSetErrorHandler(previous);
     return image;
+}
+
+// Gives the window its icon for the window manager and the task bar. icons
+// holds count values laid out as _NET_WM_ICON: width, height and width x
+// height 0xAARRGGBB pixels, for one size after the other.
+inline void MKXSetWindowIcon(Display* d, Window w, const unsigned long* icons, int count) {
+    Atom net_wm_icon = XInternAtom(d, "_NET_WM_ICON", False);
+    XChangeProperty(d, w, net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(icons), count);
+}
+
+// Names the program in WM_CLASS (instance and class both `name`), by which
+// desktops match the window with its desktop entry.
+inline void MKXSetWindowClass(Display* d, Window w, const char* name) {
+    XClassHint hint{const_cast<char*>(name), const_cast<char*>(name)};
+    XSetClassHint(d, w, &hint);
+}
+
+// Asks the server to keep the window's pixels where the screen does not show
+// them (backing store), so a copy of the window is whole even when the window
+// is larger than the screen or partly off it.
+inline void MKXKeepContents(Display* d, Window w) {
+    XSetWindowAttributes attrs{};
+    attrs.backing_store = Always;
+    XChangeWindowAttributes(d, w, CWBackingStore, &attrs);
 }
 
 // Blocks until the display has input or timeout_ms (milliseconds) pass.

@@ -35,14 +35,7 @@ DrawableImpl* find_window(Drawable id) {
 
 bool x11_win32::make_dib(DrawableImpl& d, int width, int height) {
     if (width <= 0 || height <= 0) return false;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-
+    BITMAPINFO info = top_down_dib(width, height);
     void* bits = nullptr;
     HDC screen = GetDC(nullptr);
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -161,6 +154,7 @@ int XDestroyWindow(Display*, Window w) {
     if (d->hwnd) DestroyWindow(d->hwnd);
     d->hwnd = nullptr;
     d->mapped = false;
+    release_icons(*d);
     return 1;
 }
 
@@ -218,6 +212,8 @@ Status XSetWMProtocols(Display*, Window w, Atom* protocols, int count) {
 
 void XSetWMNormalHints(Display*, Window, XSizeHints*) {}
 
+void MKXSetWindowClass(Display*, Window, const char*) {}
+
 int XSetWindowBackground(Display*, Window w, unsigned long background_pixel) {
     Lock lock(g_mu);
     if (DrawableImpl* d = find_drawable(w)) d->background = background_pixel;
@@ -270,6 +266,32 @@ Status XGetGeometry(Display*, Drawable id, Window* root_return, int* x_return, i
     if (depth_return) *depth_return = static_cast<unsigned>(d->depth);
     return 1;
 }
+
+namespace {
+
+// The client area's top-left corner on the screen; the root is at 0, 0.
+bool screen_origin(Window w, POINT& origin) {
+    origin = POINT{0, 0};
+    if (w == 1) return true;
+    DrawableImpl* d = find_drawable(w);
+    if (!d || !d->is_window) return false;
+    return !d->hwnd || ClientToScreen(d->hwnd, &origin);
+}
+
+}  // namespace
+
+Bool XTranslateCoordinates(Display*, Window src_w, Window dest_w, int src_x, int src_y, int* dest_x_return,
+                           int* dest_y_return, Window* child_return) {
+    Lock lock(g_mu);
+    POINT src{}, dest{};
+    if (!screen_origin(src_w, src) || !screen_origin(dest_w, dest)) return False;
+    if (dest_x_return) *dest_x_return = src_x + src.x - dest.x;
+    if (dest_y_return) *dest_y_return = src_y + src.y - dest.y;
+    if (child_return) *child_return = None;
+    return True;
+}
+
+void MKXKeepContents(Display*, Window) {}
 
 int XFlush(Display*) {
     Lock lock(g_mu);

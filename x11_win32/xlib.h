@@ -803,6 +803,13 @@ int XMoveWindow(Display* display, Window w, int x, int y);
 int XResizeWindow(Display* display, Window w, unsigned int width, unsigned int height);
 int XMoveResizeWindow(Display* display, Window w, int x, int y, unsigned int width,
                       unsigned int height);
+// The window's icon, from values laid out as _NET_WM_ICON (width, height and
+// width x height 0xAARRGGBB pixels per size): the sizes closest to the
+// system's large and small icon become the caption and task bar icons.
+void MKXSetWindowIcon(Display* display, Window w, const unsigned long* icons, int count);
+// Windows groups windows by their program's file, not by a class name: this
+// does nothing.
+void MKXSetWindowClass(Display* display, Window w, const char* name);
 int XStoreName(Display* display, Window w, const char* window_name);
 int XSelectInput(Display* display, Window w, long event_mask);
 Status XSetWMProtocols(Display* display, Window w, Atom* protocols, int count);
@@ -814,6 +821,11 @@ Status XGetGeometry(Display* display, Drawable d, Window* root_return, int* x_re
                     int* y_return, unsigned int* width_return, unsigned int* height_return,
                     unsigned int* border_width_return, unsigned int* depth_return);
 int XFlush(Display* display);
+Bool XTranslateCoordinates(Display* display, Window src_w, Window dest_w, int src_x, int src_y,
+                           int* dest_x_return, int* dest_y_return, Window* child_return);
+// Every window's back buffer holds all its pixels, on screen or not, so this
+// does nothing here.
+void MKXKeepContents(Display* display, Window w);
 
 // Events.
 int XSync(Display* display, Bool discard);
@@ -892,6 +904,7 @@ int XDrawImageString(Display* display, Drawable d, GC gc, int x, int y, const ch
 // Colours and keyboard symbols.
 Status XAllocColor(Display* display, Colormap colormap, XColor* color);
 Status XQueryColor(Display* display, Colormap colormap, XColor* color);
+int XQueryColors(Display* display, Colormap colormap, XColor* colors, int ncolors);
 Status XAllocNamedColor(Display* display, Colormap colormap, const char* color_name,
                         XColor* screen_def_return, XColor* exact_def_return);
 int XLookupString(XKeyEvent* event, char* buffer_return, int bytes_buffer, KeySym* keysym_return,

@@ -4,32 +4,46 @@
 #include <direct.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
 
-void make_dir(const std::string& dir) {
-    if (dir.empty() || dir == ".") return;
+// True when the directory was created now.
+bool make_dir(const std::string& dir) {
+    if (dir.empty() || dir == ".") return false;
 #if defined(_WIN32)
-    _mkdir(dir.c_str());
+    return _mkdir(dir.c_str()) == 0;
 #else
-    mkdir(dir.c_str(), 0777);  // the umask decides the final bits
+    return mkdir(dir.c_str(), 0777) == 0;  // the umask decides the final bits
 #endif
 }
 
 }  // namespace
 
-void mk_make_parent_dirs(const std::string& path) {
+std::vector<std::string> mk_make_parent_dirs(const std::string& path) {
+    std::vector<std::string> made;
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return;
+    if (slash == std::string::npos || slash == 0) return made;
     std::string prefix;
     for (std::size_t i = 0; i < slash; ++i) {
         if (path[i] != '/') {
             prefix += path[i];
             continue;
         }
-        make_dir(prefix);
+        if (make_dir(prefix)) made.push_back(prefix);
         prefix += '/';
     }
-    make_dir(prefix);
+    if (make_dir(prefix)) made.push_back(prefix);
+    return made;
+}
+
+void mk_remove_made_dirs(const std::vector<std::string>& made) {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+#if defined(_WIN32)
+        _rmdir(it->c_str());
+#else
+        rmdir(it->c_str());
+#endif
+    }
 }

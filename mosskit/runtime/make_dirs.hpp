@@ -2,9 +2,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Creates each directory prefix of path's directory part in turn, "/" being the
 // only separator; the prefix "." is skipped, and nothing happens when the only
 // "/" is the first character. Errors are ignored: an existing directory is the
 // normal case, and a real failure shows when the file itself is opened.
-void mk_make_parent_dirs(const std::string& path);
+// Returns the directories this call created, outermost first.
+std::vector<std::string> mk_make_parent_dirs(const std::string& path);
+
+// Removes directories made by mk_make_parent_dirs, innermost first, so a
+// failed output leaves nothing behind; directories that are not empty stay.
+void mk_remove_made_dirs(const std::vector<std::string>& made);

@@ -1,9 +1,19 @@
 #include "mosskit/runtime/png.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include "mosskit/runtime/make_dirs.hpp"
+#include "mosskit/runtime/os_files.hpp"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -75,12 +85,12 @@ Bytes zlib_stored(const Bytes& data) {
     return out;
 }
 
-bool write_all(std::FILE* f, const std::uint8_t* data, std::size_t n) {
-    return n == 0 || std::fwrite(data, 1, n, f) == n;
+bool write_bytes(int fd, const Bytes& bytes) {
+    return mk_write_all(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// Length, type, data, then the CRC over type and data.
-bool write_chunk(std::FILE* f, const char type[4], const Bytes& data) {
+// Length, type, data, then the CRC over type and data; false with errno set.
+bool write_chunk(int fd, const char type[4], const Bytes& data) {
     Bytes head;
     put_be32(head, static_cast<std::uint32_t>(data.size()));
     for (int i = 0; i < 4; ++i) head.push_back(static_cast<std::uint8_t>(type[i]));
@@ -88,8 +98,7 @@ bool write_chunk(std::FILE* f, const char type[4], const Bytes& data) {
     crc = crc32_update(crc, data.data(), data.size()) ^ 0xFFFFFFFFu;
     Bytes tail;
     put_be32(tail, crc);
-    return write_all(f, head.data(), head.size()) && write_all(f, data.data(), data.size()) &&
-           write_all(f, tail.data(), tail.size());
+    return write_bytes(fd, head) && write_bytes(fd, data) && write_bytes(fd, tail);
 }
 
 Bytes ihdr(int width, int height) {
@@ -115,20 +124,43 @@ bool mk_write_png_rgb(const std::string& path, int width, int height,
                 " for screenshot " + path;
         return false;
     }
-    mk_make_parent_dirs(path);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot write screenshot " + path;
+    // Written beside the target and renamed over it when complete, so a
+    // failure (a full disk) never leaves a cut file under the name. The
+    // rename would replace a device or FIFO itself, so those are refused,
+    // and a symbolic link is followed to the file it names.
+    std::string kind;
+    if (mk_is_special_file(path, kind)) {
+        error = "cannot write screenshot " + path + ": not a regular file (" + kind + ")";
         return false;
     }
-    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    bool ok = write_all(f, kSignature, sizeof kSignature) &&
-              write_chunk(f, "IHDR", ihdr(width, height)) &&
-              write_chunk(f, "IDAT", zlib_stored(filtered_rows(width, height, rgb))) &&
-              write_chunk(f, "IEND", {});
-    // A full disk often shows only when the buffered tail is flushed.
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) error = "cannot write screenshot " + path;
-    return ok;
+    std::error_code ec;
+    const std::string target =
+        std::filesystem::is_symlink(path, ec) ? std::filesystem::weakly_canonical(path, ec).string() : path;
+    const std::vector<std::string> made = mk_make_parent_dirs(target);
+    auto fail = [&](const std::string& reason) {
+        mk_remove_made_dirs(made);
+        error = "cannot write screenshot " + path + ": " + reason;
+        return false;
+    };
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target + mk_temp_suffix();
+        fd = mk_open_private(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return fail(std::strerror(errno));
+    static const Bytes kSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    bool ok = write_bytes(fd, kSignature) && write_chunk(fd, "IHDR", ihdr(width, height)) &&
+              write_chunk(fd, "IDAT", zlib_stored(filtered_rows(width, height, rgb))) &&
+              write_chunk(fd, "IEND", {});
+    int saved = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    std::string reason = std::strerror(saved);
+    if (ok && mk_replace_file(temp, target, reason)) return true;
+    std::remove(temp.c_str());
+    return fail(reason);
 }

@@ -1,6 +1,7 @@
 #include "mosskit/runtime/service.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -10,7 +11,7 @@
 #include <thread>
 
 #include "mosskit/runtime/options.hpp"
-#include "mosskit/runtime/screenshot.hpp"
+#include "mosskit/runtime/os_files.hpp"
 
 #include <fcntl.h>
 #if defined(_WIN32)
@@ -30,6 +31,12 @@ std::mutex g_log_mu;
 namespace {
 
 constexpr double kSettleSeconds = 2.0;  // from thread start to the screenshot
+// The shortest time between two sample rows: shorter intervals cannot be
+// met, and added to a large elapsed time they would vanish into a busy loop.
+constexpr double kMinIntervalSeconds = 0.001;
+
+// Set once the service thread runs; it then ends the process on a stop.
+std::atomic<bool> g_mk_thread_started{false};
 
 void note_stop() {
     g_mk_stop = 1;
@@ -77,6 +84,17 @@ void wait_for_wake(int timeout_ms) {
 #endif
 }
 
+// The run's status: a log that failed after opening turns a clean end into
+// the status of an unusable log file.
+int run_status(int status) {
+    std::lock_guard<std::mutex> lock(g_log_mu);
+    return status == 0 && g_logger.failed ? 2 : status;
+}
+
+void report_log_error(const std::string& error) {
+    std::fprintf(stderr, "%s: %s\n", g_logger.app.c_str(), error.c_str());
+}
+
 // Milliseconds for a wait of seconds > 0: rounded up by one so the thread
 // never wakes early, capped at the largest 32-bit value.
 int wait_millis(double seconds) {
@@ -98,25 +116,32 @@ std::atomic<void (*)()>& exit_hook() {
 
 void log_sample() {
     std::lock_guard<std::mutex> lock(g_log_mu);
-    g_logger.log(mk_log_values(), "sample");
+    std::string error;
+    if (!g_logger.log(mk_log_values(), "sample", error)) report_log_error(error);
 }
 
-[[noreturn]] void take_screenshot(Display* display, Window window, const MkOptions& opts) {
-    std::string error;
+[[noreturn]] void end_run(int status) {
+    mk_close_logger();
+    exit_now(run_status(status));
+}
+
+[[noreturn]] void take_screenshot(Display* display, Window window, const MkOptions& opts,
+                                  const MkWindowCopySource& copy) {
+    std::string error, note;
     XLockDisplay(display);
-    const bool ok = mk_screenshot_window(display, window, 0, 0, opts.screenshot, error);
+    const bool ok = mk_screenshot_window(display, window, 0, 0, opts.screenshot, error, copy, &note);
     XUnlockDisplay(display);
+    if (!note.empty()) std::fprintf(stderr, "%s: %s\n", mk_parsed_app().app_name.c_str(), note.c_str());
     if (!ok)
         std::fprintf(stderr, "error: %s\n", error.c_str());
     else if (opts.verbosity >= 0)
         std::fprintf(stderr, "%s\n", ("screenshot written to " + opts.screenshot).c_str());
-    mk_close_logger();
-    exit_now(ok ? 0 : 1);
+    end_run(ok ? 0 : 1);
 }
 
 // The first "%ld" in the file, if it opens and has one.
 bool read_long(const std::filesystem::path& file, long& value) {
-    std::FILE* f = std::fopen(file.string().c_str(), "r");
+    std::FILE* f = mk_fopen_private(file.string().c_str(), "r");
     if (!f) return false;
     const bool ok = std::fscanf(f, "%ld", &value) == 1;
     std::fclose(f);
@@ -143,6 +168,32 @@ void mk_set_exit_hook(void (*hook)()) { exit_hook().store(hook); }
 
 void mk_on_sigterm(int) { note_stop(); }
 void mk_on_sigint(int) { note_stop(); }
+void mk_on_sighup(int) { note_stop(); }
+// A handler rather than SIG_IGN: an ignored signal stays ignored in child
+// processes, a caught one is reset for them.
+void mk_on_sigpipe(int) {}
+
+void mk_request_stop() {
+    if (g_mk_thread_started) {
+        note_stop();
+        return;
+    }
+    // No service thread: a normal exit, exit handlers included, with the
+    // children ended as the thread would end them.
+    if (void (*hook)() = exit_hook().load()) hook();
+    std::exit(0);
+}
+
+void mk_flush_stdout() {
+    // The Windows runtime writes a piped stdout unbuffered: the failed write
+    // shows in the error flag, and the flush then has nothing left to fail.
+    const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
+    // Started with no standard output at all (EBADF), a window app has
+    // nobody to tell and goes on; any other failure means the reader left.
+    if (failed && errno != EBADF) mk_request_stop();
+}
+
+int mk_exit_status(int status) { return run_status(status); }
 
 std::vector<std::string> mk_log_values(const std::string& thermal_root,
                                        const std::string& power_supply_root) {
@@ -161,34 +212,33 @@ std::vector<std::string> mk_log_values(const std::string& thermal_root,
 
 void mk_close_logger() {
     std::lock_guard<std::mutex> lock(g_log_mu);
-    g_logger.close_with_shutdown();
+    std::string error;
+    if (!g_logger.close_with_shutdown(error)) report_log_error(error);
 }
 
-void mk_common_thread(Display* display, Window window) {
+void mk_common_thread(Display* display, Window window, MkWindowCopySource copy) {
     using namespace std::chrono;
     const auto t0 = steady_clock::now();
     const MkOptions& opts = *mk_parsed_app().opts;
     const bool want_shot = !opts.screenshot.empty();
     const bool want_log = !opts.logging.empty();
+    const double interval = std::max(opts.interval, kMinIntervalSeconds);
     double next = 0;  // seconds since t0 when the next sample row is due
     if (want_log) {
         log_sample();
-        next = opts.interval;
+        next = interval;
     }
     for (;;) {
-        if (g_mk_stop) {
-            mk_close_logger();
-            exit_now(0);
-        }
+        if (g_mk_stop) end_run(0);
         const double elapsed =
             static_cast<double>(duration_cast<milliseconds>(steady_clock::now() - t0).count()) / 1000.0;
         // The screenshot comes before a sample that is due at the same time.
-        if (want_shot && elapsed >= kSettleSeconds) take_screenshot(display, window, opts);
+        if (want_shot && elapsed >= kSettleSeconds) take_screenshot(display, window, opts, copy);
         if (want_log && elapsed >= next) {
             log_sample();
-            next += opts.interval;
+            next += interval;
             // After a stall, skip the missed rows instead of writing a burst.
-            if (elapsed >= next) next = elapsed + opts.interval;
+            if (elapsed >= next) next = elapsed + interval;
         }
         double target = want_log ? next : std::numeric_limits<double>::infinity();
         if (want_shot) target = std::min(target, kSettleSeconds);
@@ -197,7 +247,7 @@ void mk_common_thread(Display* display, Window window) {
     }
 }
 
-void mk_start_common(Display* display, Window window) {
+void mk_start_common(Display* display, Window window, MkWindowCopySource copy) {
     const MkParsedApp& app = mk_parsed_app();
     if (!app.opts || (app.opts->logging.empty() && app.opts->screenshot.empty())) return;
     const MkOptions& opts = *app.opts;
@@ -212,5 +262,12 @@ void mk_start_common(Display* display, Window window) {
     }
     std::signal(SIGTERM, mk_on_sigterm);
     std::signal(SIGINT, mk_on_sigint);
-    std::thread(mk_common_thread, display, window).detach();
+#if defined(SIGHUP)
+    std::signal(SIGHUP, mk_on_sighup);  // a closed terminal ends the run as SIGTERM does
+#endif
+#if defined(SIGPIPE)
+    std::signal(SIGPIPE, mk_on_sigpipe);  // a closed stdout becomes a write error (mk_flush_stdout)
+#endif
+    g_mk_thread_started = true;
+    std::thread(mk_common_thread, display, window, std::move(copy)).detach();
 }

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "mosskit/runtime/csv_logger.hpp"
+#include "mosskit/runtime/screenshot.hpp"
 #include "x11_win32/mkx.h"
 
-// 1 once SIGINT or SIGTERM arrived. Lock-free, so the handlers may store it.
+// 1 once SIGINT, SIGTERM or SIGHUP arrived, or a stop was requested. Lock-free, so the handlers may store it.
 extern std::atomic<std::int32_t> g_mk_stop;
 // The wake-up pipe: read end, write end; both -1 when it could not be made.
 extern int g_mk_wait[2];
@@ -21,11 +22,12 @@ extern std::mutex g_log_mu;
 
 // Only when the parsed options ask for logging or a screenshot: makes the
 // wake-up pipe, opens the log (exit status 2 when that fails), installs the
-// signal handlers and starts the detached service thread.
-void mk_start_common(Display* display, Window window);
+// signal handlers and starts the detached service thread. copy, when given,
+// offers the screenshot a whole off-screen copy of the window.
+void mk_start_common(Display* display, Window window, MkWindowCopySource copy = {});
 
 // The service thread's body; ends the process, never returns.
-[[noreturn]] void mk_common_thread(Display* display, Window window);
+[[noreturn]] void mk_common_thread(Display* display, Window window, MkWindowCopySource copy = {});
 
 // The highest thermal-zone temperature (millidegrees Celsius) and the first
 // battery's charge (percent), as decimal strings; empty when unreadable.
@@ -38,8 +40,24 @@ std::vector<std::string> mk_log_values(const std::string& thermal_root = "/sys/c
 void mk_set_exit_hook(void (*hook)());
 
 // Writes the shutdown row and closes the log; safe to call more than once.
+// A row that cannot be written is reported on stderr.
 void mk_close_logger();
+
+// The exit status for a run that would end with status: 2 instead of 0 once
+// the log could not be written.
+int mk_exit_status(int status);
+
+// Ends the run as SIGTERM does (shutdown row, status 0, or 2 after a log
+// failure); without a service thread, a normal exit.
+void mk_request_stop();
+
+// Flushes standard output; a failed write (a closed pipe) ends the run, a
+// standard output that was never open does not.
+void mk_flush_stdout();
 
 // Set g_mk_stop and write one byte into the wake-up pipe; nothing else.
 void mk_on_sigterm(int signo);
 void mk_on_sigint(int signo);
+void mk_on_sighup(int signo);
+// Does nothing, so writes to a closed pipe fail with EPIPE instead.
+void mk_on_sigpipe(int signo);

@@ -1,8 +1,9 @@
 // The main window's geometry and background, the two styles and the widgets'
-// set-up, with and without a theme.
+// set-up, with and without a theme, and the icon the window carries.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "app/app_state.hpp"
 #include "app/window_setup.hpp"
@@ -125,6 +126,66 @@ TEST_F(WindowSetup, ButtonsCallTheirActions) {
     out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.substr(0, 25), "voltrace (mock trace, W)\n");
     EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 12u);
+}
+
+}  // namespace
+
+namespace {
+
+// The pixel at (x, y) of the size x size image in a _NET_WM_ICON value list,
+// as 0xAARRGGBB: Xlib hands out 32-bit items sign-extended into a long.
+unsigned long icon_cell(const unsigned long* data, unsigned long count, unsigned long size, int x, int y) {
+    for (unsigned long at = 0; at + 2 <= count; at += 2 + data[at] * data[at + 1])
+        if (data[at] == size && data[at + 1] == size) return data[at + 2 + y * size + x] & 0xFFFFFFFFul;
+    ADD_FAILURE() << "no " << size << " px image in the icon";
+    return 0;
+}
+
+TEST_F(WindowSetup, TheWindowCarriesTheIconForTheWindowManager) {
+    open(nullptr);
+    Atom net_wm_icon = XInternAtom(g_display, "_NET_WM_ICON", True);
+    ASSERT_NE(net_wm_icon, static_cast<Atom>(None));
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* raw = nullptr;
+    ASSERT_EQ(XGetWindowProperty(g_display, g_window, net_wm_icon, 0, 1 << 20, False, AnyPropertyType,
+                                 &type, &format, &count, &after, &raw),
+              Success);
+    ASSERT_NE(raw, nullptr);
+    const auto* data = reinterpret_cast<const unsigned long*>(raw);
+    EXPECT_EQ(type, XA_CARDINAL);
+    EXPECT_EQ(format, 32);
+    EXPECT_EQ(after, 0u);
+
+    // Square images, smallest first, that fill the property exactly.
+    std::vector<unsigned long> sizes;
+    unsigned long at = 0;
+    while (at + 2 <= count) {
+        EXPECT_EQ(data[at], data[at + 1]);
+        sizes.push_back(data[at]);
+        at += 2 + data[at] * data[at + 1];
+    }
+    EXPECT_EQ(at, count);
+    EXPECT_EQ(sizes, (std::vector<unsigned long>{16, 24, 32, 48, 64, 128}));
+
+    // The drawing on the 32 px image: clear corners, the dark square, the
+    // amber bolt across the middle and the green trace at the bottom left.
+    EXPECT_EQ(icon_cell(data, count, 32, 0, 0) >> 24, 0u);
+    EXPECT_EQ(icon_cell(data, count, 32, 4, 6), 0xFF1D2733u);
+    EXPECT_EQ(icon_cell(data, count, 32, 16, 15), 0xFFFFC233u);
+    EXPECT_EQ(icon_cell(data, count, 32, 7, 24), 0xFF2FAE6Bu);
+    XFree(raw);
+}
+
+TEST_F(WindowSetup, WmClassNamesTheDesktopEntry) {
+    open(nullptr);
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(g_display, g_window, &hint));
+    EXPECT_STREQ(hint.res_name, "voltrace");
+    EXPECT_STREQ(hint.res_class, "voltrace");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
 }
 
 }  // namespace

@@ -42,6 +42,16 @@ std::string normalised(std::string text) {
     return std::regex_replace(text, stamp, "T");
 }
 
+// Rows and closes that must succeed.
+void log_row(MkCsvLogger& logger, const std::vector<std::string>& values, const char* event) {
+    std::string error;
+    EXPECT_TRUE(logger.log(values, event, error)) << error;
+}
+void close_log(MkCsvLogger& logger) {
+    std::string error;
+    EXPECT_TRUE(logger.close_with_shutdown(error)) << error;
+}
+
 // Runs each case in its own empty working directory.
 class CsvLoggerTest : public testing::Test {
 protected:
@@ -111,12 +121,12 @@ TEST_F(CsvLoggerTest, OpenLogAndCloseTable) {
         ASSERT_TRUE(logger.open(row.path, "voltrace", kColumns, error)) << error;
         EXPECT_TRUE(error.empty());
         EXPECT_FALSE(logger.closed);
-        for (const auto& values : row.samples) logger.log(values, "sample");
-        logger.close_with_shutdown();
-        logger.close_with_shutdown();
+        for (const auto& values : row.samples) log_row(logger, values, "sample");
+        close_log(logger);
+        close_log(logger);
         EXPECT_TRUE(logger.closed);
-        EXPECT_EQ(logger.file, nullptr);
-        logger.log({"7", "7"}, "sample");  // closed: nothing more is written
+        EXPECT_EQ(logger.fd, -1);
+        log_row(logger, {"7", "7"}, "sample");  // closed: nothing more is written
         EXPECT_EQ(normalised(read_bytes(row.path)), row.want);
     }
 }
@@ -146,11 +156,11 @@ TEST_F(CsvLoggerTest, DifferentHeaderIsRefusedAndFileUntouched) {
         EXPECT_EQ(error, std::string("logging file old.csv exists with different header '") +
                              row.first_line + "', expected '" HEADER
                              "'; refusing to append/truncate");
-        EXPECT_EQ(logger.file, nullptr);
+        EXPECT_EQ(logger.fd, -1);
         EXPECT_TRUE(logger.closed);
         // Neither rows nor a shutdown row reach a refused file.
-        logger.log({"1", "2"}, "sample");
-        logger.close_with_shutdown();
+        log_row(logger, {"1", "2"}, "sample");
+        close_log(logger);
         EXPECT_EQ(read_bytes("old.csv"), row.existing);
     }
 }
@@ -163,7 +173,7 @@ TEST_F(CsvLoggerTest, UnopenablePathReportsTheSystemError) {
     const std::string prefix = "cannot open logging file adir: ";
     ASSERT_GT(error.size(), prefix.size()) << error;
     EXPECT_EQ(error.substr(0, prefix.size()), prefix);
-    EXPECT_EQ(logger.file, nullptr);
+    EXPECT_EQ(logger.fd, -1);
     // The names are kept even though the open failed.
     EXPECT_EQ(logger.app, "voltrace");
     EXPECT_EQ(logger.header(), HEADER);
@@ -171,8 +181,8 @@ TEST_F(CsvLoggerTest, UnopenablePathReportsTheSystemError) {
 
 TEST_F(CsvLoggerTest, NeverOpenedLoggerWritesNothing) {
     MkCsvLogger logger;
-    logger.log({"1", "2"}, "sample");
-    logger.close_with_shutdown();
+    log_row(logger, {"1", "2"}, "sample");
+    close_log(logger);
     EXPECT_EQ(logger.header(), "timestamp,app,event");
     EXPECT_TRUE(fs::is_empty("."));
 }
@@ -182,7 +192,7 @@ TEST_F(CsvLoggerTest, DestructorWritesTheShutdownRowOnce) {
         MkCsvLogger logger;
         std::string error;
         ASSERT_TRUE(logger.open("x.csv", "app", {"a"}, error)) << error;
-        logger.log({"1"}, "sample");
+        log_row(logger, {"1"}, "sample");
     }
     EXPECT_EQ(normalised(read_bytes("x.csv")),
               "timestamp,app,event,a\nT,app,sample,1\nT,app,shutdown,\n");
@@ -191,7 +201,7 @@ TEST_F(CsvLoggerTest, DestructorWritesTheShutdownRowOnce) {
         MkCsvLogger logger;
         std::string error;
         ASSERT_TRUE(logger.open("y.csv", "app", {}, error)) << error;
-        logger.close_with_shutdown();
+        close_log(logger);
     }
     EXPECT_EQ(normalised(read_bytes("y.csv")), "timestamp,app,event\nT,app,shutdown\n");
 }
@@ -222,9 +232,9 @@ TEST_F(CsvLoggerTest, TimestampIsUtcWholeSeconds) {
     std::string error;
     ASSERT_TRUE(logger.open("t.csv", "voltrace", kColumns, error)) << error;
     const auto before = std::chrono::system_clock::now();
-    logger.log({"1", "2"}, "sample");
+    log_row(logger, {"1", "2"}, "sample");
     const auto after = std::chrono::system_clock::now();
-    logger.close_with_shutdown();
+    close_log(logger);
     mktest::unset_env("TZ");
 
     std::string content = read_bytes("t.csv");

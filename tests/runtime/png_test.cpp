@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <random>
 #include <string>
@@ -107,7 +108,9 @@ TEST_F(PngWriter, KnownChecksumsOfAOnePixelImage) {
     EXPECT_EQ(mktest::read_stored_png(file).problem, "");
 }
 
-TEST_F(PngWriter, CreatesMissingDirectoriesAndTruncatesAnOldFile) {
+// The file is written beside the target and renamed over it (over an
+// existing file too, which Windows' rename refuses), leaving nothing else.
+TEST_F(PngWriter, CreatesMissingDirectoriesAndReplacesAnOldFile) {
     const std::string file = path("a/b/shot.png");
     std::string error;
     ASSERT_TRUE(mk_write_png_rgb(file, 30, 20, noise(30, 20, 1), error)) << error;
@@ -115,19 +118,44 @@ TEST_F(PngWriter, CreatesMissingDirectoriesAndTruncatesAnOldFile) {
     const mktest::StoredPng png = mktest::read_stored_png(file);
     EXPECT_EQ(png.problem, "");
     EXPECT_EQ(png.rgb, noise(2, 2, 2));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "a" / "b")) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"shot.png"});
 }
 
-TEST_F(PngWriter, UnwritablePathsFailWithTheScreenshotMessage) {
-    std::vector<std::string> paths = {dir_.string()};  // a directory cannot be opened as a file
 #if !defined(_WIN32)
-    paths.push_back("/dev/full");  // opens, but every write fails
+// A symbolic link is written through, as opening it would, not replaced.
+TEST_F(PngWriter, WritesThroughASymbolicLink) {
+    std::ofstream(path("real.png")) << "old";
+    fs::create_symlink(path("real.png"), path("link.png"));
+    std::string error;
+    ASSERT_TRUE(mk_write_png_rgb(path("link.png"), 2, 2, noise(2, 2, 3), error)) << error;
+    EXPECT_TRUE(fs::is_symlink(path("link.png")));
+    EXPECT_EQ(mktest::read_stored_png(path("real.png")).rgb, noise(2, 2, 3));
+}
 #endif
-    for (const std::string& p : paths) {
-        SCOPED_TRACE(p);
+
+TEST_F(PngWriter, UnwritablePathsFailWithTheScreenshotMessageAndReason) {
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    std::vector<Case> cases = {{dir_.string(), "not a regular file (directory)"}};
+#if !defined(_WIN32)
+    // A device must never be replaced by the finished file.
+    cases.push_back({"/dev/full", "not a regular file (character device)"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         std::string error;
-        EXPECT_FALSE(mk_write_png_rgb(p, 64, 64, noise(64, 64, 3), error));
-        EXPECT_EQ(error, "cannot write screenshot " + p);
+        EXPECT_FALSE(mk_write_png_rgb(c.path, 64, 64, noise(64, 64, 3), error));
+        EXPECT_EQ(error, "cannot write screenshot " + c.path + ": " + c.reason);
     }
+#if !defined(_WIN32)
+    struct stat st;
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+#endif
 }
 
 TEST_F(PngWriter, RefusesABufferThatDoesNotMatchTheSize) {

@@ -57,7 +57,7 @@ protected:
         return w;
     }
 
-    void fill(Window w, unsigned long pixel, int x, int y, int width, int height) {
+    void fill(Drawable w, unsigned long pixel, int x, int y, int width, int height) {
         GC gc = MKXDefaultGC(display_, MKXDefaultScreen(display_));
         XSetForeground(display_, gc, pixel);
         XFillRectangle(display_, w, gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
@@ -127,17 +127,58 @@ TEST_F(Screenshot, OneLitPixelIsEnoughAndWriteFailuresAreReported) {
     ASSERT_TRUE(capture(w, 0, 0, (dir_ / "dim.png").string(), error)) << error;
     EXPECT_EQ(pixel_of(mktest::read_stored_png((dir_ / "dim.png").string()), 39, 29), 0x010000u);
     EXPECT_FALSE(capture(w, 0, 0, dir_.string(), error));
-    EXPECT_EQ(error, "cannot write screenshot " + dir_.string());
+    EXPECT_EQ(error, "cannot write screenshot " + dir_.string() + ": not a regular file (directory)");
 }
 
 #if !defined(_WIN32)
-// A real server refuses to read a window that reaches past the screen; that
-// must come back as the capture's own error, not end the process.
-TEST_F(Screenshot, AWindowPastTheScreenEdgeIsAnErrorNotACrash) {
-    const Window w = make_window(900, 90, 0x336699);  // the screen is 640 wide
+// A real server refuses to read a window where it reaches past the screen.
+// With a whole copy of the window (the retained scene) the file still holds
+// every pixel; without one it holds the visible part, and the note says so.
+TEST_F(Screenshot, AWindowPastTheScreenEdgeIsSavedFromItsCopyElseInItsVisiblePart) {
+    const Window w = make_window(900, 90, 0x336699);  // at x 10; the screen is 640 wide
+    fill(w, 0xFF0000, 800, 0, 100, 90);                // off the screen: kept by nobody
+    const Pixmap copy = XCreatePixmap(display_, w, 900, 90, static_cast<unsigned>(MKXDefaultDepth(display_, 0)));
+    fill(copy, 0x336699, 0, 0, 900, 90);
+    fill(copy, 0xFF0000, 800, 0, 100, 90);
+
+    std::string error, note;
+    const std::string whole = (dir_ / "whole.png").string();
+    XLockDisplay(display_);
+    bool ok = mk_screenshot_window(display_, w, 0, 0, whole, error, [&] { return MkWindowCopy{copy, 900, 90}; },
+                                   &note);
+    XUnlockDisplay(display_);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(note, "");
+    mktest::StoredPng png = mktest::read_stored_png(whole);
+    ASSERT_EQ(png.problem, "");
+    ASSERT_EQ(png.width, 900u);
+    EXPECT_EQ(pixel_of(png, 0, 0), 0x336699u);
+    EXPECT_EQ(pixel_of(png, 899, 89), 0xFF0000u);
+
+    // A copy of another size (a stale scene) is not used.
+    const std::string visible = (dir_ / "visible.png").string();
+    XLockDisplay(display_);
+    ok = mk_screenshot_window(display_, w, 0, 0, visible, error, [&] { return MkWindowCopy{copy, 800, 90}; },
+                              &note);
+    XUnlockDisplay(display_);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(note, "screenshot holds only the 630x90 pixels of the 900x90 window that are on the screen "
+                    "(no off-screen copy)");
+    png = mktest::read_stored_png(visible);
+    ASSERT_EQ(png.problem, "");
+    EXPECT_EQ(png.width, 630u);
+    EXPECT_EQ(png.height, 90u);
+    EXPECT_EQ(pixel_of(png, 629, 89), 0x336699u);
+    XFreePixmap(display_, copy);
+}
+
+TEST_F(Screenshot, AWindowWhollyOffTheScreenFailsWithTheReason) {
+    const Window w = make_window(100, 90, 0x336699);
+    XMoveWindow(display_, w, 700, 10);  // the screen is 640 wide
+    XSync(display_, False);
     std::string error;
-    EXPECT_FALSE(capture(w, 0, 0, (dir_ / "wide.png").string(), error));
-    EXPECT_EQ(error, "XGetImage failed");
-    EXPECT_FALSE(fs::exists(dir_ / "wide.png"));
+    EXPECT_FALSE(capture(w, 0, 0, (dir_ / "gone.png").string(), error));
+    EXPECT_EQ(error, "XGetImage failed: no part of the window is on the screen");
+    EXPECT_FALSE(fs::exists(dir_ / "gone.png"));
 }
 #endif

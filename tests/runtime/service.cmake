@@ -16,7 +16,7 @@ if(NOT WIN32 AND TARGET voltrace)
   add_executable(mk_black_window ${CMAKE_CURRENT_LIST_DIR}/black_window.cpp)
   target_link_libraries(mk_black_window PRIVATE mosskit)
   mk_add_gtest(mk_service_e2e_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_e2e_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
             ${CMAKE_CURRENT_LIST_DIR}/png_read.cpp
     LIBS mosskit mk_testsupport
     TIMEOUT 120
@@ -24,4 +24,28 @@ if(NOT WIN32 AND TARGET voltrace)
   target_compile_definitions(mk_service_e2e_test PRIVATE
     MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>" MK_BLACK_WINDOW_BIN="$<TARGET_FILE:mk_black_window>")
   add_dependencies(mk_service_e2e_test voltrace mk_black_window)
+
+  # Faults and hostile input: a full disk (a tiny tmpfs in a private mount
+  # namespace), special files, racing instances, descriptors seen by a child
+  # (a fake nvidia-smi that lists its own), SIGHUP and a closed stdout.
+  add_executable(mk_fd_lister ${CMAKE_CURRENT_LIST_DIR}/fd_lister.cpp)
+  mk_add_gtest(mk_service_faults_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_faults_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
+    LIBS mosskit mk_testsupport
+    TIMEOUT 180
+    LABELS runtime)
+  target_compile_definitions(mk_service_faults_test PRIVATE
+    MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>" MK_FD_LISTER_BIN="$<TARGET_FILE:mk_fd_lister>")
+  add_dependencies(mk_service_faults_test voltrace mk_fd_lister)
+
+  # The screenshot on 8- to 30-bit screens and of windows larger than
+  # the screen, each on a private Xvfb of its own.
+  mk_add_gtest(mk_screenshot_e2e_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/screenshot_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/png_read.cpp
+    LIBS mosskit mk_testsupport
+    TIMEOUT 180
+    LABELS runtime)
+  target_compile_definitions(mk_screenshot_e2e_test PRIVATE MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>")
+  add_dependencies(mk_screenshot_e2e_test voltrace)
 endif()

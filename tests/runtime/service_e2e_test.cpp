@@ -6,118 +6,25 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <random>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
 
 #include "tests/runtime/png_read.hpp"
+#include "tests/runtime/service_run.hpp"
 #include "tests/support/child_process.hpp"
-#include "tests/support/find_window.hpp"
 #include "tests/support/pixels.hpp"
-#include "tests/support/xvfb.hpp"
 #include "x11_win32/mkx.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-
-const std::string kHeader = "timestamp,app,event,max_temp_millic,battery_percent";
-
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-bool is_row(const std::string& line, const char* app, const char* event) {
-    const std::regex row(std::string(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ,)") + app + "," + event +
-                         (std::string(event) == "shutdown" ? ",," : R"(,\d*,-?\d*)"));
-    return std::regex_match(line, row);
-}
-
-class ServiceEndToEnd : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        xvfb_ = std::make_unique<mktest::PrivateXvfb>(24, 1280, 1024);
-        if (xvfb_->ok()) xvfb_->export_display();
-    }
-    static void TearDownTestSuite() { xvfb_.reset(); }
-
-    void SetUp() override {
-        ASSERT_TRUE(xvfb_->ok()) << "Xvfb did not start";
-        dir_ = fs::temp_directory_path() / ("mk_service_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        app_.reset();
-        fs::remove_all(dir_);
-    }
-
-    // Runs a program in the test's directory with the given arguments.
-    void start(const std::string& program, const std::vector<std::string>& args) {
-        std::vector<std::string> argv{program};
-        argv.insert(argv.end(), args.begin(), args.end());
-        started_ = Clock::now();
-        app_ = std::make_unique<mktest::ChildProcess>(argv, std::vector<std::string>{}, dir_.string());
-        ASSERT_TRUE(app_->started());
-        err_.clear();
-    }
-    void start(const std::vector<std::string>& args) { start(MK_VOLTRACE_BIN, args); }
-
-    // Exit status, or -1 when the program did not end by itself in time.
-    int finish(double timeout_s = 10) {
-        const int status = app_->wait_exit(timeout_s);
-        ended_after_ = seconds_since(started_);
-        err_ = app_->err();
-        app_.reset();  // ends a program that did not end in time
-        return status;
-    }
-    pid_t pid() const { return app_->pid(); }
-    // Standard error of the running program, or of the last one that finished.
-    std::string err() const { return app_ ? app_->err() : err_; }
-    // The program's window, once it is on the screen.
-    Window window(Display* display) const { return mktest::find_window(display, "voltrace - harborline"); }
-    std::string file(const std::string& name) const { return (dir_ / name).string(); }
-
-    // Polls the log until it has at least n lines; records when each line
-    // first appeared (seconds since start). False on timeout.
-    bool watch_lines(const std::string& log, std::size_t n, double timeout_s) {
-        const auto until = Clock::now() + std::chrono::duration<double>(timeout_s);
-        while (Clock::now() < until) {
-            const std::size_t have = lines_of(read_text(log)).size();
-            while (seen_.size() < have) seen_.push_back(seconds_since(started_));
-            if (have >= n) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-    static std::unique_ptr<mktest::PrivateXvfb> xvfb_;
-    fs::path dir_;
-    std::unique_ptr<mktest::ChildProcess> app_;
-    std::string err_;
-    Clock::time_point started_;
-    double ended_after_ = 0;   // seconds from start to exit
-    std::vector<double> seen_;  // seconds from start at which each log line appeared
-};
-
-std::unique_ptr<mktest::PrivateXvfb> ServiceEndToEnd::xvfb_;
-
-}  // namespace
+using mktest::Clock;
+using mktest::is_row;
+using mktest::kHeader;
+using mktest::lines_of;
+using mktest::read_text;
+using mktest::seconds_since;
+using ServiceEndToEnd = mktest::ServiceRun;
 
 TEST_F(ServiceEndToEnd, LogsAHeaderAndARowEveryInterval) {
     start({"--logging", "out/run.csv", "--interval", "0.5"});
@@ -270,7 +177,7 @@ TEST_F(ServiceEndToEnd, UnwritableScreenshotFailsWithStatusOne) {
     fs::create_directories(dir_ / "taken");
     start({"--screenshot", "taken"});
     EXPECT_EQ(finish(), 1);
-    EXPECT_NE(err().find("error: cannot write screenshot taken\n"), std::string::npos) << err();
+    EXPECT_NE(err().find("error: cannot write screenshot taken: not a regular file (directory)\n"), std::string::npos) << err();
 }
 
 TEST_F(ServiceEndToEnd, ABlackWindowIsRetriedThenRefused) {

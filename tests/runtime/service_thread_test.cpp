@@ -123,6 +123,24 @@ TEST_F(ServiceThread, ANormalExitWritesExactlyOneShutdownRow) {
     EXPECT_NE(lines.back().find(",prog,shutdown,,"), std::string::npos) << lines.back();
 }
 
+// 1e-320 s vanishes against any elapsed time: without the 1 ms floor the
+// thread spun and wrote tens of rows per millisecond.
+TEST_F(ServiceThread, AnIntervalTooSmallToMeetIsClampedToOneMillisecond) {
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EXIT(
+        {
+            start_logging(log_, "1e-320");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // The child's whole life, an upper bound of its logging time.
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const std::size_t rows = log_lines().size() - 2;  // without header and shutdown row
+    EXPECT_LE(static_cast<double>(rows), ms * 1.05 + 5) << rows << " rows in " << ms << " ms";
+    EXPECT_GE(rows, 10u) << "clamped, not stopped";
+}
+
 TEST_F(ServiceThread, AnUnopenableLogEndsTheProcessWithStatusTwo) {
     fs::create_directories(dir_ / "run.csv");  // a directory where the file should be
     EXPECT_EXIT(start_logging(log_, "5"), ::testing::ExitedWithCode(2), "error: cannot open logging file ");

@@ -47,6 +47,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
         close(out[1]);
         close(err[0]);
         close(err[1]);
+        close_range(3, ~0u, 0);  // whatever the program under test holds is its own
         apply_env(env);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<char*> args;
@@ -83,14 +84,21 @@ const std::string& ChildProcess::err() {
 }
 
 void ChildProcess::read_some(int timeout_ms) {
-    if (out_fd_ < 0) return;
-    pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+    if (err_fd_ < 0) return;
+    pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};  // poll skips a closed (-1) one
     if (poll(fds, 2, timeout_ms) <= 0) return;
     char buf[4096];
     for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0) continue;
         ssize_t n;
         while ((n = read(fds[i].fd, buf, sizeof buf)) > 0) (i == 0 ? out_ : err_).append(buf, n);
     }
+}
+
+void ChildProcess::close_output() {
+    if (out_fd_ < 0) return;
+    close(out_fd_);
+    out_fd_ = -1;
 }
 
 bool ChildProcess::wait_for_output(const std::string& text, double timeout, std::size_t from) {

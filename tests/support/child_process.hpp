@@ -12,7 +12,8 @@ class ChildProcess {
 public:
     // argv[0] is the program (looked up on PATH when it has no slash); env
     // entries "NAME=value" replace or add variables, "NAME" alone removes one;
-    // cwd, when not empty, is the child's working directory.
+    // cwd, when not empty, is the child's working directory. The child gets
+    // no descriptor of the test's beyond 0 to 2.
     ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                  const std::string& cwd = "");
     ~ChildProcess();  // kills the child if it still runs
@@ -28,6 +29,9 @@ public:
     // Waits until out() holds text at or after position from; false after
     // timeout seconds.
     bool wait_for_output(const std::string& text, double timeout, std::size_t from = 0);
+    // Closes the reading end of standard output, as a reader that has seen
+    // enough does (`| head -2`); the child's next write meets a closed pipe.
+    void close_output();
     // Collects output for the given time: for checking that something does
     // not happen within it.
     void pump(double seconds);

@@ -70,12 +70,28 @@ vt_check "a log with another header ends with status 2" test "$status" -eq 2
 vt_check "the refusal names both headers" grep -qF "error: logging file other.csv exists with different header 'timestamp,app,event', expected 'timestamp,app,event,max_temp_millic,battery_percent'; refusing to append/truncate" <(tr -d "\r" <stderr.txt)
 vt_check "the refused log is untouched" test "$(cat other.csv)" = "timestamp,app,event"
 
+# voltrace.exe --logging pipe.csv | head -2: the closed pipe ends the run as
+# a signal does, with the shutdown row and status 0.
+vt_fake_smi 42.0
+WINEPATH=$(winepath -w "$vt_work/smi" 2>/dev/null) timeout 20 wine "$vt_exe" --logging pipe.csv --interval 30 \
+    2>stderr.txt | head -n 2 >head.txt
+status=${PIPESTATUS[0]}
+vt_check "a closed stdout ends the run with status 0 ($status)" test "$status" -eq 0
+vt_check "after the lines the reader took" test "$(wc -l <head.txt)" -eq 2
+vt_check "and the log ends with the shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,$ ]]' _ pipe.csv
+rm -rf "$vt_work/smi"
+
 # Window sizes: --geometry, and --fullscreen (which wins over it). The Xvfb
 # of the Wine session is 1280x1024; Windows caps a captioned window's height,
 # so only the width reaches the full screen size less 2.
 wine "$vt_exe" --geometry 800x600 --quiet --screenshot geometry.png >stdout.txt 2>stderr.txt
 vt_check "--geometry 800x600 gives an 800x600 window" \
     test "$(identify -format '%w %h' geometry.png 2>/dev/null)" = "800 600"
+# The new file replaces the old one through a temporary file beside it.
+wine "$vt_exe" --geometry 700x500 --quiet --screenshot geometry.png >stdout.txt 2>stderr.txt
+vt_check "a second capture replaces the first" \
+    test "$(identify -format '%w %h' geometry.png 2>/dev/null)" = "700 500"
+vt_check "no temporary file is left beside it" test -z "$(ls ./*.tmp 2>/dev/null)"
 wine "$vt_exe" --fullscreen --geometry 800x600 --quiet --screenshot full.png >stdout.txt 2>stderr.txt
 read -r full_w full_h < <(identify -format '%w %h' full.png 2>/dev/null)
 vt_check "--fullscreen is the screen's width less 2 (${full_w:-none})" test "${full_w:-0}" -eq 1278
@@ -87,6 +103,7 @@ mkdir -p taken.png
 wine "$vt_exe" --screenshot taken.png >stdout.txt 2>stderr.txt
 status=$?
 vt_check "an unwritable screenshot ends with status 1" test "$status" -eq 1
-vt_check "and says so" grep -qx 'error: cannot write screenshot taken.png' <(tr -d "\r" <stderr.txt)
+vt_check "and says why" grep -qx 'error: cannot write screenshot taken.png: not a regular file (directory)' \
+    <(tr -d "\r" <stderr.txt)
 
 vt_done

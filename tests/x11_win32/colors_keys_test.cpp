@@ -30,6 +30,15 @@ TEST(ColorsTest, AllocationTakesTheHighByteOfEachChannel) {
     EXPECT_EQ(q.blue, 0x5656);
     EXPECT_EQ(q.flags, DoBlue);
     EXPECT_EQ(XQueryColor(nullptr, 1, nullptr), 0);
+
+    XColor many[2] = {};
+    many[0].pixel = 0xFF0080;
+    many[1].pixel = 0x000000;
+    ASSERT_EQ(XQueryColors(nullptr, 1, many, 2), 1);
+    EXPECT_EQ(many[0].red, 0xFFFF);
+    EXPECT_EQ(many[0].green, 0x0000);
+    EXPECT_EQ(many[0].blue, 0x8080);
+    EXPECT_EQ(many[1].red, 0);
 }
 
 TEST(ColorsTest, TwelveNamesMatchedExactly) {

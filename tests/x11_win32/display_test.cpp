@@ -270,6 +270,33 @@ TEST_F(DisplayTest, MovesPlaceTheOuterCorner) {
     EXPECT_TRUE(IsWindowVisible(hwnd_of(w)));
 }
 
+// The client area's corner on the screen, as Win32 reports it; the root is
+// the screen itself.
+TEST_F(DisplayTest, CoordinatesTranslateThroughTheScreen) {
+    Window a = make_window(200, 120);
+    Window b = make_window(100, 80);
+    XMoveWindow(display, b, 300, 200);
+    XMapWindow(display, a);
+    XMapWindow(display, b);
+    POINT corner{0, 0};
+    ASSERT_TRUE(ClientToScreen(hwnd_of(a), &corner));
+    int x = 0, y = 0;
+    Window child = 7;
+    ASSERT_TRUE(XTranslateCoordinates(display, a, 1, 5, 6, &x, &y, &child));
+    EXPECT_EQ(x, corner.x + 5);
+    EXPECT_EQ(y, corner.y + 6);
+    EXPECT_EQ(child, static_cast<Window>(None));
+    ASSERT_TRUE(XTranslateCoordinates(display, 1, a, x, y, &x, &y, nullptr));
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 6);
+    POINT other{0, 0};
+    ASSERT_TRUE(ClientToScreen(hwnd_of(b), &other));
+    ASSERT_TRUE(XTranslateCoordinates(display, a, b, 0, 0, &x, &y, nullptr));
+    EXPECT_EQ(x, corner.x - other.x);
+    EXPECT_EQ(y, corner.y - other.y);
+    EXPECT_FALSE(XTranslateCoordinates(display, a, 999, 0, 0, &x, &y, nullptr));
+}
+
 TEST_F(DisplayTest, BackgroundChangesOnlyWhatIsClearedLater) {
     Window w = make_window(3, 3, 0x111111);
     EXPECT_EQ(XSetWindowBackground(display, w, 0x222222), 1);
