@@ -13,14 +13,22 @@ constexpr int kPendingPollMs = 10;  // milliseconds between looks at a running p
 }  // namespace
 
 bool drain_events(Atom wm_delete) {
-    while (XPending(g_display)) {
+    // Events only mark the frame as changed; it is drawn once the queue is
+    // empty, so a burst of motion costs one frame, showing its last event.
+    bool changed = false;
+    for (;;) {
+        if (!XPending(g_display)) {
+            if (!changed) return true;
+            draw_all();
+            changed = false;
+            continue;  // events that came in while drawing are handled too
+        }
         XEvent event;
         XNextEvent(g_display, &event);
         EventAction action = dispatch_event(event, wm_delete);
         if (action == EventAction::close) return false;
-        if (action == EventAction::redraw) draw_all();
+        changed = changed || action == EventAction::redraw;
     }
-    return true;
 }
 
 void run_event_loop(Atom wm_delete) {

@@ -1,11 +1,13 @@
 #include "app/frame.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/app_state.hpp"
 #include "app/layout.hpp"
 #include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/card.hpp"
+#include "mosskit/draw/card_frame.hpp"
 #include "mosskit/draw/rounded.hpp"
 #include "mosskit/runtime/theme.hpp"
 #include "mosskit/widgets/button.hpp"
@@ -30,7 +32,6 @@ void draw_widgets() {
     if (g_energy_label) g_energy_label->draw();
 }
 
-// Labels paint no background: the ones whose text changes are cleared first.
 void clear_label(const WidgetRect& r) {
     XClearArea(g_display, g_window, r.x, r.y, static_cast<unsigned>(r.width),
                static_cast<unsigned>(r.height), False);
@@ -71,35 +72,68 @@ void clear_shadows() {
         if (b) clear_card_surroundings(b->x0, b->y0, b->x1, b->y1);
 }
 
-void keep_scene_locked() {
+// Copies without graphics exposures: with the default GC every copy would
+// send a NoExpose event that wakes the idle loop for nothing.
+GC make_copy_gc(Drawable drawable) {
+    XGCValues values{};
+    values.graphics_exposures = False;
+    return XCreateGC(g_display, drawable, GCGraphicsExposures, &values);
+}
+
+void keep_scene_locked(const XWindowAttributes& attrs) {
     xf::RetainedScene& scene = xf::retained_scene();
-    XWindowAttributes attrs;
-    if (!XGetWindowAttributes(g_display, g_window, &attrs) || attrs.map_state != IsViewable) return;
+    if (attrs.map_state != IsViewable) return;
     if (scene.window != g_window) {
         scene.valid = false;
         scene.window = g_window;
     }
     if (scene.pixmap && (scene.width != attrs.width || scene.height != attrs.height)) {
         XFreePixmap(g_display, scene.pixmap);
+        if (scene.gc) XFreeGC(g_display, scene.gc);
         scene.pixmap = 0;
+        scene.gc = nullptr;
     }
     if (!scene.pixmap) {
         scene.pixmap = XCreatePixmap(g_display, g_window, attrs.width, attrs.height, attrs.depth);
+        scene.gc = make_copy_gc(scene.pixmap);
         scene.width = attrs.width;
         scene.height = attrs.height;
         scene.valid = false;
     }
-    GC gc = MKXDefaultGC(g_display, MKXDefaultScreen(g_display));
-    XCopyArea(g_display, g_window, scene.pixmap, gc, 0, 0, scene.width, scene.height, 0, 0);
+    XCopyArea(g_display, g_window, scene.pixmap, scene.gc, 0, 0, scene.width, scene.height, 0, 0);
     scene.valid = true;
 }
 
 // Under the display lock, so the service thread's screenshot never sees the
 // scene half replaced.
-void keep_scene() {
+void keep_scene(const XWindowAttributes& attrs) {
     XLockDisplay(g_display);
-    keep_scene_locked();
+    keep_scene_locked(attrs);
     XUnlockDisplay(g_display);
+}
+
+// What the frame restores under its cards: the window's own background.
+std::uint64_t frame_background() {
+    std::uint64_t bg = g_theme ? (std::uint64_t(g_theme->background.r) << 16 |
+                                  std::uint64_t(g_theme->background.g) << 8 | g_theme->background.b)
+                               : 0x1000000u;  // white, set apart from any theme colour
+    return xf::mix_underlay(static_cast<std::uint64_t>(g_window), bg);
+}
+
+void draw_frame(const XWindowAttributes* attrs) {
+    // The labels paint no background. The title's text never changes, but
+    // anti-aliased glyphs (Windows fonts) drawn over their own last frame
+    // darken at every frame, so its area is cleared as well.
+    clear_label(layout::kTitle);
+    clear_label(layout::kStatus);
+    clear_label(layout::kSummary);
+    clear_label(layout::kEnergy);
+    clear_shadows();
+    draw_widgets();
+    XFlush(g_display);  // the one flush (on Windows the one present) of the frame
+    ++frame_count();
+    if (attrs && xf::render_mode_state() != kImmediate && xf::retained_scene().exposed)
+        keep_scene(*attrs);
 }
 
 }  // namespace
@@ -122,18 +156,27 @@ CopyRect exposure_copy_rect(int render_mode, int ex, int ey, int ew, int eh, int
     return CopyRect{0, 0, width, height};
 }
 
+int& frame_count() {
+    static int count = 0;
+    return count;
+}
+
 void draw_all() {
     if (!g_display) return;
-    clear_label(layout::kStatus);
-    clear_label(layout::kSummary);
-    clear_label(layout::kEnergy);
-    clear_shadows();
-    draw_widgets();
-    XFlush(g_display);
-    if (xf::render_mode_state() != kImmediate && xf::retained_scene().exposed) keep_scene();
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(g_display, g_window, &attrs)) {
+        draw_frame(nullptr);
+        return;
+    }
+    // The frame clears around every card before drawing it (clear_shadows).
+    xf::CardFrameScope cards(g_display, g_window, attrs.width, attrs.height, frame_background());
+    draw_frame(&attrs);
 }
 
 void on_expose(int ex, int ey, int ew, int eh) {
+    // Part of the window was hidden: without a compositor, card pixels read
+    // back meanwhile may hold another window's, so cards are blended afresh.
+    xf::forget_finished_cards(g_display);
     xf::RetainedScene& scene = xf::retained_scene();
     scene.exposed = true;
     int mode = xf::render_mode_state();
@@ -155,8 +198,7 @@ void on_expose(int ex, int ey, int ew, int eh) {
     }
     CopyRect r = exposure_copy_rect(mode, ex, ey, ew, eh, scene.width, scene.height);
     if (!r.empty()) {
-        GC gc = MKXDefaultGC(g_display, MKXDefaultScreen(g_display));
-        XCopyArea(g_display, scene.pixmap, g_window, gc, r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
+        XCopyArea(g_display, scene.pixmap, g_window, scene.gc, r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
                   static_cast<unsigned>(r.y1 - r.y0), r.x0, r.y0);
     }
     XFlush(g_display);

@@ -14,6 +14,7 @@ struct RetainedScene {
     bool valid = false;    // pixmap holds the last finished frame
     bool exposed = false;  // an Expose has arrived; the scene is kept from then on
     Window window = 0;     // the window the pixmap was taken from
+    GC gc = nullptr;       // copies to and from the pixmap, without graphics exposures
 };
 
 RetainedScene& retained_scene();
@@ -39,8 +40,11 @@ struct CopyRect {
 // scene of width x height in the given render mode (1 dirty, 2 retained).
 CopyRect exposure_copy_rect(int render_mode, int ex, int ey, int ew, int eh, int width, int height);
 
-// Clears the changing label areas, draws every widget and keeps the scene.
+// Clears the label areas, draws every widget, flushes once and keeps the scene.
 void draw_all();
+
+// Frames drawn by draw_all since the start.
+int& frame_count();
 
 // Answers one Expose event with rectangle (ex, ey, ew, eh).
 void on_expose(int ex, int ey, int ew, int eh);

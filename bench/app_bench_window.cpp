@@ -50,6 +50,7 @@ BenchApp::~BenchApp() {
     if (!g_display) return;
     xf::RetainedScene& scene = xf::retained_scene();
     if (scene.pixmap) XFreePixmap(g_display, scene.pixmap);
+    if (scene.gc) XFreeGC(g_display, scene.gc);
     scene = xf::RetainedScene{};
     XDestroyWindow(g_display, g_window);
     XSync(g_display, True);
@@ -75,6 +76,12 @@ const MkTheme* bench_theme(const char* id) {
     for (const MkTheme& t : kMkThemes)
         if (std::strcmp(t.id, id) == 0) return &t;
     return nullptr;
+}
+
+void finish_frame() {
+#if !defined(_WIN32)
+    XSync(g_display, False);
+#endif
 }
 
 double median(std::vector<double> v) {

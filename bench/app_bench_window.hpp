@@ -39,6 +39,11 @@ private:
 
 const MkTheme* bench_theme(const char* id);
 
+// Waits until a frame drawn by draw_all is on the screen: a round trip to the
+// server on Linux. On Windows draw_all's flush has already presented it
+// before returning, and XSync would present the window a second time.
+void finish_frame();
+
 double median(std::vector<double> v);
 
 // Milliseconds on a steady clock.

@@ -1,6 +1,9 @@
 // Frame cost: draw_all of the full window (120 samples, crosshair shown),
-// unthemed and themed, beside the floor of one XPutImage of a whole window's
-// image measured in the same run; and the card-cache misses after warm-up.
+// unthemed and themed, taking turns with the floor (one XPutImage of a
+// whole window's image); the round trips a frame waits for (the benchmark's
+// own wait for the screen not counted), the events it sends back (each would
+// wake an idle loop), and the card-cache misses and kept-card hits after
+// warm-up.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -8,8 +11,10 @@
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
 #include "bench/app_bench_window.hpp"
+#include "bench/round_trips.hpp"
 #include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/card.hpp"
+#include "mosskit/draw/card_frame.hpp"
 #include "mosskit/widgets/graph.hpp"
 
 namespace {
@@ -17,8 +22,8 @@ namespace {
 constexpr int kWidth = 960;   // pixels
 constexpr int kHeight = 680;  // pixels
 
-// One XPutImage of a whole window-sized image, then a round trip.
-double floor_ms(int frames) {
+// A whole window's image for the floor: one XPutImage of it, then a round trip.
+XImage* floor_image() {
     int screen = MKXDefaultScreen(g_display);
     char* data = static_cast<char*>(std::malloc(static_cast<std::size_t>(kWidth) * kHeight * 4));
     XImage* image = XCreateImage(g_display, MKXDefaultVisual(g_display, screen),
@@ -26,15 +31,14 @@ double floor_ms(int frames) {
                                  data, kWidth, kHeight, 32, 0);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) XPutPixel(image, x, y, static_cast<unsigned long>(x * 7 + y * 3));
-    std::vector<double> times;
-    for (int i = 0; i < frames; ++i) {
-        double t = now_ms();
-        XPutImage(g_display, g_window, g_gc, image, 0, 0, 0, 0, kWidth, kHeight);
-        XSync(g_display, False);
-        times.push_back(now_ms() - t);
-    }
-    XDestroyImage(image);
-    return median(times);
+    return image;
+}
+
+double floor_once(XImage* image) {
+    double t = now_ms();
+    XPutImage(g_display, g_window, g_gc, image, 0, 0, 0, 0, kWidth, kHeight);
+    XSync(g_display, False);
+    return now_ms() - t;
 }
 
 void run(const char* label, const MkTheme* theme, int frames) {
@@ -50,11 +54,32 @@ void run(const char* label, const MkTheme* theme, int frames) {
     for (int i = 0; i < 20; ++i) draw_all();
     XSync(g_display, False);
     int misses = xf::cache_misses();
-    double frame = median_ms_of(frames, draw_all);
-    double floor = floor_ms(frames);
+    int kept = xf::finished_hits();
+    long trips = 0;
+    int events = 0;  // what a frame sends back to the client, each a wake-up of an idle loop
+    XImage* image = floor_image();
+    // Frames and floors take turns, so that both see the same machine.
+    std::vector<double> times, floors;
+    for (int i = 0; i < frames; ++i) {
+        double t = now_ms();
+        long before = round_trips();
+        draw_all();
+        trips += round_trips() - before;
+        finish_frame();
+        times.push_back(now_ms() - t);
+        for (XEvent e; XPending(g_display); ++events) XNextEvent(g_display, &e);
+        floors.push_back(floor_once(image));
+    }
+    XDestroyImage(image);
+    double frame = median(times);
+    double floor = median(floors);
+    char per_frame[32] = "none (no server)";
+    if (round_trips() >= 0) std::snprintf(per_frame, sizeof per_frame, "%.2f", double(trips) / frames);
     std::printf("%-8s frame median %7.3f ms   floor median %7.3f ms   frame/floor %6.2f   "
-                "card-cache misses after warm-up %d\n",
-                label, frame, floor, floor > 0 ? frame / floor : 0.0, xf::cache_misses() - misses);
+                "round trips per frame %s   events per frame %.2f   card-cache misses after warm-up %d   "
+                "kept cards put %d\n",
+                label, frame, floor, floor > 0 ? frame / floor : 0.0, per_frame, double(events) / frames,
+                xf::cache_misses() - misses, xf::finished_hits() - kept);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "bench/app_bench_window.hpp"
 #include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/card.hpp"
+#include "mosskit/draw/card_frame.hpp"
 
 namespace {
 
@@ -32,8 +33,9 @@ void report(FILE* out, int samples) {
     long rss, peak;
     memory_kb(rss, peak);
     std::fprintf(out, "%6d samples   rss %7ld kB   peak %7ld kB   held %3zu   text-width cache %5zu   "
-                      "card cache %3zu\n",
-                 samples, rss, peak, g_gpus.primary_gpu().samples.size(), xf::text_cache_size(), xf::card_cache().size());
+                      "card cache %3zu   kept cards %3zu\n",
+                 samples, rss, peak, g_gpus.primary_gpu().samples.size(), xf::text_cache_size(), xf::card_cache().size(),
+                 xf::finished_card_count());
     std::fflush(out);
 }
 
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
         // Microwatts that change every reading, so list cells and labels keep changing.
         std::ofstream(path, std::ios::trunc) << (20000000 + (i * 7919) % 180000000) << "\n";
         tick();
-        drain_events(app.wm_delete());  // as the loop does: the frame's NoExpose events
+        drain_events(app.wm_delete());  // as the loop does after every reading
         if (i == 100 || i == 1000 || i % 2500 == 0) report(out, i);
     }
     std::fprintf(out, "%.1f ms per reading (tick with a full frame)\n", (now_ms() - start) / total);

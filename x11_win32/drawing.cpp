@@ -132,7 +132,8 @@ constexpr int kFullCircle = 360 * 64;  // angles are in 64ths of a degree
 int draw_arc(Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height, int angle1,
              int angle2, bool fill) {
     const int w = static_cast<int>(width), h = static_cast<int>(height);
-    return draw_with_gc(d, gc, !fill, [&](const Applied& a, const _XGC& context) {
+    const Paint paint = fill ? Paint::fill : Paint::outline;
+    return draw_with_gc(d, gc, paint, [&](const Applied& a, const _XGC& context) {
         const int right = x + w + 1, bottom = y + h + 1;
         if (std::abs(angle2) >= kFullCircle) {
             Ellipse(a.hdc, x, y, right, bottom);
@@ -158,7 +159,7 @@ int draw_arc(Drawable d, GC gc, int x, int y, unsigned int width, unsigned int h
 
 Applied::Applied(Applied&& other) noexcept
     : pen(other.pen), brush(other.brush), region(other.region), old_pen(other.old_pen),
-      old_brush(other.old_brush), old_font(other.old_font), old_rop(other.old_rop),
+      old_brush(other.old_brush), old_rop(other.old_rop),
       hdc(other.hdc) {
     other.hdc = nullptr;  // a moved-from record restores nothing
 }
@@ -167,7 +168,6 @@ Applied::~Applied() {
     if (!hdc) return;
     if (old_pen) SelectObject(hdc, old_pen);
     if (old_brush) SelectObject(hdc, old_brush);
-    if (old_font) SelectObject(hdc, old_font);
     SelectClipRgn(hdc, nullptr);
     if (old_rop) SetROP2(hdc, old_rop);
     if (pen) DeleteObject(pen);
@@ -175,20 +175,27 @@ Applied::~Applied() {
     if (region) DeleteObject(region);
 }
 
-Applied apply_gc(DrawableImpl& drawable, const _XGC& gc, bool outline_only) {
+Applied apply_gc(DrawableImpl& drawable, const _XGC& gc, Paint paint) {
     Applied a;
     a.hdc = drawable.hdc;
     const COLORREF colour = gdi_colour(gc.foreground);
     a.pen = make_pen(gc, colour);
-    a.brush = outline_only ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))
-                           : CreateSolidBrush(colour);
+    a.brush = paint == Paint::outline ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))
+                                      : CreateSolidBrush(colour);
     a.old_pen = SelectObject(a.hdc, a.pen);
     a.old_brush = SelectObject(a.hdc, a.brush);
     SetTextColor(a.hdc, colour);
     SetBkColor(a.hdc, gdi_colour(gc.background));
     SetBkMode(a.hdc, TRANSPARENT);
-    auto font = g_fonts.find(gc.font);
-    if (gc.font && font != g_fonts.end()) a.old_font = SelectObject(a.hdc, font->second.gdi_font);
+    if (paint == Paint::text) {
+        // A context without a known font writes in the DC's own stock font.
+        auto font = g_fonts.find(gc.font);
+        HFONT wanted = gc.font && font != g_fonts.end() ? font->second.gdi_font : nullptr;
+        if (drawable.font != wanted) {
+            SelectObject(a.hdc, wanted ? static_cast<HGDIOBJ>(wanted) : GetStockObject(SYSTEM_FONT));
+            drawable.font = wanted;
+        }
+    }
     a.region = clip_region(gc);
     SelectClipRgn(a.hdc, a.region);
     a.old_rop = SetROP2(a.hdc, mix_mode(gc.function));
@@ -209,7 +216,7 @@ void arc_points(int x, int y, int w, int h, int angle1, int angle2, POINT& start
 }  // namespace x11_win32
 
 int XDrawPoint(Display*, Drawable d, GC gc, int x, int y) {
-    return draw_with_gc(d, gc, false, [&](const Applied& a, const _XGC& context) {
+    return draw_with_gc(d, gc, Paint::fill, [&](const Applied& a, const _XGC& context) {
         SetPixelV(a.hdc, x, y, gdi_colour(context.foreground));
     });
 }
@@ -223,7 +230,7 @@ int XDrawPoints(Display* display, Drawable d, GC gc, XPoint* points, int npoints
 }
 
 int XDrawLine(Display*, Drawable d, GC gc, int x1, int y1, int x2, int y2) {
-    return draw_with_gc(d, gc, false, [&](const Applied& a, const _XGC& context) {
+    return draw_with_gc(d, gc, Paint::fill, [&](const Applied& a, const _XGC& context) {
         MoveToEx(a.hdc, x1, y1, nullptr);
         LineTo(a.hdc, x2, y2);
         // LineTo stops short of its end point; X draws it.
@@ -234,7 +241,7 @@ int XDrawLine(Display*, Drawable d, GC gc, int x1, int y1, int x2, int y2) {
 int XDrawLines(Display*, Drawable d, GC gc, XPoint* points, int npoints, int mode) {
     if (!points || npoints < 2) return 0;
     const std::vector<POINT> path = absolute_points(points, npoints, mode);
-    return draw_with_gc(d, gc, false, [&](const Applied& a, const _XGC& context) {
+    return draw_with_gc(d, gc, Paint::fill, [&](const Applied& a, const _XGC& context) {
         Polyline(a.hdc, path.data(), npoints);
         SetPixelV(a.hdc, path.back().x, path.back().y, gdi_colour(context.foreground));
     });
@@ -242,7 +249,7 @@ int XDrawLines(Display*, Drawable d, GC gc, XPoint* points, int npoints, int mod
 
 int XDrawRectangle(Display*, Drawable d, GC gc, int x, int y, unsigned int width,
                    unsigned int height) {
-    return draw_with_gc(d, gc, true, [&](const Applied& a, const _XGC&) {
+    return draw_with_gc(d, gc, Paint::outline, [&](const Applied& a, const _XGC&) {
         // GDI leaves out the right and bottom edge; X's outline covers (w + 1) x (h + 1).
         Rectangle(a.hdc, x, y, x + static_cast<int>(width) + 1, y + static_cast<int>(height) + 1);
     });
@@ -258,7 +265,7 @@ int XDrawRectangles(Display* display, Drawable d, GC gc, XRectangle* rectangles,
 
 int XFillRectangle(Display*, Drawable d, GC gc, int x, int y, unsigned int width,
                    unsigned int height) {
-    return draw_with_gc(d, gc, false, [&](const Applied& a, const _XGC&) {
+    return draw_with_gc(d, gc, Paint::fill, [&](const Applied& a, const _XGC&) {
         // FillRect paints the brush as it is: the mix mode does not apply.
         RECT r{x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
         FillRect(a.hdc, &r, a.brush);
@@ -286,7 +293,7 @@ int XFillArc(Display*, Drawable d, GC gc, int x, int y, unsigned int width, unsi
 int XFillPolygon(Display*, Drawable d, GC gc, XPoint* points, int npoints, int, int mode) {
     if (!points || npoints < 3) return 0;
     const std::vector<POINT> outline = absolute_points(points, npoints, mode);
-    return draw_with_gc(d, gc, false, [&](const Applied& a, const _XGC&) {
+    return draw_with_gc(d, gc, Paint::fill, [&](const Applied& a, const _XGC&) {
         Polygon(a.hdc, outline.data(), npoints);  // GDI's default alternate fill
     });
 }

@@ -6,15 +6,20 @@
 
 namespace x11_win32 {
 
+// What a drawing call paints: outlines take the null brush, and only text
+// needs the context's font.
+enum class Paint { fill, outline, text };
+
 // What one drawing call changed in a device context; restores it when the
-// call ends, normally or by exception. Nothing is cached between calls.
+// call ends, normally or by exception. Only the font stays selected between
+// calls (DrawableImpl::font): selecting a font costs more than drawing a
+// line, and the next text call mostly wants the same one.
 struct Applied {
     HPEN pen = nullptr;
     HBRUSH brush = nullptr;     // solid, or the stock null brush for outlines
     HRGN region = nullptr;      // clip region, or null for none
     HGDIOBJ old_pen = nullptr;
     HGDIOBJ old_brush = nullptr;
-    HGDIOBJ old_font = nullptr; // null when no font was selected
     int old_rop = 0;            // 0 until the mix mode was set
     HDC hdc = nullptr;          // null in a moved-from record
 
@@ -24,9 +29,10 @@ struct Applied {
     ~Applied();
 };
 
-// Selects the context's pen, brush (the null brush when outline_only), font,
-// clip region and mix mode, and sets its text colours, into drawable.hdc.
-Applied apply_gc(DrawableImpl& drawable, const _XGC& gc, bool outline_only);
+// Selects the context's pen, brush (the null brush for outlines), font (for
+// text), clip region and mix mode, and sets its text colours, into
+// drawable.hdc.
+Applied apply_gc(DrawableImpl& drawable, const _XGC& gc, Paint paint);
 
 // The radial points that GDI's Arc, Pie and Chord take for an X arc in the box
 // (x, y, w, h); angles in 64ths of a degree, counter-clockwise from 3 o'clock.
@@ -36,12 +42,12 @@ void arc_points(int x, int y, int w, int h, int angle1, int angle2, POINT& start
 // is the display's default one. 0 when there is no drawable, device context or
 // context; else 1.
 template <class Draw>
-int draw_with_gc(Drawable d, GC gc, bool outline_only, Draw&& draw) {
+int draw_with_gc(Drawable d, GC gc, Paint paint, Draw&& draw) {
     Lock lock(g_mu);
     DrawableImpl* target = find_drawable(d);
     GC context = resolve_gc(gc);
     if (!target || !target->hdc || !context) return 0;
-    Applied applied = apply_gc(*target, *context, outline_only);
+    Applied applied = apply_gc(*target, *context, paint);
     draw(static_cast<const Applied&>(applied), static_cast<const _XGC&>(*context));
     return 1;
 }

@@ -34,11 +34,19 @@ Bool take_first(XEvent* out, Match match) {
     return True;
 }
 
+// Pumping asks the window system for messages, which costs more than
+// handling a queued event; so a queue that still holds events is answered
+// as it is. The messages still waiting are newer than every queued event,
+// and the first call that finds the queue empty translates them all.
+void pump_if_empty() {
+    if (!g_display || g_display->events.empty()) pump_messages();
+}
+
 } // namespace
 
 int XPending(Display*) {
     Lock lock(g_mu);
-    pump_messages();
+    pump_if_empty();
     return g_display ? static_cast<int>(g_display->events.size()) : 0;
 }
 
@@ -46,7 +54,7 @@ int XNextEvent(Display*, XEvent* event_return) {
     for (;;) {
         {
             Lock lock(g_mu);
-            pump_messages();
+            pump_if_empty();
             if (g_display && !g_display->events.empty()) {
                 if (event_return) *event_return = g_display->events.front();
                 g_display->events.pop_front();
@@ -75,6 +83,15 @@ Bool XCheckMaskEvent(Display*, long event_mask, XEvent* event_return) {
     return take_first(event_return, [event_mask](const XEvent& e) { return (mask_for_type(e.type) & event_mask) != 0; });
 }
 
+int XWindowEvent(Display*, Window w, long event_mask, XEvent* event_return) {
+    auto match = [w, event_mask](const XEvent& e) {
+        return e.xany.window == w && (mask_for_type(e.type) & event_mask) != 0;
+    };
+    // Unlocked while waiting, as XNextEvent.
+    while (!take_first(event_return, match)) WaitMessage();
+    return 0;
+}
+
 int XSync(Display* display, Bool discard) {
     {
         Lock lock(g_mu);
@@ -82,6 +99,21 @@ int XSync(Display* display, Bool discard) {
         if (discard && g_display) g_display->events.clear();
     }
     return XFlush(display);
+}
+
+// The sender is the only client, so the event lands in this process's queue
+// when the window selected one of the mask's events, or for a mask of 0
+// (which a server delivers to the window's creator).
+Status XSendEvent(Display*, Window w, Bool /*propagate*/, long event_mask, XEvent* event_send) {
+    Lock lock(g_mu);
+    DrawableImpl* d = find_drawable(w);
+    if (!g_display || !d || !event_send) return 0;
+    if (event_mask == 0 || (static_cast<long>(d->event_mask) & event_mask) != 0) {
+        XEvent event = *event_send;
+        enqueue(event);
+        g_display->events.back().xany.send_event = True;
+    }
+    return 1;
 }
 
 int MKXWaitForInput(Display*, int timeout_ms) {

@@ -120,6 +120,12 @@ int XFreeFont(Display*, XFontStruct* font_struct) {
         return registered.second.info.get() == font_struct;
     });
     if (entry == g_fonts.end()) return 1;
+    // GDI does not delete a font that a device context still has selected.
+    for (const auto& d : g_drawables)
+        if (d->hdc && d->font == entry->second.gdi_font) {
+            SelectObject(d->hdc, GetStockObject(SYSTEM_FONT));
+            d->font = nullptr;
+        }
     DeleteObject(entry->second.gdi_font);
     g_fonts.erase(entry);
     return 1;
@@ -141,7 +147,7 @@ int XDrawString(Display*, Drawable d, GC gc, int x, int y, const char* string, i
     // A negative length names no text (Xlib would read before the string).
     if (!string || length < 0) return 0;
     const std::wstring text = widen(string, length);
-    return draw_with_gc(d, gc, false, [&](const Applied& a, const _XGC&) {
+    return draw_with_gc(d, gc, Paint::text, [&](const Applied& a, const _XGC&) {
         // Left edge at x, baseline at y; the transparent background mode that
         // apply_gc set leaves the pixels between the glyphs alone.
         SetTextAlign(a.hdc, TA_BASELINE);

@@ -113,7 +113,7 @@ int XPutImage(Display*, Drawable d, GC gc, XImage* image, int src_x, int src_y, 
         for (int m = 0; m < temporary.d.width; ++m)
             temporary.d.pixels[static_cast<size_t>(i) * temporary.d.width + m] =
                 static_cast<uint32_t>(XGetPixel(image, src_x + m, src_y + i));
-    return draw_with_gc(d, context, false, [&](const Applied& a, const _XGC&) {
+    return draw_with_gc(d, context, Paint::fill, [&](const Applied& a, const _XGC&) {
         BitBlt(a.hdc, dest_x, dest_y, temporary.d.width, temporary.d.height, temporary.d.hdc, 0, 0,
                SRCCOPY);
     });

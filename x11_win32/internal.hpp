@@ -42,6 +42,7 @@ struct DrawableImpl {
     bool is_root = false;
     HWND hwnd = nullptr;
     HDC hdc = nullptr;          // memory DC with `bitmap` selected
+    HFONT font = nullptr;       // font left selected in hdc by text drawing; null: the DC's own
     HBITMAP bitmap = nullptr;   // 32-bit top-down DIB section
     uint32_t* pixels = nullptr; // word y * width + x holds 0x00RRGGBB
     int32_t width = 0;          // pixels

@@ -48,7 +48,7 @@ int XCopyArea(Display*, Drawable src, Drawable dest, GC gc, int src_x, int src_y
     if (!from || !from->hdc) return 0;
     // The context clips in destination coordinates; its function does not
     // apply, since BitBlt's SRCCOPY ignores the mix mode.
-    return draw_with_gc(dest, gc, false, [&](const Applied& a, const _XGC&) {
+    return draw_with_gc(dest, gc, Paint::fill, [&](const Applied& a, const _XGC&) {
         BitBlt(a.hdc, dest_x, dest_y, static_cast<int>(width), static_cast<int>(height), from->hdc,
                src_x, src_y, SRCCOPY);
     });

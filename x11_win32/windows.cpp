@@ -49,6 +49,7 @@ bool x11_win32::make_dib(DrawableImpl& d, int width, int height) {
     SelectObject(hdc, bitmap);
     d.bitmap = bitmap;
     d.hdc = hdc;
+    d.font = nullptr;
     d.pixels = static_cast<uint32_t*>(bits);
     d.width = width;
     d.height = height;
@@ -59,6 +60,7 @@ void x11_win32::release_dib(DrawableImpl& d) {
     if (d.hdc) DeleteDC(d.hdc);
     if (d.bitmap) DeleteObject(d.bitmap);
     d.hdc = nullptr;
+    d.font = nullptr;
     d.bitmap = nullptr;
     d.pixels = nullptr;
     d.width = 0;
@@ -86,6 +88,7 @@ void x11_win32::resize_dib(DrawableImpl& d, int width, int height) {
     }
     release_dib(d);
     d.hdc = fresh.hdc;
+    d.font = nullptr;
     d.bitmap = fresh.bitmap;
     d.pixels = fresh.pixels;
     d.width = fresh.width;

@@ -834,6 +834,8 @@ int XNextEvent(Display* display, XEvent* event_return);
 int XPeekEvent(Display* display, XEvent* event_return);
 Bool XCheckTypedEvent(Display* display, int event_type, XEvent* event_return);
 Bool XCheckMaskEvent(Display* display, long event_mask, XEvent* event_return);
+int XWindowEvent(Display* display, Window w, long event_mask, XEvent* event_return);
+Status XSendEvent(Display* display, Window w, Bool propagate, long event_mask, XEvent* event_send);
 
 // Atoms.
 Atom XInternAtom(Display* display, const char* atom_name, Bool only_if_exists);

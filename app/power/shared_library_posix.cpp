@@ -1,6 +1,7 @@
-#include <dlfcn.h>
-
+// The POSIX side of run-time loading.
 #include "app/power/shared_library.hpp"
+
+#include <dlfcn.h>
 
 std::vector<std::string> nvml_library_names() { return {"libnvidia-ml.so.1", "libnvidia-ml.so"}; }
 

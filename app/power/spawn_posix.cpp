@@ -1,3 +1,7 @@
+// The POSIX side of starting a child with a pipe: posix_spawnp, and every
+// descriptor of ours close-on-exec, so the child holds only 0, 1 and 2.
+#include "app/power/spawn.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -8,8 +12,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-#include "app/power/spawn.hpp"
 
 extern char** environ;
 

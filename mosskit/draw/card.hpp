@@ -1,5 +1,6 @@
 // Anti-aliased rounded cards: rendered in software, cached by look and size,
-// and composited onto a drawable through XGetImage/XPutImage.
+// and composited onto a drawable through XGetImage/XPutImage (inside an open
+// card frame, put again from the kept result: card_frame.hpp).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "mosskit/draw/card.hpp"
+#include "mosskit/draw/card_frame.hpp"
 #include "mosskit/runtime/theme.hpp"
 
 namespace xf {
@@ -131,9 +132,27 @@ Span plain_core(const CachedCard& card, const CardKey& key) {
 
 enum class Outcome { drawn, unreadable, unputtable };
 
+bool put_patch(const Target& t, CardPatch& patch) {
+    return put_words(t.display, t.drawable, t.gc, patch.pixels, patch.width, patch.height, patch.x,
+                     patch.y);
+}
+
+// A pixmap holding the patch's pixels, for putting them again; 0 if none.
+Pixmap upload_patch(Display* display, Drawable drawable, GC gc, CardPatch& patch) {
+    const Pixmap pixmap = XCreatePixmap(display, drawable, static_cast<unsigned>(patch.width),
+                                        static_cast<unsigned>(patch.height),
+                                        static_cast<unsigned>(MKXDefaultDepth(display, MKXDefaultScreen(display))));
+    if (pixmap && !put_words(display, pixmap, gc, patch.pixels, patch.width, patch.height, 0, 0)) {
+        XFreePixmap(display, pixmap);
+        return 0;
+    }
+    return pixmap;
+}
+
 // Blends the part of the card image onto the window pixels under it and
-// writes the result back.
-Outcome composite(const Target& t, const CachedCard& card, const Span& part) {
+// writes the result back; what was written is appended to patches.
+Outcome composite(const Target& t, const CachedCard& card, const Span& part,
+                  std::vector<CardPatch>& patches) {
     const Span c = part.clipped(t);
     if (c.empty()) return Outcome::drawn;
     const int cw = c.x1 - c.x0, ch = c.y1 - c.y0;
@@ -141,11 +160,13 @@ Outcome composite(const Target& t, const CachedCard& card, const Span& part) {
                                    static_cast<unsigned>(cw), static_cast<unsigned>(ch),
                                    AllPlanes, ZPixmap);
     if (!under) return Outcome::unreadable;
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch));
+    CardPatch patch{t.ox + c.x0, t.oy + c.y0, cw, ch,
+                    std::vector<std::uint32_t>(static_cast<std::size_t>(cw) *
+                                               static_cast<std::size_t>(ch))};
     for (int y = 0; y < ch; ++y) {
         const std::uint32_t* src =
             card.pixels.data() + static_cast<std::size_t>(c.y0 + y) * card.width + c.x0;
-        std::uint32_t* dst = out.data() + static_cast<std::size_t>(y) * cw;
+        std::uint32_t* dst = patch.pixels.data() + static_cast<std::size_t>(y) * cw;
         for (int x = 0; x < cw; ++x) {
             const std::uint32_t s = src[x];
             const std::uint32_t a = s >> 24;
@@ -159,9 +180,9 @@ Outcome composite(const Target& t, const CachedCard& card, const Span& part) {
         }
     }
     XDestroyImage(under);
-    return put_words(t.display, t.drawable, t.gc, out, cw, ch, t.ox + c.x0, t.oy + c.y0)
-               ? Outcome::drawn
-               : Outcome::unputtable;
+    if (!put_patch(t, patch)) return Outcome::unputtable;
+    patches.push_back(std::move(patch));
+    return Outcome::drawn;
 }
 
 // Draws the plain core as one filled rectangle per run of equal row colours
@@ -222,36 +243,68 @@ bool draw_card(Display* display, Drawable drawable, GC gc, int x0, int y0, int x
                       backdrop ? *backdrop : design.background};
     const CachedCard& card = cached_card(key);
 
-    Window root = 0;
-    int gx = 0, gy = 0;
-    unsigned gw = 0, gh = 0, gborder = 0, gdepth = 0;
-    if (!XGetGeometry(display, drawable, &root, &gx, &gy, &gw, &gh, &gborder, &gdepth)) {
-        return false;
+    // Inside an open frame the drawable's size is known and what lies under
+    // the card is described, so a card seen before is put as it was.
+    CardFrame* frame = open_card_frame();
+    if (frame && frame->drawable != drawable) frame = nullptr;
+    int drawable_w = 0, drawable_h = 0;
+    if (frame) {
+        drawable_w = frame->width;
+        drawable_h = frame->height;
+    } else {
+        Window root = 0;
+        int gx = 0, gy = 0;
+        unsigned gw = 0, gh = 0, gborder = 0, gdepth = 0;
+        if (!XGetGeometry(display, drawable, &root, &gx, &gy, &gw, &gh, &gborder, &gdepth)) {
+            return false;
+        }
+        drawable_w = static_cast<int>(gw);
+        drawable_h = static_cast<int>(gh);
     }
-    const Target target{display, drawable, gc, x0 - card.margin, y0 - card.margin,
-                        static_cast<int>(gw), static_cast<int>(gh)};
+    const Target target{display, drawable, gc, x0 - card.margin, y0 - card.margin, drawable_w,
+                        drawable_h};
     const Span painted{card.painted_x0, card.painted_y0, card.painted_x1, card.painted_y1};
     if (painted.clipped(target).empty()) return true;  // wholly outside: nothing to draw
 
     // A large card is mostly its plain gradient: only the ring around that
     // core needs the window's pixels, and the core goes out as row fills.
     const Span core = plain_core(card, key);
-    Outcome outcome;
-    if (core.area() >= kSplitCoreArea) {
-        const Span ring[] = {{painted.x0, painted.y0, painted.x1, core.y0},
-                             {painted.x0, core.y1, painted.x1, painted.y1},
-                             {painted.x0, core.y0, core.x0, core.y1},
-                             {core.x1, core.y0, painted.x1, core.y1}};
-        outcome = Outcome::drawn;
-        for (const Span& part : ring) {
-            outcome = composite(target, card, part);
-            if (outcome != Outcome::drawn) break;
-        }
-        if (outcome == Outcome::drawn) fill_rows(target, card, core);
+    const bool split = core.area() >= kSplitCoreArea;
+    std::vector<Span> parts;
+    if (split) {
+        parts = {{painted.x0, painted.y0, painted.x1, core.y0},
+                 {painted.x0, core.y1, painted.x1, painted.y1},
+                 {painted.x0, core.y0, core.x0, core.y1},
+                 {core.x1, core.y0, painted.x1, core.y1}};
     } else {
-        outcome = composite(target, card, painted);
+        parts = {painted};
     }
-    if (outcome != Outcome::unreadable) return outcome == Outcome::drawn;
+
+    FinishedKey finished{key, target.ox, target.oy, drawable_w, drawable_h,
+                         frame ? frame->underlay : 0};
+    if (frame) {
+        note_card(finished);  // the next card may lie over this one
+        if (const std::vector<CardPatch>* kept = find_finished(finished)) {
+            for (const CardPatch& patch : *kept)
+                XCopyArea(display, patch.pixmap, drawable, kept_card_gc(), 0, 0,
+                          static_cast<unsigned>(patch.width), static_cast<unsigned>(patch.height),
+                          patch.x, patch.y);
+            if (split) fill_rows(target, card, core);
+            return true;
+        }
+    }
+    std::vector<CardPatch> patches;
+    Outcome outcome = Outcome::drawn;
+    for (const Span& part : parts) {
+        outcome = composite(target, card, part, patches);
+        if (outcome != Outcome::drawn) break;
+    }
+    if (outcome == Outcome::drawn) {
+        if (split) fill_rows(target, card, core);
+        if (frame) keep_finished(finished, std::move(patches), upload_patch);
+        return true;
+    }
+    if (outcome == Outcome::unputtable) return false;
 
     // Nothing to blend with: compose over the backdrop, unclipped and uncached.
     int iw = 0, ih = 0;

@@ -87,5 +87,4 @@ void GtkButton::draw() {
         XSetForeground(display, gc, style.line_pixel);
         XDrawRectangle(display, window, gc, x0 + 3, y0 + 3, rect_side(w - 6), rect_side(h - 6));
     }
-    XFlush(display);
 }

@@ -335,5 +335,4 @@ void XGraph::draw() {
     } else {
         XDrawRectangle(display, window, gc, x0, y0, x1 - x0, y1 - y0);
     }
-    XFlush(display);
 }

@@ -98,5 +98,4 @@ void GtkLabel::draw() {
         }
         mk_draw_text(display, window, gc, style, x, yi + mk_font_ascent(style), line);
     }
-    XFlush(display);
 }

@@ -1,8 +1,10 @@
 #include "mosskit/widgets/list_view.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "mosskit/draw/caches.hpp"
+#include "mosskit/draw/card_frame.hpp"
 #include "mosskit/draw/rounded.hpp"
 #include "mosskit/runtime/theme.hpp"
 
@@ -32,6 +34,33 @@ const std::string& first_cell(const std::vector<std::string>& row) {
 std::string shorten_with_dots(XFontStruct* font, std::string text, int limit) {
     while (!text.empty() && xf::text_width_cached(font, text + "..") > limit) text.pop_back();
     return text + "..";
+}
+
+std::uint64_t mix_text(std::uint64_t h, const std::string& text) {
+    for (unsigned char c : text) h = xf::mix_underlay(h, c);
+    return xf::mix_underlay(h, text.size());
+}
+
+// Everything the list draws that one of its own cards (header cells, item
+// boxes) can lie over: its fill and outline, and the texts and selection
+// drawn between the cards. Report rows come after every header card.
+std::uint64_t underlay_of(const TListView& list, const SStyle& text_style, unsigned long fill,
+                          unsigned long selection) {
+    std::uint64_t h = 0;
+    for (long v : {long(fill), long(text_style.line_pixel), long(text_style.line_width),
+                   long(text_style.text_pixel), long(text_style.font ? text_style.font->fid : 0),
+                   long(list.x0), long(list.y0), long(list.x1), long(list.y1),
+                   long(list.view_mode), long(list.header_h)})
+        h = xf::mix_underlay(h, static_cast<std::uint64_t>(v));
+    if (list.view_mode == 3) {
+        for (const TListView::TListColumn& column : list.columns)
+            h = xf::mix_underlay(mix_text(h, column.title), static_cast<std::uint64_t>(column.width));
+        return h;
+    }
+    for (long v : {long(selection), long(list.selected), long(list.top)})
+        h = xf::mix_underlay(h, static_cast<std::uint64_t>(v));
+    for (const std::vector<std::string>& row : list.rows) h = mix_text(h, first_cell(row));
+    return h;
 }
 
 unsigned long pixel_of(const TListView& list, Srgb c) {
@@ -123,6 +152,7 @@ void TListView::draw() {
 
     SStyle text_style = style;
     if (!enabled) mk_style_set_text(text_style, display, screen, disabled_rgb);
+    xf::note_underlay(underlay_of(*this, text_style, fill_pixel, selection_pixel));
 
     switch (view_mode) {
     case 3: draw_report(style, text_style, selection_pixel, grid_pixel); break;
@@ -131,7 +161,6 @@ void TListView::draw() {
     case 0: draw_icon_grid(*this, style, text_style, selection_pixel); break;
     default: break;
     }
-    XFlush(display);
 }
 
 void TListView::draw_report(SStyle& style, SStyle& text_style, unsigned long selection_pixel,

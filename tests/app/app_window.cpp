@@ -32,6 +32,7 @@ AppWindow::~AppWindow() {
     delete styles_;
 }
 
+#if !defined(_WIN32)
 void report_x_errors_as_failures() {
     XSetErrorHandler([](Display*, XErrorEvent* e) {
         ADD_FAILURE() << "X error " << static_cast<int>(e->error_code) << " on request "
@@ -39,6 +40,7 @@ void report_x_errors_as_failures() {
         return 0;
     });
 }
+#endif
 
 void ThemedWindowTest::TearDown() {
     window_.reset();
@@ -72,16 +74,22 @@ int pixels_unlike(Display* display, Window window, int x, int y, int w, int h,
 }
 
 void AppDisplayTest::SetUpTestSuite() {
+#if defined(_WIN32)
+    display_ = XOpenDisplay(nullptr);
+#else
     report_x_errors_as_failures();
     xvfb_ = new mktest::PrivateXvfb(24, 1280, 1024);
     if (xvfb_->ok()) display_ = XOpenDisplay(xvfb_->name().c_str());
+#endif
 }
 
 void AppDisplayTest::TearDownTestSuite() {
     if (display_) XCloseDisplay(display_);
     display_ = nullptr;
+#if !defined(_WIN32)
     delete xvfb_;
     xvfb_ = nullptr;
+#endif
 }
 
 void AppDisplayTest::SetUp() {

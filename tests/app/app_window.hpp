@@ -1,11 +1,14 @@
-// The application's window on a real display for the tests that read pixels.
+// The application's window on a real display for the tests that read pixels:
+// a private Xvfb on Linux, the display layer's own screen on Windows.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#if !defined(_WIN32)
 #include "tests/support/xvfb.hpp"
+#endif
 #include "x11_win32/mkx.h"
 
 struct SStyle_Manager;
@@ -37,7 +40,9 @@ protected:
     static void TearDownTestSuite();
     void SetUp() override;
 
+#if !defined(_WIN32)
     static inline mktest::PrivateXvfb* xvfb_ = nullptr;
+#endif
     static inline Display* display_ = nullptr;
 };
 
@@ -51,9 +56,11 @@ protected:
     std::unique_ptr<AppWindow> window_;
 };
 
+#if !defined(_WIN32)
 // Makes a protocol error fail the running test instead of ending the process
 // (which would leave a private server behind).
 void report_x_errors_as_failures();
+#endif
 
 // The catalogue's theme of that id; null when there is none.
 const MkTheme* theme_named(const char* id);

@@ -457,6 +457,29 @@ TEST_F(EventTest, CheckFunctionsTakeTheFirstMatch) {
     EXPECT_EQ(rest[1].type, ButtonRelease);
 }
 
+TEST_F(EventTest, SentEventsQueueBehindTranslatedOnesWhereTheMaskIsSelected) {
+    XSelectInput(display, window, PointerMotionMask | ExposureMask);
+    SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+    XEvent sent{};
+    sent.type = MotionNotify;
+    sent.xmotion.x = 7;
+    sent.xmotion.y = 9;
+    EXPECT_NE(XSendEvent(display, window, False, PointerMotionMask, &sent), 0);
+    EXPECT_NE(XSendEvent(display, window, False, KeyPressMask, &sent), 0);  // not selected: dropped
+    EXPECT_NE(XSendEvent(display, window, False, 0, &sent), 0);             // 0 reaches the creator
+    EXPECT_EQ(XSendEvent(display, 0, False, 0, &sent), 0);
+    std::vector<XEvent> events = drain();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].xmotion.x, 1);
+    EXPECT_FALSE(events[0].xany.send_event);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(events[i].type, MotionNotify);
+        EXPECT_EQ(events[i].xmotion.x, 7);
+        EXPECT_TRUE(events[i].xany.send_event);
+        EXPECT_GT(events[i].xany.serial, events[i - 1].xany.serial);
+    }
+}
+
 TEST_F(EventTest, SyncWithDiscardEmptiesTheQueueItFilled) {
     SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
     PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));

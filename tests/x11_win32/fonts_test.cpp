@@ -103,6 +103,35 @@ TEST_F(FontsTest, FreeingIsSafeTwice) {
     EXPECT_GT(next->fid, fid);  // ids are never reused
 }
 
+// Text drawing leaves its font selected in the drawable's DC for the next
+// string; freeing the font must still release it, and the next text must
+// take whatever font its context names.
+TEST_F(FontsTest, AFontLeftSelectedByTextIsStillReleasedWhenFreed) {
+    Pixmap p = make_canvas(200, 40);
+    XFontStruct* big = XLoadQueryFont(display, "-misc-fixed-medium-r-normal--24-*");
+    ASSERT_NE(big, nullptr);
+    const HFONT big_gdi = g_fonts.at(big->fid).gdi_font;
+    XSetFont(display, gc, big->fid);
+    ASSERT_EQ(XDrawString(display, p, gc, 2, 30, "HH", 2), 1);
+    EXPECT_EQ(record(p).font, big_gdi);
+    const int big_ink = box_where(p, [](uint32_t v) { return v != 0; }).height();
+
+    EXPECT_EQ(XFreeFont(display, big), 1);
+    EXPECT_EQ(GetObjectType(big_gdi), 0u) << "the GDI font is deleted, not kept by the DC";
+    EXPECT_EQ(record(p).font, nullptr);
+
+    XFontStruct* small = XLoadQueryFont(display, "-misc-fixed-medium-r-normal--10-*");
+    ASSERT_NE(small, nullptr);
+    XSetFont(display, gc, small->fid);
+    fill(p, 0);
+    ASSERT_EQ(XDrawString(display, p, gc, 2, 30, "HH", 2), 1);
+    EXPECT_EQ(record(p).font, g_fonts.at(small->fid).gdi_font);
+    const int small_ink = box_where(p, [](uint32_t v) { return v != 0; }).height();
+    EXPECT_GT(small_ink, 0);
+    EXPECT_LT(small_ink, big_ink);
+    XFreeFont(display, small);
+}
+
 TEST_F(FontsTest, TextWidthMeasuresCharactersNotBytes) {
     XFontStruct* font = XLoadQueryFont(display, "-misc-sans-medium-r-normal--18-*");
     ASSERT_NE(font, nullptr);
