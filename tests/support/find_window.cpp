@@ -12,17 +12,24 @@ Window viewable_named(Display* d, const std::string& title) {
     Window* children = nullptr;
     unsigned count = 0;
     Window found = 0;
-    if (!XQueryTree(d, MKXRootWindow(d, MKXDefaultScreen(d)), &root_ret, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes attrs;
-        if (XFetchName(d, children[i], &name) && name && title == name &&
-            XGetWindowAttributes(d, children[i], &attrs) && attrs.map_state == IsViewable)
-            found = children[i];
-        if (name) XFree(name);
+    // A window of a program that is ending may vanish between the tree query
+    // and the questions about it: that BadWindow is expected, not a failure.
+    // Errors of earlier requests still reach the caller's handler.
+    XSync(d, False);
+    XErrorHandler previous = XSetErrorHandler(mkx_ignore_x_error);
+    if (XQueryTree(d, MKXRootWindow(d, MKXDefaultScreen(d)), &root_ret, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            XWindowAttributes attrs;
+            if (XFetchName(d, children[i], &name) && name && title == name &&
+                XGetWindowAttributes(d, children[i], &attrs) && attrs.map_state == IsViewable)
+                found = children[i];
+            if (name) XFree(name);
+        }
     }
     if (children) XFree(children);
+    XSync(d, False);
+    XSetErrorHandler(previous);
     return found;
 }
 

@@ -22,6 +22,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   add_dependencies(win_program_exe_icon_test voltrace)
 
   # The live test moves the one pointer and reads the screen: no other
-  # window may cover voltrace's meanwhile.
-  set_tests_properties(win_program_live win_program_sources win_program_gpus PROPERTIES RUN_SERIAL TRUE)
+  # window may cover voltrace's meanwhile. The icon test finds its window by
+  # title, which every voltrace.exe window of the session shares.
+  set_tests_properties(win_program_live win_program_sources win_program_icon win_program_gpus PROPERTIES RUN_SERIAL TRUE)
 endif()
