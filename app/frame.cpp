@@ -161,10 +161,30 @@ int& frame_count() {
     return count;
 }
 
+WindowShape& window_shape() {
+    static WindowShape shape;
+    return shape;
+}
+
+bool current_window_attributes(XWindowAttributes& attrs) {
+    WindowShape& shape = window_shape();
+    // Size and map state change only with an event to this window; while none
+    // has come the last answer stands, and an idle reading's frame waits for
+    // no reply from the server. Queued events not handled yet count as well.
+    if (shape.known && shape.window == g_window && !XPending(g_display)) {
+        attrs = shape.attrs;
+        return true;
+    }
+    shape.known = XGetWindowAttributes(g_display, g_window, &shape.attrs) != 0;
+    shape.window = g_window;
+    attrs = shape.attrs;
+    return shape.known;
+}
+
 void draw_all() {
     if (!g_display) return;
     XWindowAttributes attrs;
-    if (!XGetWindowAttributes(g_display, g_window, &attrs)) {
+    if (!current_window_attributes(attrs)) {
         draw_frame(nullptr);
         return;
     }
@@ -185,7 +205,7 @@ void on_expose(int ex, int ey, int ew, int eh) {
         return;
     }
     XWindowAttributes attrs;
-    if (!XGetWindowAttributes(g_display, g_window, &attrs)) {
+    if (!current_window_attributes(attrs)) {
         draw_all();
         return;
     }

@@ -43,6 +43,20 @@ CopyRect exposure_copy_rect(int render_mode, int ex, int ey, int ew, int eh, int
 // Clears the label areas, draws every widget, flushes once and keeps the scene.
 void draw_all();
 
+// The window's attributes as last asked of the server, kept until an event
+// says they may have changed (a resize, a map or unmap, a new parent).
+struct WindowShape {
+    XWindowAttributes attrs{};
+    Window window = 0;   // the window asked about
+    bool known = false;  // attrs answer for window; false = ask again
+};
+
+WindowShape& window_shape();
+
+// The window's attributes, asked of the server only when they may have
+// changed; false when the window is gone.
+bool current_window_attributes(XWindowAttributes& attrs);
+
 // Frames drawn by draw_all since the start.
 int& frame_count();
 

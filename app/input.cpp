@@ -126,6 +126,13 @@ EventAction dispatch_event(XEvent& event, Atom wm_delete) {
         case Expose:
             on_expose(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
             return EventAction::none;
+        case ConfigureNotify:
+        case MapNotify:
+        case UnmapNotify:
+        case ReparentNotify:
+        case DestroyNotify:
+            window_shape().known = false;  // the next frame asks the server again
+            return EventAction::none;
         case ClientMessage:
             if (static_cast<Atom>(event.xclient.data.l[0]) == wm_delete) return EventAction::close;
             return EventAction::none;

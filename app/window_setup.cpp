@@ -1,6 +1,7 @@
 #include "app/window_setup.hpp"
 
 #include "app/app_state.hpp"
+#include "app/frame.hpp"
 #include "app/icon_art.hpp"
 #include "app/layout.hpp"
 #include "app/sampling.hpp"
@@ -111,6 +112,7 @@ void create_main_window() {
                                    static_cast<unsigned>(g.width), static_cast<unsigned>(g.height), 1,
                                    MKXBlackPixel(g_display, screen),
                                    window_background(g_display, screen, g_theme));
+    window_shape().known = false;  // a new window is asked about afresh
     // The retained scene is copied from the window; with the server keeping
     // the pixels the screen does not show, it holds the whole window.
     if (xf::render_mode_state() != 0) MKXKeepContents(g_display, g_window);

@@ -84,6 +84,9 @@ echo "fresh machine in $work: Debian bookworm from $mirror, voltrace at $ref"
 step "debootstrap minbase + git, ca-certificates" \
     debootstrap --variant=minbase --include=git,ca-certificates bookworm "$root" "$mirror" || exit 1
 
+# The chroot's root is a mount point of its own, as / is on a real machine,
+# so tests can make it private inside their own mount namespaces.
+mnt --bind "$root" "$root"
 mnt -t proc proc "$root/proc"
 mnt -t sysfs sysfs "$root/sys"
 mnt --bind /dev "$root/dev"

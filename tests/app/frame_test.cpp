@@ -4,6 +4,7 @@
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
+#include "app/input.hpp"
 #include "mosskit/draw/caches.hpp"
 #include "mosskit/runtime/theme.hpp"
 #include "mosskit/widgets/label.hpp"
@@ -148,6 +149,36 @@ TEST_F(Frame, AResizeMakesTheNextExposureRedrawIntoANewPixmap) {
     paint_red();
     expose_all();
     EXPECT_EQ(pixel(5, 5), kWhite);
+}
+
+// The frame remembers the window's size and map state between events; the
+// events the loop handles must make it ask again.
+TEST_F(Frame, ResizeAndUnmapHandledByTheLoopReachTheNextFrame) {
+    xf::render_mode_state() = 2;
+    expose_all();
+    ASSERT_TRUE(xf::retained_scene().valid);
+    auto handle_events = [] {
+        XSync(g_display, False);
+        while (XPending(g_display)) {
+            XEvent e;
+            XNextEvent(g_display, &e);
+            dispatch_event(e, 0);
+        }
+    };
+    XResizeWindow(g_display, g_window, 800, 600);
+    handle_events();
+    draw_all();
+    EXPECT_EQ(xf::retained_scene().width, 800);
+    EXPECT_EQ(xf::retained_scene().height, 600);
+
+    const Pixmap kept = xf::retained_scene().pixmap;
+    XUnmapWindow(g_display, g_window);
+    handle_events();
+    XResizeWindow(g_display, g_window, 700, 500);
+    handle_events();
+    draw_all();
+    EXPECT_EQ(xf::retained_scene().pixmap, kept);
+    EXPECT_EQ(xf::retained_scene().width, 800);
 }
 
 TEST_F(Frame, DrawingAnUnmappedWindowLeavesTheSceneAlone) {

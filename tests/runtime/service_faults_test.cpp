@@ -85,6 +85,7 @@ protected:
     }
 
     // A tmpfs of two pages at "small", filled_pages of them taken by a filler.
+    // Skips the test where no private mounts can be had; callers return then.
     void small_disk(std::size_t filled_pages) {
         if (!private_mounts_) GTEST_SKIP() << "needs root for a private mount namespace and a tmpfs";
         fs::create_directories(file("small"));
@@ -139,6 +140,7 @@ protected:
 // Ended by a signal (the service thread) and by closing the window (main).
 TEST_F(ServiceFaults, ADiskThatFillsDuringTheRunKeepsWholeRowsAndEndsWithStatusTwo) {
     small_disk(1);  // one page left for the log: about 80 rows
+    if (IsSkipped() || HasFatalFailure()) return;
     for (const bool by_signal : {true, false}) {
         SCOPED_TRACE(by_signal ? "SIGTERM" : "window closed");
         fs::remove(file("small/run.csv"));
@@ -162,6 +164,7 @@ TEST_F(ServiceFaults, ADiskThatFillsDuringTheRunKeepsWholeRowsAndEndsWithStatusT
 
 TEST_F(ServiceFaults, AFullDiskRefusesTheLogAtStartAndLeavesNothingBehind) {
     small_disk(2);
+    if (IsSkipped() || HasFatalFailure()) return;
     std::ofstream(file("small/empty.csv"));  // an existing empty log stays empty
     for (const char* path : {"small/new/run.csv", "small/empty.csv"}) {
         SCOPED_TRACE(path);
@@ -178,6 +181,7 @@ TEST_F(ServiceFaults, AFullDiskRefusesTheLogAtStartAndLeavesNothingBehind) {
 
 TEST_F(ServiceFaults, AScreenshotOnAFullDiskLeavesNoFileAndTellsWhy) {
     small_disk(1);  // the capture is far larger than the page left
+    if (IsSkipped() || HasFatalFailure()) return;
     std::ofstream(file("small/old.png"), std::ios::binary) << "old";
     for (const char* path : {"small/shot.png", "small/old.png"}) {
         SCOPED_TRACE(path);
