@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/app_state.hpp"
+#include "app/layout.hpp"
 #include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/card.hpp"
 #include "mosskit/draw/card_frame.hpp"
@@ -28,6 +29,12 @@ void draw_widgets() {
     if (g_stop_button) g_stop_button->draw();
     if (g_mock_button) g_mock_button->draw();
     if (g_summary_label) g_summary_label->draw();
+    if (g_energy_label) g_energy_label->draw();
+}
+
+void clear_label(const WidgetRect& r) {
+    XClearArea(g_display, g_window, r.x, r.y, static_cast<unsigned>(r.width),
+               static_cast<unsigned>(r.height), False);
 }
 
 // A card blends its soft shadow and rounded corners over whatever the window
@@ -117,9 +124,10 @@ void draw_frame(const XWindowAttributes* attrs) {
     // The labels paint no background. The title's text never changes, but
     // anti-aliased glyphs (Windows fonts) drawn over their own last frame
     // darken at every frame, so its area is cleared as well.
-    XClearArea(g_display, g_window, 20, 12, 920, 26, False);
-    XClearArea(g_display, g_window, 20, 40, 920, 26, False);
-    XClearArea(g_display, g_window, 20, 600, 920, 28, False);
+    clear_label(layout::kTitle);
+    clear_label(layout::kStatus);
+    clear_label(layout::kSummary);
+    clear_label(layout::kEnergy);
     clear_shadows();
     draw_widgets();
     XFlush(g_display);  // the one flush (on Windows the one present) of the frame

@@ -4,6 +4,7 @@
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
+#include "app/sampling.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/list_view.hpp"
@@ -100,6 +101,8 @@ EventAction key_press(XKeyEvent& event) {
 }  // namespace
 
 bool route_key(KeySym key, const char* text) {
+    // g goes to the next GPU whatever has the focus.
+    if (key == XK_g) return select_next_gpu();
     for (int i = 0; i < kButtonCount; ++i)
         if (button_at(i) && button_at(i)->on_key(key, text)) return true;
     return graph_key(key) || list_key(key);

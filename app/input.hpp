@@ -12,6 +12,6 @@ enum class EventAction {
 // Hands one event to the widgets; wm_delete is the WM_DELETE_WINDOW atom.
 EventAction dispatch_event(XEvent& event, Atom wm_delete);
 
-// Keyboard routing of one key symbol: buttons, then the focused graph, then
-// the focused list; true when something changed.
+// Keyboard routing of one key symbol: g (the next GPU), the buttons, then the
+// focused graph, then the focused list; true when something changed.
 bool route_key(KeySym key, const char* text);

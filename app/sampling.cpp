@@ -6,6 +6,7 @@
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
+#include "app/power/monotonic.hpp"
 #include "app/text_bar.hpp"
 #include "app/views.hpp"
 #include "mosskit/runtime/service.hpp"
@@ -14,11 +15,18 @@ namespace {
 
 const char* const kAsleepText = "voltrace: GPU asleep (not polled)";
 
-void restart_statistics() {
-    g_samples.clear();
-    g_w_mn = g_w_mx = g_w_last = 0;
-    g_mx = 1.0;
-}
+// What one GPU's turn in a tick changed.
+struct Changes {
+    bool readings = false;  // the views are rebuilt and the frame drawn
+    bool frame = false;     // only the frame is drawn (a status text changed)
+    Changes& operator|=(const Changes& o) {
+        readings = readings || o.readings;
+        frame = frame || o.frame;
+        return *this;
+    }
+};
+
+GpuState& primary() { return g_gpus.primary_gpu(); }
 
 // The text goes on the status label and, as a line, on the console.
 void announce(const std::string& text) {
@@ -27,232 +35,315 @@ void announce(const std::string& text) {
     mk_flush_stdout();
 }
 
-std::string source_line() {
-    char text[640];
-    std::snprintf(text, sizeof text, "voltrace: source: %s", g_power.source->name().c_str());
-    return text;
+void show(const Changes& c) {
+    if (c.readings) refresh_view(primary().mx);
+    if (c.readings || c.frame) draw_all();
 }
 
 void report_no_source() {
     g_tracking = false;
     g_have_gpu = false;
-    g_samples.clear();
+    keep_primary_only(g_gpus);
+    primary().samples.clear();
     announce("voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)");
     refresh_view(200.0);
     set_label_text(g_summary_label, "(no GPU -- use Show example data for a synthetic trace)");
     draw_all();
 }
 
-void report_lost_source() {
+// The primary GPU gave no reading: sampling stops, as it does with one GPU.
+Changes report_lost_source() {
     g_tracking = false;
     announce("voltrace: lost GPU power source");
-    draw_all();
+    return Changes{false, true};
 }
 
 // Discovery passed over sleeping GPUs and found nothing awake: each tick
 // looks at their state until one wakes.
 void wait_for_sleepers() {
+    std::vector<std::unique_ptr<PowerSource>> sleepers = std::move(g_gpus.sleepers);
     g_tracking = false;
     g_have_gpu = false;
-    g_samples.clear();
+    keep_primary_only(g_gpus);
+    g_gpus.sleepers = std::move(sleepers);
+    primary().samples.clear();
     announce(kAsleepText);
-    refresh_view(g_mx);
+    refresh_view(primary().mx);
     draw_all();
 }
 
-void accept_reading(double value) {
-    if (value > g_mx) g_mx = value;
-    if (g_samples.empty()) {
-        g_w_mn = g_w_mx = value;
-    } else {
-        if (value < g_w_mn) g_w_mn = value;
-        if (value > g_w_mx) g_w_mx = value;
-    }
-    g_w_last = value;
-    g_samples.push_back(Sample{value});
-    if (g_samples.size() > kMaxSamples) g_samples.erase(g_samples.begin());
-    double newest = static_cast<double>(g_samples.size() - 1);
-    std::printf("  %5.0fs %6.1fW |%s|\n", newest, value, text_bar(value, g_mx).c_str());
-    mk_flush_stdout();
-    refresh_view(g_mx);
-    draw_all();
-}
-
-void fall_asleep() {
-    if (!g_power.asleep) {
-        g_power.asleep = true;
-        announce(kAsleepText);  // once each time sleep begins
-        draw_all();
-    }
-}
-
-void wake_up() {
-    g_power.asleep = false;
-    set_label_text(g_status_label, source_line());
-    draw_all();
-}
-
-void start_sampling(std::unique_ptr<PowerSource> source, std::unique_ptr<PowerSource> fallback) {
-    g_power.source = std::move(source);
-    g_power.fallback = std::move(fallback);
-    g_power.sleepers.clear();
-    g_power.asleep = false;
-    g_have_gpu = true;
-    restart_statistics();
-    g_tracking = true;
-    announce(source_line());
-    refresh_view(g_mx);
-    draw_all();
-    tick();
-}
-
-// nvidia-smi did not answer: the power file, else a sleeping GPU, else nothing.
-void settle_discovery(std::unique_ptr<PowerSource> file) {
-    if (file) {
-        start_sampling(std::move(file), nullptr);
-    } else if (!g_power.sleepers.empty()) {
-        wait_for_sleepers();
-    } else {
-        report_no_source();
-    }
+Changes fall_asleep(GpuState& gpu) {
+    if (gpu.asleep) return Changes{};
+    gpu.asleep = true;
+    if (g_gpus.is_primary(gpu)) announce(kAsleepText);  // once each time sleep begins
+    return Changes{true, true};  // the legend marks it
 }
 
 // A reading, or a counter's new baseline, from a GPU that answers: if it
 // slept, the status line names the source again.
-void take_answer(const Reading& r) {
-    if (g_power.asleep) wake_up();
-    if (r.outcome == Outcome::reading) accept_reading(r.watts);
+Changes take_answer(GpuState& gpu, const PowerSource& from, const Reading& r) {
+    Changes c{false, true};
+    gpu.answered = true;
+    if (gpu.asleep) {
+        gpu.asleep = false;
+        c.readings = true;
+        if (g_gpus.is_primary(gpu)) set_label_text(g_status_label, source_line(from));
+    }
+    double now = monotonic_seconds();
+    double joules = 0;
+    if (from.energy_joules(joules)) gpu.energy.add_counter(joules, now);
+    gpu.limit_w = from.limit_watts();
+    if (r.outcome != Outcome::reading) return c;
+    gpu.accept(r.watts, now);
+    if (g_gpus.is_primary(gpu)) {
+        double newest = static_cast<double>(gpu.samples.size() - 1);
+        std::printf("  %5.0fs %6.1fW |%s|\n", newest, r.watts, text_bar(r.watts, gpu.mx).c_str());
+        mk_flush_stdout();
+    }
+    c.readings = true;
+    return c;
+}
+
+// No reading and no fallback left. A GPU found asleep tries its next way in;
+// the primary stops sampling; another GPU is left out until Refresh.
+Changes give_up(GpuState& gpu) {
+    if (!gpu.answered && !gpu.alternatives.empty()) {
+        gpu.source = std::move(gpu.alternatives.front());
+        gpu.alternatives.erase(gpu.alternatives.begin());
+        return Changes{};
+    }
+    gpu.lost = true;
+    if (g_gpus.is_primary(gpu)) return report_lost_source();
+    return Changes{true, true};
 }
 
 // What one reading gave. Without one, the power file behind nvidia-smi
-// answers instead, for good once nvidia-smi is gone; else the source is lost.
-void take(const Reading& r) {
+// answers instead, for good once nvidia-smi is gone; else the GPU is lost.
+Changes take(GpuState& gpu, const Reading& r) {
     switch (r.outcome) {
         case Outcome::pending:
-            g_power.reading_pending = true;
-            return;
+            gpu.reading_pending = true;
+            return Changes{};
         case Outcome::reading:
         case Outcome::baseline:
-            take_answer(r);
-            return;
+            return take_answer(gpu, *gpu.source, r);
         case Outcome::none:
         case Outcome::gone:
             break;
     }
-    PowerSource* file = g_power.fallback.get();
-    if (!file) {
-        report_lost_source();
-        return;
-    }
-    if (r.outcome == Outcome::gone) g_power.source = std::move(g_power.fallback);
-    if (file->asleep()) {
-        fall_asleep();
-        return;
-    }
+    PowerSource* file = gpu.fallback.get();
+    if (!file) return give_up(gpu);
+    if (r.outcome == Outcome::gone) gpu.source = std::move(gpu.fallback);
+    if (file->asleep()) return fall_asleep(gpu);
     Reading f = file->read();
-    if (source_answered(f)) {
-        take_answer(f);
-    } else {
-        report_lost_source();
-    }
+    if (source_answered(f)) return take_answer(gpu, *file, f);
+    return give_up(gpu);
+}
+
+Changes sample_gpu(GpuState& gpu) {
+    if (!gpu.source || gpu.lost || gpu.reading_pending) return Changes{};
+    if (gpu.source->asleep()) return fall_asleep(gpu);
+    return take(gpu, gpu.source->read());
 }
 
 // A sleeping candidate of the last discovery is awake.
 bool sleeper_woke() {
-    return std::any_of(g_power.sleepers.begin(), g_power.sleepers.end(),
+    return std::any_of(g_gpus.sleepers.begin(), g_gpus.sleepers.end(),
                        [](const std::unique_ptr<PowerSource>& s) { return !s->asleep(); });
 }
 
 // Moves a sleeping candidate aside (it is not probed) and says whether it was awake.
 bool awake(std::unique_ptr<PowerSource>& candidate) {
     if (!candidate->asleep()) return true;
-    g_power.sleepers.push_back(std::move(candidate));
+    g_gpus.sleepers.push_back(std::move(candidate));
     return false;
 }
 
+void add_answering(std::vector<GpuState>& gpus, std::unique_ptr<PowerSource> source,
+                   std::unique_ptr<PowerSource> fallback) {
+    std::vector<std::unique_ptr<PowerSource>> more = source->others();
+    GpuState gpu;
+    gpu.source = std::move(source);
+    gpu.fallback = std::move(fallback);
+    gpu.answered = true;
+    gpus.push_back(std::move(gpu));
+    for (std::unique_ptr<PowerSource>& s : more) {
+        GpuState other;
+        other.source = std::move(s);
+        other.answered = true;
+        gpus.push_back(std::move(other));
+    }
+}
+
+// The GPUs discovery passed over asleep join the set, each once: NVML and
+// nvidia-smi reach the same NVIDIA GPUs, so nvidia-smi waits behind NVML.
+void add_sleepers(std::vector<GpuState>& gpus, std::vector<std::unique_ptr<PowerSource>> sleepers,
+                  PowerSource* nvml, PowerSource* smi) {
+    GpuState* nvidia = nullptr;
+    for (std::unique_ptr<PowerSource>& s : sleepers) {
+        bool is_nvidia = s.get() == nvml || s.get() == smi;
+        if (is_nvidia && nvidia) {
+            nvidia->alternatives.push_back(std::move(s));
+            continue;
+        }
+        GpuState gpu;
+        gpu.source = std::move(s);
+        gpu.asleep = true;
+        gpus.push_back(std::move(gpu));
+        if (is_nvidia) nvidia = &gpus.back();
+    }
+}
+
+void start_sampling(std::vector<GpuState> gpus) {
+    g_gpus.gpus = std::move(gpus);
+    g_gpus.primary = 0;
+    g_have_gpu = true;
+    for (GpuState& gpu : g_gpus.gpus) gpu.restart();
+    g_tracking = true;
+    announce(source_line(*primary().source));
+    refresh_view(primary().mx);
+    draw_all();
+    tick();
+}
+
+// Every GPU discovery found: lead (NVML or nvidia-smi, when one answered)
+// first, then the power files that answered, then the sleeping ones. The
+// first power file that may be NVIDIA's stands behind nvidia-smi as its
+// fallback.
+void settle_discovery(std::unique_ptr<PowerSource> lead, bool lead_is_smi, PowerSource* nvml,
+                      PowerSource* smi) {
+    std::vector<std::unique_ptr<PowerSource>> files = std::move(g_gpus.probe_files);
+    std::vector<GpuState> gpus;
+    if (lead) {
+        // Another vendor's card (the Intel GPU beside an NVIDIA one) is a GPU
+        // of its own, never nvidia-smi's fallback.
+        auto same_gpu = std::find_if(files.begin(), files.end(), [](const std::unique_ptr<PowerSource>& f) {
+            return f->vendor().empty() || f->vendor() == "0x10de";
+        });
+        std::unique_ptr<PowerSource> fallback;
+        if (lead_is_smi && same_gpu != files.end()) {
+            fallback = std::move(*same_gpu);
+            files.erase(same_gpu);
+        }
+        add_answering(gpus, std::move(lead), std::move(fallback));
+    }
+    for (std::unique_ptr<PowerSource>& f : files) add_answering(gpus, std::move(f), nullptr);
+    if (gpus.empty()) {
+        if (!g_gpus.sleepers.empty()) {
+            wait_for_sleepers();
+        } else {
+            report_no_source();
+        }
+        return;
+    }
+    add_sleepers(gpus, std::move(g_gpus.sleepers), nvml, smi);
+    g_gpus.sleepers.clear();
+    start_sampling(std::move(gpus));
+}
+
 }  // namespace
+
+std::string source_line(const PowerSource& source) {
+    char text[640];
+    std::snprintf(text, sizeof text, "voltrace: source: %s", source.name().c_str());
+    return text;
+}
 
 void do_track() {
     release_power_sources();
     g_tracking = false;  // until a source answers
     PowerCandidates c = power_candidates(g_power_roots);
+    PowerSource* nvml_ptr = c.nvml.get();
+    PowerSource* smi_ptr = c.nvidia_smi.get();
     // NVML needs no process; when it answers, nvidia-smi is never run.
-    if (awake(c.nvml) && source_answered(c.nvml->read())) {
-        start_sampling(std::move(c.nvml), nullptr);
+    std::unique_ptr<PowerSource> nvml;
+    if (awake(c.nvml) && source_answered(c.nvml->read())) nvml = std::move(c.nvml);
+    for (std::unique_ptr<PowerSource>& f : c.files)
+        if (awake(f) && source_answered(f->read())) g_gpus.probe_files.push_back(std::move(f));
+    if (nvml) {
+        settle_discovery(std::move(nvml), false, nvml_ptr, smi_ptr);
         return;
-    }
-    // The first file that reads is the source without nvidia-smi, and its
-    // fallback with it.
-    std::unique_ptr<PowerSource> file;
-    for (std::unique_ptr<PowerSource>& f : c.files) {
-        if (awake(f) && source_answered(f->read())) {
-            file = std::move(f);
-            break;
-        }
     }
     if (awake(c.nvidia_smi)) {
         Reading r = c.nvidia_smi->read();
         if (r.outcome == Outcome::pending) {
-            g_power.probing = std::move(c.nvidia_smi);
-            g_power.fallback = std::move(file);
+            g_gpus.probing = std::move(c.nvidia_smi);
             // The window is answered while the probe runs: it shows no samples yet.
-            g_samples.clear();
-            refresh_view(g_mx);
+            primary().samples.clear();
+            refresh_view(primary().mx);
             draw_all();
             return;
         }
         if (source_answered(r)) {
-            start_sampling(std::move(c.nvidia_smi), std::move(file));
+            settle_discovery(std::move(c.nvidia_smi), true, nvml_ptr, smi_ptr);
             return;
         }
     }
-    settle_discovery(std::move(file));
+    settle_discovery(nullptr, false, nvml_ptr, smi_ptr);
 }
 
 void tick() {
     if (!g_tracking) {
-        if (!g_power.probing && sleeper_woke()) do_track();  // probed as at Refresh
+        if (!g_gpus.probing && sleeper_woke()) do_track();  // probed as at Refresh
         return;
     }
-    if (g_power.reading_pending) return;
-    if (g_power.source->asleep()) {
-        fall_asleep();
-        return;
-    }
-    take(g_power.source->read());
+    if (power_work_pending()) return;
+    // All GPUs are read in the same tick, the primary last: its reading
+    // prints the console line, and the frame is drawn once for all.
+    Changes c;
+    for (GpuState& gpu : g_gpus.gpus)
+        if (!g_gpus.is_primary(gpu)) c |= sample_gpu(gpu);
+    c |= sample_gpu(primary());
+    show(c);
 }
 
-bool power_work_pending() { return g_power.probing || g_power.reading_pending; }
+bool power_work_pending() {
+    return g_gpus.probing || std::any_of(g_gpus.gpus.begin(), g_gpus.gpus.end(),
+                                         [](const GpuState& gpu) { return gpu.reading_pending; });
+}
 
 void poll_power_work() {
-    if (g_power.probing) {
-        Reading r = g_power.probing->poll();
+    if (g_gpus.probing) {
+        Reading r = g_gpus.probing->poll();
         if (r.outcome == Outcome::pending) return;
-        std::unique_ptr<PowerSource> smi = std::move(g_power.probing);
-        std::unique_ptr<PowerSource> file = std::move(g_power.fallback);
+        std::unique_ptr<PowerSource> smi = std::move(g_gpus.probing);
+        PowerSource* smi_ptr = smi.get();
         if (source_answered(r)) {
-            start_sampling(std::move(smi), std::move(file));
+            settle_discovery(std::move(smi), true, nullptr, smi_ptr);
         } else {
-            settle_discovery(std::move(file));
+            settle_discovery(nullptr, false, nullptr, smi_ptr);
         }
         return;
     }
-    if (g_power.reading_pending) {
-        Reading r = g_power.source->poll();
-        if (r.outcome == Outcome::pending) return;
-        g_power.reading_pending = false;
-        take(r);
+    Changes c;
+    for (GpuState& gpu : g_gpus.gpus) {
+        if (!gpu.reading_pending) continue;
+        Reading r = gpu.source->poll();
+        if (r.outcome == Outcome::pending) continue;
+        gpu.reading_pending = false;
+        c |= take(gpu, r);
     }
+    show(c);
+}
+
+bool select_next_gpu() {
+    if (g_gpus.gpus.size() < 2) return false;
+    g_gpus.primary = (g_gpus.primary + 1) % g_gpus.gpus.size();
+    GpuState& gpu = primary();
+    announce(source_line(*gpu.source));
+    if (gpu.asleep) set_label_text(g_status_label, kAsleepText);
+    refresh_view(gpu.mx);
+    return true;
 }
 
 void cancel_power_work() {
-    if (g_power.probing) {
-        g_power.probing.reset();
-        g_power.fallback.reset();
+    g_gpus.probing.reset();
+    g_gpus.probe_files.clear();
+    for (GpuState& gpu : g_gpus.gpus) {
+        if (gpu.reading_pending && gpu.source) gpu.source->cancel();
+        gpu.reading_pending = false;
     }
-    if (g_power.reading_pending && g_power.source) g_power.source->cancel();
-    g_power.reading_pending = false;
-    g_power.sleepers.clear();
+    g_gpus.sleepers.clear();
 }
 
-void release_power_sources() { g_power = PowerState{}; }
+void release_power_sources() { keep_primary_only(g_gpus); }

@@ -1,11 +1,22 @@
-// Live sampling: finding the power source and taking one reading per idle second.
+// Live sampling: finding every GPU and taking one reading of each per idle second.
 #pragma once
+
+#include <string>
+
+class PowerSource;
 
 // Probes the sources and restarts sampling; the Refresh button's callback.
 // A probe that runs a child (nvidia-smi) finishes in poll_power_work.
 void do_track();
 
-// Takes one reading while sampling is on, or checks a GPU that discovery
+// "voltrace: source: <name>", the status and console line of a source.
+std::string source_line(const PowerSource& source);
+
+// Makes the next GPU primary (the key g): the status and console name its
+// source, the list and the summary show its readings. False with one GPU.
+bool select_next_gpu();
+
+// Takes one reading of every GPU while sampling is on, or checks a GPU that discovery
 // found asleep; does nothing otherwise.
 void tick();
 

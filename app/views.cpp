@@ -10,6 +10,7 @@
 #include "app/sampling.hpp"
 #include "app/text_bar.hpp"
 #include "mosskit/runtime/service.hpp"
+#include "mosskit/runtime/theme.hpp"
 #include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/label.hpp"
 #include "mosskit/widgets/list_view.hpp"
@@ -17,12 +18,27 @@
 namespace {
 
 constexpr int kMockSamples = 12;
+constexpr Srgb kPrimaryRgb{200, 120, 30};
+// The other GPUs' lines without a theme: mid-tone hues apart from the
+// primary's orange, dark enough for the white background.
+constexpr Srgb kOtherRgb[] = {{40, 120, 220}, {30, 150, 80}, {160, 70, 190}, {200, 40, 80}, {0, 140, 150}};
+constexpr std::size_t kOtherColours = std::size(kOtherRgb);
+
+// A theme's own blue, green, purple, red and cyan are made to read on its
+// background, light or dark.
+Srgb other_rgb(std::size_t k) {
+    if (!g_theme) return kOtherRgb[k % kOtherColours];
+    const Rgb8 hues[] = {g_theme->blue, g_theme->green, g_theme->purple, g_theme->red, g_theme->cyan};
+    return mk_srgb(hues[k % std::size(hues)]);
+}
+
+GpuState& primary() { return g_gpus.primary_gpu(); }
 
 // Mean change per sample over the window, 0 with fewer than two samples.
-double trend_per_sample() {
-    std::size_t n = g_samples.size();
+double trend_per_sample(const std::vector<Sample>& samples) {
+    std::size_t n = samples.size();
     if (n < 2) return 0;
-    return (g_samples.back().watts - g_samples.front().watts) / static_cast<double>(n - 1);
+    return (samples.back().watts - samples.front().watts) / static_cast<double>(n - 1);
 }
 
 const char* trend_suffix(double trend) {
@@ -31,56 +47,71 @@ const char* trend_suffix(double trend) {
     return " (flat)";
 }
 
-std::string source_text() {
+std::string source_text(const GpuState& gpu) {
     if (!g_have_gpu) return "mock trace";
-    return g_power.source ? g_power.source->name() : std::string();
+    return gpu.source ? gpu.source->name() : std::string();
+}
+
+XGraph::Series line_of(const GpuState& gpu, std::string name, Srgb rgb) {
+    XGraph::Series line;
+    line.name = std::move(name);
+    line.rgb = rgb;
+    line.kind = 0;
+    for (const Sample& s : gpu.samples) line.values.push_back(s.watts);
+    return line;
+}
+
+// The primary's enforced limit, when it has one: a dashed line in the graph.
+void fill_limit(const GpuState& gpu) {
+    g_graph->levels.clear();
+    if (gpu.limit_w > 0 && gpu.source) {
+        char label[48];
+        std::snprintf(label, sizeof label, "limit %.0f W", gpu.limit_w);
+        g_graph->levels.push_back(XGraph::Level{gpu.limit_w, label});
+    }
 }
 
 void fill_graph() {
     if (!g_graph) return;
-    g_graph->series.clear();
+    g_graph->series = graph_series(g_gpus);
     g_graph->view_start = 0;
     g_graph->view_count = 0;
-    XGraph::Series watts;
-    watts.name = "watts";
-    watts.rgb = Srgb{200, 120, 30};
-    watts.kind = 0;
-    for (const Sample& s : g_samples) watts.values.push_back(s.watts);
-    g_graph->series.push_back(std::move(watts));
     g_graph->auto_range = true;
+    fill_limit(primary());
 
     g_graph->x_labels.clear();
-    for (std::size_t i = 0; i < g_samples.size(); ++i)
+    std::size_t items = static_cast<std::size_t>(g_graph->item_count());
+    for (std::size_t i = 0; i < items; ++i)
         g_graph->x_labels.push_back(i % 10 == 0 ? std::to_string(i) + "s" : std::string());
 }
 
-void fill_table(double scale) {
+void fill_table(const std::vector<Sample>& samples, double scale) {
     if (!g_table) return;
     g_table->rows.clear();
     g_table->selected = 0;
     g_table->top = 0;
-    for (std::size_t i = 0; i < g_samples.size(); ++i) {
+    for (std::size_t i = 0; i < samples.size(); ++i) {
         char index[16];
         char watts[16];
         std::snprintf(index, sizeof index, "%d", static_cast<int>(i));
-        std::snprintf(watts, sizeof watts, "%.1f", g_samples[i].watts);
+        std::snprintf(watts, sizeof watts, "%.1f", samples[i].watts);
         // One sample per second, so the TIME (s) column repeats the index.
-        g_table->rows.push_back({index, index, watts, text_bar(g_samples[i].watts, scale)});
+        g_table->rows.push_back({index, index, watts, text_bar(samples[i].watts, scale)});
     }
 }
 
-void fill_summary() {
-    if (g_samples.empty()) {
+void fill_summary(const GpuState& gpu) {
+    if (gpu.samples.empty()) {
         set_label_text(g_summary_label, "(no samples yet)");
         return;
     }
-    double trend = trend_per_sample();
+    double trend = trend_per_sample(gpu.samples);
     char line[256];
     std::snprintf(line, sizeof line,
                   "voltrace: %.80s: %d samples; watts min %.1f, max %.1f, last %.1f W; "
                   "trend %+.1f W/sample%s",
-                  source_text().c_str(), static_cast<int>(g_samples.size()), g_w_mn, g_w_mx, g_w_last,
-                  trend, trend_suffix(trend));
+                  source_text(gpu).c_str(), static_cast<int>(gpu.samples.size()), gpu.w_mn, gpu.w_mx,
+                  gpu.w_last, trend, trend_suffix(trend));
     set_label_text(g_summary_label, line);
 }
 
@@ -94,6 +125,41 @@ double fraction(double x) {
 
 }  // namespace
 
+std::vector<XGraph::Series> graph_series(const GpuSet& set) {
+    std::vector<XGraph::Series> lines;
+    // One GPU keeps the graph as it always was.
+    if (set.gpus.size() < 2) {
+        if (!set.gpus.empty()) lines.push_back(line_of(set.gpus.front(), "watts", kPrimaryRgb));
+        return lines;
+    }
+    std::size_t other = 0;
+    for (const GpuState& gpu : set.gpus) {
+        if (gpu.lost && !gpu.answered) continue;  // found asleep, and was no source once awake
+        std::string name = gpu.source ? gpu.source->legend() : std::string("GPU");
+        if (gpu.lost) {
+            name += " (lost)";
+        } else if (gpu.asleep) {
+            name += " (asleep)";
+        }
+        Srgb rgb = set.is_primary(gpu) ? kPrimaryRgb : other_rgb(other++);
+        lines.push_back(line_of(gpu, std::move(name), rgb));
+    }
+    return lines;
+}
+
+std::string energy_line(const GpuState& gpu) {
+    if (!gpu.energy.started) return std::string();
+    long seconds = static_cast<long>(gpu.energy.seconds());
+    char line[160];
+    int n = std::snprintf(line, sizeof line, "energy %.3f Wh over %d:%02d:%02d, average %.1f W",
+                          gpu.energy.total_joules() / 3600.0, static_cast<int>(seconds / 3600),
+                          static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60),
+                          gpu.energy.average_watts());
+    if (gpu.limit_w > 0 && n > 0 && static_cast<std::size_t>(n) < sizeof line)
+        std::snprintf(line + n, sizeof line - n, ", limit %.0f W", gpu.limit_w);
+    return line;
+}
+
 void set_label_text(GtkLabel* label, const std::string& text) {
     if (!label) return;
     label->text = text;
@@ -102,19 +168,24 @@ void set_label_text(GtkLabel* label, const std::string& text) {
 }
 
 void refresh_view(double scale) {
+    GpuState& gpu = primary();
     fill_graph();
-    fill_table(scale);
-    fill_summary();
+    fill_table(gpu.samples, scale);
+    fill_summary(gpu);
+    set_label_text(g_energy_label, g_have_gpu && gpu.source ? energy_line(gpu) : std::string());
 }
 
 void do_stop() {
     cancel_power_work();
     if (!g_tracking) return;
     g_tracking = false;
+    const GpuState& gpu = primary();
     char line[256];
     std::snprintf(line, sizeof line, "voltrace: stopped after %d samples; watts min %.1f, max %.1f, last %.1f W",
-                  static_cast<int>(g_samples.size()), g_w_mn, g_w_mx, g_w_last);
+                  static_cast<int>(gpu.samples.size()), gpu.w_mn, gpu.w_mx, gpu.w_last);
     std::printf("%s\n", line);
+    std::string energy = energy_line(gpu);
+    if (!energy.empty()) std::printf("voltrace: %s\n", energy.c_str());
     mk_flush_stdout();
     set_label_text(g_summary_label, line);
     draw_all();
@@ -128,24 +199,28 @@ double mock_trace_watts(int i) {
 
 void do_mock() {
     cancel_power_work();
+    release_power_sources();  // the example trace stands alone in the graph
     g_tracking = false;
     g_have_gpu = false;
-    g_samples.clear();
-    g_w_mn = g_w_mx = g_w_last = 0;
+    GpuState& gpu = primary();
+    gpu.samples.clear();
+    gpu.w_mn = gpu.w_mx = gpu.w_last = 0;
+    gpu.limit_w = 0;
+    gpu.energy = EnergyMeter{};
     const char* status = "voltrace (mock trace, W)";
     set_label_text(g_status_label, status);
     std::printf("%s\n", status);
 
     for (int i = 0; i < kMockSamples; ++i) {
         double w = mock_trace_watts(i);
-        if (g_samples.empty()) {
-            g_w_mn = g_w_mx = w;
+        if (gpu.samples.empty()) {
+            gpu.w_mn = gpu.w_mx = w;
         } else {
-            g_w_mn = std::min(g_w_mn, w);
-            g_w_mx = std::max(g_w_mx, w);
+            gpu.w_mn = std::min(gpu.w_mn, w);
+            gpu.w_mx = std::max(gpu.w_mx, w);
         }
-        g_w_last = w;
-        g_samples.push_back(Sample{w});
+        gpu.w_last = w;
+        gpu.samples.push_back(Sample{w});
         std::printf("  %5.0fs %6.1fW |%s|\n", static_cast<double>(i), w, text_bar(w, 200.0).c_str());
     }
     mk_flush_stdout();
@@ -154,7 +229,8 @@ void do_mock() {
     char line[256];
     std::snprintf(line, sizeof line,
                   "example: %d samples; watts min %.1f, max %.1f, last %.1f W; trend %+.1f W/sample",
-                  static_cast<int>(g_samples.size()), g_w_mn, g_w_mx, g_w_last, trend_per_sample());
+                  static_cast<int>(gpu.samples.size()), gpu.w_mn, gpu.w_mx, gpu.w_last,
+                  trend_per_sample(gpu.samples));
     set_label_text(g_summary_label, line);
     draw_all();
 }

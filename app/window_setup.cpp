@@ -3,6 +3,7 @@
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
 #include "app/icon_art.hpp"
+#include "app/layout.hpp"
 #include "app/sampling.hpp"
 #include "app/views.hpp"
 #include "mosskit/draw/caches.hpp"
@@ -20,17 +21,17 @@ constexpr long kInputMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | ExposureMask | StructureNotifyMask;
 const char* const kStyleFont = "-misc-fixed-medium-r-normal--13-*";
 
-GtkLabel* make_label(int x, int y, int w, int h, const char* text) {
+GtkLabel* make_label(const WidgetRect& r, const char* text) {
     int screen = MKXDefaultScreen(g_display);
-    auto* label = new GtkLabel(g_display, screen, g_window, g_gc, g_styles, x, y, w, h);
+    auto* label = new GtkLabel(g_display, screen, g_window, g_gc, g_styles, r.x, r.y, r.width, r.height);
     if (g_theme) label->selection_rgb = mk_srgb(g_theme->surface);
     set_label_text(label, text);
     return label;
 }
 
-GtkButton* make_button(int x, int y, int w, int h, const char* text, void (*action)()) {
+GtkButton* make_button(const WidgetRect& r, const char* text, void (*action)()) {
     int screen = MKXDefaultScreen(g_display);
-    auto* button = new GtkButton(g_display, screen, g_window, g_gc, g_styles, x, y, w, h);
+    auto* button = new GtkButton(g_display, screen, g_window, g_gc, g_styles, r.x, r.y, r.width, r.height);
     button->text = text;
     button->on_click = action;
     return button;
@@ -38,7 +39,8 @@ GtkButton* make_button(int x, int y, int w, int h, const char* text, void (*acti
 
 XGraph* make_graph() {
     int screen = MKXDefaultScreen(g_display);
-    auto* graph = new XGraph(g_display, screen, g_window, g_gc, g_styles, 20, 70, 920, 220);
+    auto* graph = new XGraph(g_display, screen, g_window, g_gc, g_styles, layout::kGraph.x,
+                             layout::kGraph.y, layout::kGraph.width, layout::kGraph.height);
     if (g_theme) {
         graph->background_rgb = mk_srgb(g_theme->background);
         graph->grid_rgb = mk_srgb(g_theme->border);
@@ -53,7 +55,8 @@ XGraph* make_graph() {
 
 TListView* make_table() {
     int screen = MKXDefaultScreen(g_display);
-    auto* table = new TListView(g_display, screen, g_window, g_gc, g_styles, 20, 300, 920, 230);
+    auto* table = new TListView(g_display, screen, g_window, g_gc, g_styles, layout::kTable.x,
+                                layout::kTable.y, layout::kTable.width, layout::kTable.height);
     if (g_theme) {
         table->fill_rgb = mk_srgb(g_theme->surface);
         table->selection_rgb = mk_srgb(g_theme->selection);
@@ -68,16 +71,17 @@ TListView* make_table() {
     return table;
 }
 
-// The eight widgets at their fixed places, in drawing order.
+// The nine widgets at their places, in drawing order.
 void create_widgets() {
-    g_title_label = make_label(20, 12, 920, 26, "voltrace -- GPU power draw graph (watts over time)");
-    g_status_label = make_label(20, 40, 920, 26, "starting live sampling...");
+    g_title_label = make_label(layout::kTitle, "voltrace -- GPU power draw graph (watts over time)");
+    g_status_label = make_label(layout::kStatus, "starting live sampling...");
     g_graph = make_graph();
     g_table = make_table();
-    g_refresh_button = make_button(20, 545, 120, 34, "Refresh", do_track);
-    g_stop_button = make_button(160, 545, 120, 34, "Stop", do_stop);
-    g_mock_button = make_button(300, 545, 180, 34, "Show example data", do_mock);
-    g_summary_label = make_label(20, 600, 920, 28, "");
+    g_refresh_button = make_button(layout::kRefresh, "Refresh", do_track);
+    g_stop_button = make_button(layout::kStop, "Stop", do_stop);
+    g_mock_button = make_button(layout::kMock, "Show example data", do_mock);
+    g_summary_label = make_label(layout::kSummary, "");
+    g_energy_label = make_label(layout::kEnergy, "");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Creating the main window, the two styles and the eight widgets.
+// Creating the main window, the two styles and the nine widgets.
 #pragma once
 
 #include "mosskit/runtime/options.hpp"
@@ -25,7 +25,7 @@ unsigned long window_background(Display* display, int screen, const MkTheme* the
 void create_main_window();
 
 // Title, input mask, the close protocol and mapping of g_window; then the
-// styles (in styles, which g_styles points at from here on) and the eight
+// styles (in styles, which g_styles points at from here on) and the nine
 // widgets. Returns the WM_DELETE_WINDOW atom.
 Atom show_main_window(SStyle_Manager& styles);
 

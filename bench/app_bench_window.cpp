@@ -58,18 +58,18 @@ BenchApp::~BenchApp() {
 }
 
 void BenchApp::fill_samples() {
-    g_samples.clear();
+    g_gpus.primary_gpu().samples.clear();
     g_have_gpu = true;
-    g_power.source = nvidia_smi_source(g_power_roots.pci);  // named in the summary, never run
+    g_gpus.primary_gpu().source = nvidia_smi_source(g_power_roots.pci);  // named in the summary, never run
     for (int i = 0; i < 120; ++i) {
         double w = 80 + 40 * std::sin(i * 0.21) + 7 * std::sin(i * 1.7);
-        g_samples.push_back(Sample{w});
+        g_gpus.primary_gpu().samples.push_back(Sample{w});
     }
-    g_w_mn = 33;
-    g_w_mx = 127;
-    g_w_last = g_samples.back().watts;
-    g_mx = 127;
-    refresh_view(g_mx);
+    g_gpus.primary_gpu().w_mn = 33;
+    g_gpus.primary_gpu().w_mx = 127;
+    g_gpus.primary_gpu().w_last = g_gpus.primary_gpu().samples.back().watts;
+    g_gpus.primary_gpu().mx = 127;
+    refresh_view(g_gpus.primary_gpu().mx);
 }
 
 const MkTheme* bench_theme(const char* id) {
@@ -94,4 +94,15 @@ double median(std::vector<double> v) {
 double now_ms() {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+double median_ms_of(int n, const std::function<void()>& step) {
+    std::vector<double> times;
+    for (int i = 0; i < n; ++i) {
+        double t = now_ms();
+        step();
+        XSync(g_display, False);
+        times.push_back(now_ms() - t);
+    }
+    return median(times);
 }

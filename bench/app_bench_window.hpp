@@ -3,6 +3,7 @@
 // screen on Windows), and a median.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,3 +48,7 @@ double median(std::vector<double> v);
 
 // Milliseconds on a steady clock.
 double now_ms();
+
+// Median milliseconds of n runs of step, each followed by a round trip to
+// the display, so the server's drawing is counted.
+double median_ms_of(int n, const std::function<void()>& step);

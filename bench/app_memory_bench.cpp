@@ -34,7 +34,7 @@ void report(FILE* out, int samples) {
     memory_kb(rss, peak);
     std::fprintf(out, "%6d samples   rss %7ld kB   peak %7ld kB   held %3zu   text-width cache %5zu   "
                       "card cache %3zu   kept cards %3zu\n",
-                 samples, rss, peak, g_samples.size(), xf::text_cache_size(), xf::card_cache().size(),
+                 samples, rss, peak, g_gpus.primary_gpu().samples.size(), xf::text_cache_size(), xf::card_cache().size(),
                  xf::finished_card_count());
     std::fflush(out);
 }
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(dir)) return 1;
     std::string path = std::string(dir) + "/power1_input";
     std::ofstream(path) << "20000000\n";
-    g_power.source = hwmon_source(dir, dir);
+    g_gpus.primary_gpu().source = hwmon_source(dir, dir, "hwmon0");
     g_have_gpu = true;
     g_tracking = true;
 

@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
     unsetenv("NVML_STANDIN_LOG");
 
-    auto power = hwmon_source(power_dir, power_dir);
-    auto energy = hwmon_source(energy_dir, energy_dir);
+    auto power = hwmon_source(power_dir, power_dir, "hwmon0");
+    auto energy = hwmon_source(energy_dir, energy_dir, "hwmon1");
     auto nvml = nvml_source({BENCH_NVML_STANDIN}, std::string(dir) + "/no-pci");
     auto smi = nvidia_smi_source(std::string(dir) + "/no-pci");
     // The first reads choose the file and load the library: not what a tick pays.

@@ -1,6 +1,9 @@
 #include "app/power/discovery.hpp"
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
 
 #include "app/power/attribute_file.hpp"
 #include "app/power/directory.hpp"
@@ -19,10 +22,18 @@ bool is_card(const std::string& name) {
            std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void add_hwmon_dirs(const std::string& dir, const std::string& device,
+void add_hwmon_dirs(const std::string& dir, const std::string& device, const std::string& card,
                     std::vector<std::unique_ptr<PowerSource>>& files) {
     for (const std::string& entry : directory_entries(dir))
-        if (starts_with(entry, "hwmon")) files.push_back(hwmon_source(dir + "/" + entry, device));
+        if (starts_with(entry, "hwmon")) files.push_back(hwmon_source(dir + "/" + entry, device, card));
+}
+
+// A device directory with its links resolved, so that a card's device and the
+// hwmon class's device link compare equal; empty when it does not resolve.
+std::string resolved(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::canonical(path, ec);
+    return ec ? std::string() : p.generic_string();
 }
 
 }  // namespace
@@ -41,17 +52,24 @@ PowerCandidates power_candidates(const PowerRoots& roots) {
     c.nvml = nvml_source(roots.nvml.empty() ? nvml_library_names() : roots.nvml, roots.pci);
     c.nvidia_smi = nvidia_smi_source(roots.pci);
     // A DRM card is a GPU; its hwmon directories sit under <card>/device/hwmon.
+    std::set<std::string> card_devices;
     for (const std::string& card : directory_entries(roots.drm)) {
         if (!is_card(card)) continue;
         std::string device = roots.drm + "/" + card + "/device";
-        add_hwmon_dirs(device + "/hwmon", device, c.files);
+        std::size_t had = c.files.size();
+        add_hwmon_dirs(device + "/hwmon", device, card, c.files);
+        if (c.files.size() > had) card_devices.insert(resolved(device));
     }
-    // The hwmon class lists hwmon directories themselves, of every driver.
+    // The hwmon class lists hwmon directories themselves, of every driver;
+    // a GPU already reached through its DRM card is not counted again.
     for (const std::string& entry : directory_entries(roots.hwmon)) {
         std::string dir = roots.hwmon + "/" + entry;
         std::string name;
-        if (starts_with(entry, "hwmon") && read_attribute_line(dir + "/name", name) && gpu_hwmon_name(name))
-            c.files.push_back(hwmon_source(dir, dir + "/device"));
+        if (!starts_with(entry, "hwmon") || !read_attribute_line(dir + "/name", name) || !gpu_hwmon_name(name))
+            continue;
+        std::string device = resolved(dir + "/device");
+        if (!device.empty() && card_devices.count(device)) continue;
+        c.files.push_back(hwmon_source(dir, dir + "/device", entry));
     }
     return c;
 }

@@ -1,33 +1,71 @@
 #include "app/power/hwmon_source.hpp"
 
-#include <chrono>
-
 #include "app/power/attribute_file.hpp"
+#include "app/power/monotonic.hpp"
 #include "app/power/numbers.hpp"
 #include "app/power/runtime_pm.hpp"
 
 namespace {
 
-double monotonic_seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+std::string trimmed(std::string s) {
+    s.erase(0, s.find_first_not_of(" \t\r\n"));
+    s.erase(s.find_last_not_of(" \t\r\n") + 1);
+    return s;
+}
+
+// The file holding the driver's enforced limit, microwatts: amdgpu's cap,
+// i915's and xe's maximum. power1_crit is a shutdown threshold, not a limit.
+const char* limit_file_of(const std::string& driver) {
+    if (driver == "amdgpu") return "power1_cap";
+    if (driver == "i915" || driver == "xe") return "power1_max";
+    return nullptr;
 }
 
 class HwmonSource : public PowerSource {
 public:
-    HwmonSource(std::string dir, std::string device) : dir_(std::move(dir)), device_(std::move(device)) {}
+    HwmonSource(std::string dir, std::string device, const std::string& label)
+        : dir_(std::move(dir)), device_(std::move(device)) {
+        std::string name;
+        if (read_attribute_line(dir_ + "/name", name)) driver_ = trimmed(name);
+        legend_ = driver_.empty() ? label : label + " " + driver_;
+        std::string vendor;
+        if (read_attribute_line(device_ + "/vendor", vendor)) vendor_ = trimmed(vendor);
+    }
 
     std::string name() const override {
         // The status line has room for 511 characters of path, as it always had.
         return file_.substr(0, 511);
     }
     bool asleep() const override { return device_asleep(device_); }
+    std::string legend() const override { return legend_; }
+    std::string vendor() const override { return vendor_; }
 
     Reading read() override {
+        read_limit();
         if (file_.empty()) return choose_file();
         return energy_ ? read_energy() : read_power(file_);
     }
 
+    bool energy_joules(double& joules) const override {
+        if (!have_base_) return false;
+        joules = static_cast<double>(base_uj_) / 1e6;
+        return true;
+    }
+
+    double limit_watts() const override { return limit_w_; }
+
 private:
+    void read_limit() {
+        const char* file = limit_file_of(driver_);
+        std::string line;
+        double watts = 0;
+        // 0 stands for no limit, as the drivers write it.
+        limit_w_ = file && read_attribute_line(dir_ + "/" + file, line) &&
+                           watts_from_microwatts_text(line, watts)
+                       ? watts
+                       : 0;
+    }
+
     Reading read_power(const std::string& path) {
         std::string line;
         double watts = 0;
@@ -82,6 +120,10 @@ private:
 
     std::string dir_;
     std::string device_;
+    std::string driver_;  // the hwmon name, trimmed; empty when unreadable
+    std::string legend_;
+    std::string vendor_;
+    double limit_w_ = 0;
     std::string file_;  // the chosen file; empty until the first read found one
     bool energy_ = false;
     bool have_base_ = false;
@@ -101,6 +143,7 @@ bool energy_watts(std::uint64_t before_uj, double before_s, std::uint64_t now_uj
     return true;
 }
 
-std::unique_ptr<PowerSource> hwmon_source(const std::string& hwmon_dir, const std::string& device_dir) {
-    return std::make_unique<HwmonSource>(hwmon_dir, device_dir);
+std::unique_ptr<PowerSource> hwmon_source(const std::string& hwmon_dir, const std::string& device_dir,
+                                          const std::string& label) {
+    return std::make_unique<HwmonSource>(hwmon_dir, device_dir, label);
 }

@@ -1,5 +1,5 @@
-// NVIDIA's management library (NVML), loaded at run time: device 0's power
-// draw without starting a process.
+// NVIDIA's management library (NVML), loaded at run time: each device's power
+// draw, energy counter and enforced limit without starting a process.
 #pragma once
 
 #include <memory>
@@ -8,7 +8,8 @@
 
 #include "app/power/power_source.hpp"
 
-// library_names are tried in order (see nvml_library_names); pci_root is
-// where the NVIDIA devices' runtime state is read.
+// Device 0; once it answered, others() gives the further devices. library_names
+// are tried in order (see nvml_library_names); pci_root is where the NVIDIA
+// devices' runtime state is read.
 std::unique_ptr<PowerSource> nvml_source(const std::vector<std::string>& library_names,
                                          const std::string& pci_root);

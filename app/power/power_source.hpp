@@ -2,7 +2,9 @@
 // (NVML, nvidia-smi, a hwmon power or energy file) gives sampling.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 // What one attempt to read gave.
 enum class Outcome {
@@ -32,6 +34,21 @@ public:
     virtual Reading poll() { return Reading{}; }
     // Abandons a pending reading.
     virtual void cancel() {}
+    // The GPU's name in the graph's legend ("card1 amdgpu", "NVML 0 <name>").
+    virtual std::string legend() const = 0;
+    // The PCI vendor of the GPU's device ("0x1002"); empty when unknown.
+    virtual std::string vendor() const { return std::string(); }
+    // The hardware's energy counter as of the last reading, joules; false
+    // when the GPU has none (its readings are then integrated over time).
+    virtual bool energy_joules(double& joules) const {
+        (void)joules;
+        return false;
+    }
+    // The enforced power limit as of the last reading, watts; 0 when none.
+    virtual double limit_watts() const { return 0; }
+    // The further GPUs the same backend reaches (NVML's devices 1.., the
+    // further lines of nvidia-smi), once this source has answered its probe.
+    virtual std::vector<std::unique_ptr<PowerSource>> others() { return {}; }
 };
 
 // The source answered: a reading, or a counter that took its baseline.

@@ -11,74 +11,152 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Output beyond the first line is read and dropped, at most this much per
+// Output beyond the lines kept is read and dropped, at most this much per
 // poll, so a talkative child can still finish.
 constexpr std::size_t kDrainBytesPerPoll = 65536;
+// More GPUs than any machine holds; the output kept is bounded by it.
+constexpr std::size_t kMaxSmiLines = 16;
+constexpr std::size_t kMaxOutputBytes = kMaxSmiLines * (kMaxLineBytes + 1);
 
-class SmiSource : public PowerSource {
+// One run of nvidia-smi answers every GPU, a line each; the sources of the
+// GPUs share it, so a tick with several NVIDIA GPUs starts one process.
+class SmiRun {
 public:
-    explicit SmiSource(std::string pci_root) : pci_root_(std::move(pci_root)) {}
-    ~SmiSource() override { end_child(child_); }
+    ~SmiRun() { end_child(child_); }
 
-    std::string name() const override { return "nvidia-smi"; }
-    bool asleep() const override { return any_nvidia_asleep(pci_root_); }
-
-    Reading read() override {
+    // Starts a run unless one is underway (then it is joined); false when
+    // it cannot start.
+    bool start() {
+        if (running_) return true;
         end_child(child_);
         out_.clear();
-        if (!spawn_reader(nvidia_smi_argv(), child_)) return Reading{Outcome::gone};
+        if (!spawn_reader(nvidia_smi_argv(), child_)) return false;
         started_ = Clock::now();
-        return poll();
+        running_ = true;
+        timed_out_ = false;
+        return true;
     }
 
-    Reading poll() override {
-        if (child_.pipe == -1) return Reading{};
+    // Line `index` of the latest run once it has ended.
+    Reading poll(std::size_t index) {
+        if (running_) advance();
+        if (running_) return Reading{Outcome::pending};
+        return result_of(index);
+    }
+
+    void cancel() {
+        end_child(child_);
+        running_ = false;
+        status_ = kNoRun;
+    }
+
+    bool running() const { return running_; }
+    // The lines of the last complete run: how many GPUs it answered for.
+    std::size_t lines() const {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = out_.find('\n', at)) != std::string::npos; ++at) ++n;
+        return n;
+    }
+
+private:
+    static constexpr int kNoRun = -2;  // killed, timed out or cut short
+
+    void advance() {
         drain();
         int status = -1;
         if (child_ended(child_, status)) {
             drain();  // what it wrote just before it ended
-            end_child(child_);
-            return finish(status);
+            finish(status);
+            return;
         }
-        if (out_.size() > kMaxLineBytes && out_.find('\n') == std::string::npos) {
-            end_child(child_);  // a line longer than any number
-            return Reading{};
+        if (out_.size() > kMaxOutputBytes ||
+            (out_.find('\n') == std::string::npos && out_.size() > kMaxLineBytes)) {
+            finish(kNoRun);  // a line longer than any number
+            return;
         }
         if (std::chrono::duration<double>(Clock::now() - started_).count() >= kSmiDeadlineSeconds) {
-            end_child(child_);
-            return Reading{Outcome::gone};
+            timed_out_ = true;
+            finish(kNoRun);
         }
-        return Reading{Outcome::pending};
     }
 
-    void cancel() override { end_child(child_); }
+    void finish(int status) {
+        end_child(child_);
+        running_ = false;
+        status_ = status;
+    }
 
-private:
     void drain() {
         char buf[4096];
         std::size_t taken = 0;
         long n = 0;
         while (taken < kDrainBytesPerPoll && (n = read_available(child_, buf, sizeof buf)) > 0) {
             taken += static_cast<std::size_t>(n);
-            if (out_.size() <= kMaxLineBytes) out_.append(buf, static_cast<std::size_t>(n));
+            if (out_.size() <= kMaxOutputBytes) out_.append(buf, static_cast<std::size_t>(n));
         }
     }
 
-    Reading finish(int status) const {
-        // Nothing at all came back: the tool is missing or has no GPU.
-        if (out_.empty()) return Reading{Outcome::gone};
+    Reading result_of(std::size_t index) const {
+        // No answer in time, or nothing at all came back: the tool is wedged,
+        // missing or has no GPU.
+        if (timed_out_ || (status_ != kNoRun && out_.empty())) return Reading{Outcome::gone};
+        // A failed run gave no reading, whatever it printed.
+        if (status_ != 0) return Reading{};
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < index; ++i) {
+            begin = out_.find('\n', begin);
+            if (begin == std::string::npos) return Reading{};
+            ++begin;
+        }
         std::string line;
         double watts = 0;
-        // A failed run gave no reading, whatever it printed.
-        if (status != 0 || !first_line_of(out_, true, line) || !watts_from_text(line, watts))
-            return Reading{};
+        if (!first_line_of(out_.substr(begin), true, line) || !watts_from_text(line, watts)) return Reading{};
         return Reading{Outcome::reading, watts};
     }
 
-    std::string pci_root_;
     SpawnedChild child_;
-    std::string out_;  // the output so far, its first line at most
+    std::string out_;  // the output so far, its first kMaxSmiLines lines at most
     Clock::time_point started_;
+    bool running_ = false;
+    bool timed_out_ = false;
+    int status_ = kNoRun;
+};
+
+class SmiSource : public PowerSource {
+public:
+    SmiSource(std::string pci_root, std::shared_ptr<SmiRun> run, std::size_t index)
+        : pci_root_(std::move(pci_root)), run_(std::move(run)), index_(index) {}
+
+    std::string name() const override {
+        return index_ == 0 ? "nvidia-smi" : "nvidia-smi (GPU " + std::to_string(index_) + ")";
+    }
+    std::string legend() const override { return "nvidia-smi " + std::to_string(index_); }
+    bool asleep() const override { return any_nvidia_asleep(pci_root_); }
+
+    Reading read() override {
+        // The first GPU of a tick starts the run; the others, read right
+        // after it, join it and share its output.
+        if (!run_->start()) return Reading{Outcome::gone};
+        return Reading{Outcome::pending};
+    }
+
+    Reading poll() override { return run_->poll(index_); }
+    void cancel() override { run_->cancel(); }
+
+    std::vector<std::unique_ptr<PowerSource>> others() override {
+        std::vector<std::unique_ptr<PowerSource>> found;
+        if (index_ != 0) return found;
+        for (std::size_t i = 1; i < run_->lines(); ++i) {
+            Reading r = run_->poll(i);
+            if (r.outcome == Outcome::reading) found.push_back(std::make_unique<SmiSource>(pci_root_, run_, i));
+        }
+        return found;
+    }
+
+private:
+    std::string pci_root_;
+    std::shared_ptr<SmiRun> run_;
+    std::size_t index_;
 };
 
 }  // namespace
@@ -88,5 +166,5 @@ std::vector<std::string> nvidia_smi_argv() {
 }
 
 std::unique_ptr<PowerSource> nvidia_smi_source(const std::string& pci_root) {
-    return std::make_unique<SmiSource>(pci_root);
+    return std::make_unique<SmiSource>(pci_root, std::make_shared<SmiRun>(), 0);
 }

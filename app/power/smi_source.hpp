@@ -14,5 +14,7 @@ inline constexpr double kSmiDeadlineSeconds = 3.0;
 // The program and the query it answers with the draw in watts, one GPU per line.
 std::vector<std::string> nvidia_smi_argv();
 
-// pci_root is where the NVIDIA display devices' runtime state is read.
+// The first GPU's line; once it answered, others() gives one source per
+// further line. pci_root is where the NVIDIA display devices' runtime state
+// is read.
 std::unique_ptr<PowerSource> nvidia_smi_source(const std::string& pci_root);

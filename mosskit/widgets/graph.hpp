@@ -29,8 +29,16 @@ struct XGraph {
         Srgb down_rgb{200, 30, 30};
     };
 
+    // A value marked across the plot by a dashed line in the axis colour,
+    // labelled at its right end; drawn only while inside the value range.
+    struct Level {
+        double value = 0;
+        std::string label;
+    };
+
     MK_WIDGET_COMMON;
     std::vector<Series> series;
+    std::vector<Level> levels;
     std::vector<std::string> x_labels;  // empty label: tick only
     double view_start = 0;  // first item in view, may be fractional
     double view_count = 0;  // items in view; <= 0 means all

@@ -107,6 +107,26 @@ void draw_bar_series(const Frame& f, const XGraph::Series& s) {
     }
 }
 
+void set_dashed(const XGraph& g, bool dashed) {
+    XGCValues v{};
+    v.line_style = dashed ? LineOnOffDash : LineSolid;
+    XChangeGC(g.display, g.gc, GCLineStyle, &v);
+}
+
+void draw_levels(const Frame& f) {
+    for (const XGraph::Level& level : f.g.levels) {
+        if (!(level.value >= f.lo && level.value <= f.hi)) continue;
+        int y = f.y_of(level.value);
+        f.fg(f.axis);
+        set_dashed(f.g, true);
+        f.line(f.px, y, f.px + f.pw, y);
+        set_dashed(f.g, false);
+        // Above the line where there is room, else below it.
+        int ty = y - 4 >= f.py + 12 ? y - 4 : y + 14;
+        f.text(f.px + f.pw - f.text_w(level.label) - 6, ty, level.label);
+    }
+}
+
 void draw_item_axis(const Frame& f) {
     int base = f.py + f.ph;
     f.fg(f.axis);
@@ -124,7 +144,31 @@ void draw_item_axis(const Frame& f) {
     }
 }
 
+std::string legend_label(const XGraph::Series& s) {
+    std::string label = s.name;
+    if (has_data(s)) label += " " + XGraph::fmt(s.kind == 0 ? s.values.back() : s.bars.back().close);
+    return label;
+}
+
+// Several entries sit on a panel of the background, so the lines running
+// under them do not cross their names.
+void draw_legend_panel(const Frame& f) {
+    if (f.g.series.size() < 2) return;
+    int widest = 0;
+    for (const XGraph::Series& s : f.g.series) widest = std::max(widest, f.text_w(legend_label(s)));
+    int top = f.g.y0 + 9;
+    int w = 32 + widest + 6;
+    int h = 16 * static_cast<int>(f.g.series.size()) + 2;
+    f.fg(f.background);
+    XFillRectangle(f.g.display, f.g.window, f.g.gc, f.px + 2, top, static_cast<unsigned>(w),
+                   static_cast<unsigned>(h));
+    f.fg(f.grid);
+    XDrawRectangle(f.g.display, f.g.window, f.g.gc, f.px + 2, top, static_cast<unsigned>(w),
+                   static_cast<unsigned>(h));
+}
+
 void draw_legend(const Frame& f) {
+    draw_legend_panel(f);
     for (std::size_t k = 0; k < f.g.series.size(); ++k) {
         const XGraph::Series& s = f.g.series[k];
         int y = f.g.y0 + 22 + 16 * static_cast<int>(k);
@@ -132,9 +176,7 @@ void draw_legend(const Frame& f) {
         mk_set_line_width(f.g.display, f.g.gc, 2);
         f.line(f.px + 8, y - 4, f.px + 26, y - 4);
         mk_set_line_width(f.g.display, f.g.gc, 1);
-        std::string label = s.name;
-        if (has_data(s)) label += " " + XGraph::fmt(s.kind == 0 ? s.values.back() : s.bars.back().close);
-        f.text(f.px + 32, y, label);
+        f.text(f.px + 32, y, legend_label(s));
     }
 }
 
@@ -144,15 +186,11 @@ void draw_crosshair(const Frame& f) {
         g.hover_y > f.py + f.ph)
         return;
 
-    XGCValues dash{};
-    dash.line_style = LineOnOffDash;
-    XChangeGC(g.display, g.gc, GCLineStyle, &dash);
+    set_dashed(g, true);
     f.fg(f.axis);
     f.line(g.hover_x, f.py, g.hover_x, f.py + f.ph);
     f.line(f.px, g.hover_y, f.px + f.pw, g.hover_y);
-    XGCValues solid{};
-    solid.line_style = LineSolid;
-    XChangeGC(g.display, g.gc, GCLineStyle, &solid);
+    set_dashed(g, false);
 
     // Labels may outnumber the items (the demo labels stay after the series go).
     double k_pos = std::floor((g.hover_x - f.px) / g.item_w() + g.view_start);
@@ -213,7 +251,11 @@ void XGraph::value_range(double& lo, double& hi) const {
         hi = 1;
         return;
     }
-    double p = (hi - lo) * 0.06 + 1e-9;
+    // A flat trace (an idle GPU) would pad by almost nothing and every grid
+    // label would read the same; give it a few units either side instead.
+    double p = hi - lo < 1e-6 * std::max(1.0, std::fabs(hi))
+                   ? std::max(1.0, 0.05 * std::fabs(hi))
+                   : (hi - lo) * 0.06 + 1e-9;
     lo -= p;
     hi += p;
 }
@@ -280,6 +322,7 @@ void XGraph::draw() {
         else
             draw_bar_series(f, s);
     }
+    draw_levels(f);
     draw_item_axis(f);
     f.fg(f.axis);
     XDrawRectangle(display, window, gc, f.px, f.py, std::max(f.pw, 0), std::max(f.ph, 0));

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "app/app_state.hpp"
+#include "app/layout.hpp"
 #include "app/sampling.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
@@ -17,17 +18,13 @@ namespace apptest {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-void set_env(const char* name, const std::string& value) {
+void set_env(const char* name, const char* value) {
 #if defined(_WIN32)
-    _putenv_s(name, value.c_str());
+    _putenv_s(name, value ? value : "");
 #else
-    setenv(name, value.c_str(), 1);
+    if (value) setenv(name, value, 1); else unsetenv(name);
 #endif
 }
-
-}  // namespace
 
 ScratchDir::ScratchDir() {
     std::random_device rd;
@@ -76,10 +73,10 @@ FakeNvidiaSmi::FakeNvidiaSmi(const fs::path& dir) : dir_(dir) {
 #endif
     const char* old = std::getenv("PATH");
     old_path_ = old ? old : "";
-    set_env("PATH", dir_.string() + separator + old_path_);
+    set_env("PATH", (dir_.string() + separator + old_path_).c_str());
 }
 
-FakeNvidiaSmi::~FakeNvidiaSmi() { set_env("PATH", old_path_); }
+FakeNvidiaSmi::~FakeNvidiaSmi() { set_env("PATH", old_path_.c_str()); }
 
 void FakeNvidiaSmi::print(const std::string& text) {
     remove();
@@ -137,15 +134,12 @@ bool FakeNvidiaSmi::wait_for_runs(std::size_t n, double timeout) const {
 }
 
 void reset_app_state() {
-    g_samples.clear();
-    g_w_mn = g_w_mx = g_w_last = 0;
-    g_mx = 1.0;
-    release_power_sources();
+    g_gpus = GpuSet{};
     g_have_gpu = g_tracking = false;
     g_power_roots = PowerRoots{};
     g_display = nullptr;
     g_window = 0;
-    g_title_label = g_status_label = g_summary_label = nullptr;
+    g_title_label = g_status_label = g_summary_label = g_energy_label = nullptr;
     g_graph = nullptr;
     g_table = nullptr;
     g_refresh_button = g_stop_button = g_mock_button = nullptr;
@@ -153,14 +147,23 @@ void reset_app_state() {
 
 // The widgets of one test are left to the process, as in the application.
 void create_offscreen_widgets() {
-    g_title_label = new GtkLabel(nullptr, 0, 0, nullptr, nullptr, 20, 12, 920, 26);
-    g_status_label = new GtkLabel(nullptr, 0, 0, nullptr, nullptr, 20, 40, 920, 26);
-    g_graph = new XGraph(nullptr, 0, 0, nullptr, nullptr, 20, 70, 920, 220);
-    g_table = new TListView(nullptr, 0, 0, nullptr, nullptr, 20, 300, 920, 230);
-    g_refresh_button = new GtkButton(nullptr, 0, 0, nullptr, nullptr, 20, 545, 120, 34);
-    g_stop_button = new GtkButton(nullptr, 0, 0, nullptr, nullptr, 160, 545, 120, 34);
-    g_mock_button = new GtkButton(nullptr, 0, 0, nullptr, nullptr, 300, 545, 180, 34);
-    g_summary_label = new GtkLabel(nullptr, 0, 0, nullptr, nullptr, 20, 600, 920, 28);
+    auto label = [](const WidgetRect& r) {
+        return new GtkLabel(nullptr, 0, 0, nullptr, nullptr, r.x, r.y, r.width, r.height);
+    };
+    auto button = [](const WidgetRect& r) {
+        return new GtkButton(nullptr, 0, 0, nullptr, nullptr, r.x, r.y, r.width, r.height);
+    };
+    const WidgetRect& g = layout::kGraph;
+    const WidgetRect& t = layout::kTable;
+    g_title_label = label(layout::kTitle);
+    g_status_label = label(layout::kStatus);
+    g_graph = new XGraph(nullptr, 0, 0, nullptr, nullptr, g.x, g.y, g.width, g.height);
+    g_table = new TListView(nullptr, 0, 0, nullptr, nullptr, t.x, t.y, t.width, t.height);
+    g_refresh_button = button(layout::kRefresh);
+    g_stop_button = button(layout::kStop);
+    g_mock_button = button(layout::kMock);
+    g_summary_label = label(layout::kSummary);
+    g_energy_label = label(layout::kEnergy);
 }
 
 }  // namespace apptest

@@ -10,8 +10,25 @@
 #include <gtest/gtest.h>
 
 #include "app/power/discovery.hpp"
+#include "app/power/power_source.hpp"
 
 namespace apptest {
+
+// Sets an environment variable; null removes it.
+void set_env(const char* name, const char* value);
+
+// The text up to its first line end.
+inline std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+// A source that only has a name, for the summary line and the legend.
+struct NamedSource : PowerSource {
+    explicit NamedSource(std::string n) : text(std::move(n)) {}
+    std::string name() const override { return text; }
+    std::string legend() const override { return text; }
+    bool asleep() const override { return false; }
+    Reading read() override { return Reading{}; }
+    std::string text;
+};
 
 // A fresh directory under the system temp dir, removed by the destructor.
 class ScratchDir {
@@ -82,7 +99,7 @@ std::string sample();
 // Empties the sampling state and forgets the widgets and the display.
 void reset_app_state();
 
-// The eight widgets at the window's places, without a display: enough for
+// The nine widgets at the window's places, without a display: enough for
 // everything but drawing (draw_all does nothing without g_display).
 void create_offscreen_widgets();
 

@@ -3,7 +3,10 @@
 
 #include "tests/app/app_window.hpp"
 
+#include <cstring>
+
 #include "app/app_state.hpp"
+#include "mosskit/runtime/theme.hpp"
 #include "app/window_setup.hpp"
 #include "mosskit/draw/style.hpp"
 #include "tests/app/app_fixture.hpp"
@@ -38,6 +41,25 @@ void report_x_errors_as_failures() {
     });
 }
 #endif
+
+void ThemedWindowTest::TearDown() {
+    window_.reset();
+    g_theme = nullptr;
+    mk_theme_active_ref() = nullptr;
+    reset_app_state();
+}
+
+void ThemedWindowTest::open(const MkTheme* theme) {
+    g_theme = theme;
+    mk_theme_active_ref() = theme;
+    window_ = std::make_unique<AppWindow>(display_);
+}
+
+const MkTheme* theme_named(const char* id) {
+    for (const MkTheme& t : kMkThemes)
+        if (std::strcmp(t.id, id) == 0) return &t;
+    return nullptr;
+}
 
 unsigned long window_pixel(Display* display, Window window, int x, int y) {
     const mktest::Pixels p = mktest::read_pixels(display, window, x, y, 1, 1);

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #if !defined(_WIN32)
 #include "tests/support/xvfb.hpp"
 #endif
 #include "x11_win32/mkx.h"
 
 struct SStyle_Manager;
+struct MkTheme;
 
 namespace apptest {
 
@@ -43,11 +46,24 @@ protected:
     static inline Display* display_ = nullptr;
 };
 
+// Tests of the window in a theme or without one: open() makes the window
+// with the theme active; the theme and the app's state go at the end.
+class ThemedWindowTest : public AppDisplayTest {
+protected:
+    void TearDown() override;
+    void open(const MkTheme* theme);
+
+    std::unique_ptr<AppWindow> window_;
+};
+
 #if !defined(_WIN32)
 // Makes a protocol error fail the running test instead of ending the process
 // (which would leave a private server behind).
 void report_x_errors_as_failures();
 #endif
+
+// The catalogue's theme of that id; null when there is none.
+const MkTheme* theme_named(const char* id);
 
 // Reads the window's pixel at (x, y) as 0xRRGGBB.
 unsigned long window_pixel(Display* display, Window window, int x, int y);

@@ -116,14 +116,15 @@ protected:
         window_ = std::make_unique<apptest::AppWindow>(display_);
         const XExposeEvent& e = window_->first_expose();
         on_expose(e.x, e.y, e.width, e.height);
-        for (int i = 0; i < 120; ++i) g_samples.push_back(Sample{80 + 40 * std::sin(i * 0.21)});
+        GpuState& gpu = g_gpus.primary_gpu();
+        for (int i = 0; i < 120; ++i) gpu.samples.push_back(Sample{80 + 40 * std::sin(i * 0.21)});
         g_have_gpu = true;
-        g_power.source = nvidia_smi_source(g_power_roots.pci);  // named in the summary, never run
-        g_w_mn = 40;
-        g_w_mx = 120;
-        g_w_last = g_samples.back().watts;
-        g_mx = 120;
-        refresh_view(g_mx);
+        gpu.source = nvidia_smi_source(g_power_roots.pci);  // named in the summary, never run
+        gpu.w_mn = 40;
+        gpu.w_mx = 120;
+        gpu.w_last = gpu.samples.back().watts;
+        gpu.mx = 120;
+        refresh_view(gpu.mx);
         draw_all();
     }
 

@@ -489,4 +489,48 @@ TEST_F(PrivateSysClass, SuspendedCardIsNotReadUntilItWakes) {
     close_expecting_exit(*app);
 }
 
+// Every GPU at once in the real program: two awake cards with a line each,
+// a sleeping third whose power file is never read, the key g switching the
+// primary, and the energy line under the summary.
+TEST_F(PrivateSysClass, EveryCardHasALineAndGSwitchesThePrimary) {
+    const std::string drm = "/sys/class/drm";
+    const std::string sleeper = drm + "/card2/device/hwmon/hwmon2/power1_input";
+    auto app = start_in_private_sys(
+        "for c in 0 1 2; do mkdir -p " + drm + "/card$c/device/hwmon/hwmon$c " + drm + "/card$c/device/power; done && "
+        "printf 'amdgpu\\n' > " + drm + "/card0/device/hwmon/hwmon0/name && "
+        "printf '30000000\\n' > " + drm + "/card0/device/hwmon/hwmon0/power1_average && "
+        "printf 'i915\\n' > " + drm + "/card1/device/hwmon/hwmon1/name && "
+        "printf '12000000\\n' > " + drm + "/card1/device/hwmon/hwmon1/power1_input && "
+        "printf 'amdgpu\\n' > " + drm + "/card2/device/hwmon/hwmon2/name && "
+        "printf 'suspended\\n' > " + drm + "/card2/device/power/runtime_status && "
+        "printf '7000000\\n' > " + sleeper);
+    ASSERT_TRUE(app->wait_for_output("voltrace: source: " + drm + "/card0/device/hwmon/hwmon0/power1_average\n", 10))
+        << app->out() << app->err();
+    struct stat before {};
+    ASSERT_EQ(stat((root_ + sleeper).c_str(), &before), 0);
+    ASSERT_TRUE(app->wait_for_output("      2s   30.0W |", 10)) << app->out();
+    Window w = find_window();
+    ASSERT_NE(w, 0u);
+    constexpr std::uint32_t kSecondLine = 0x2878DC;
+    auto both_lines = [](const Pixels& p) {
+        return !p.empty() && p.rows_with(kWattsLine, 120, 80, 920, 260) > 0 &&
+               p.rows_with(kSecondLine, 120, 80, 920, 260) > 0;
+    };
+    const Pixels p = mktest::read_until(display_, w, both_lines);
+    EXPECT_TRUE(both_lines(p));
+    EXPECT_GT(p.count_not(Srgb{255, 255, 255}, 20, 628, 940, 654), 50) << "the energy line";
+    struct stat after {};
+    ASSERT_EQ(stat((root_ + sleeper).c_str(), &after), 0);
+    EXPECT_EQ(after.st_atim.tv_nsec, before.st_atim.tv_nsec) << "the sleeping card was read";
+
+    std::size_t before_g = app->out().size();
+    click_at(600, 20);  // the title line: nothing there takes the click
+    key("g");
+    EXPECT_TRUE(app->wait_for_output("voltrace: source: " + drm + "/card1/device/hwmon/hwmon1/power1_input\n",
+                                     5, before_g))
+        << app->out();
+    EXPECT_TRUE(app->wait_for_output("   12.0W |", 5, before_g)) << app->out();
+    close_expecting_exit(*app);
+}
+
 }  // namespace

@@ -9,12 +9,16 @@ else()
   set_target_properties(nvml_standin PROPERTIES OUTPUT_NAME libnvidia-ml SUFFIX ".so.1")
 endif()
 
-mk_add_gtest(app_sampling_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sampling_test.cpp ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp
-  LIBS voltrace_app)
-target_compile_definitions(app_sampling_test PRIVATE NVML_STANDIN_LIB="$<TARGET_FILE:nvml_standin>")
-add_dependencies(app_sampling_test nvml_standin)
-if(WIN32)
-  target_compile_definitions(app_sampling_test PRIVATE FAKE_SMI_EXE="$<TARGET_FILE:win_program_fake_smi>")
-  add_dependencies(app_sampling_test win_program_fake_smi)
-endif()
+# Sampling with one GPU, and with every GPU at once.
+foreach(topic sampling gpus)
+  set(test app_${topic}_test)
+  mk_add_gtest(${test}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${topic}_test.cpp ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp
+    LIBS voltrace_app)
+  target_compile_definitions(${test} PRIVATE NVML_STANDIN_LIB="$<TARGET_FILE:nvml_standin>")
+  add_dependencies(${test} nvml_standin)
+  if(WIN32)
+    target_compile_definitions(${test} PRIVATE FAKE_SMI_EXE="$<TARGET_FILE:win_program_fake_smi>")
+    add_dependencies(${test} win_program_fake_smi)
+  endif()
+endforeach()

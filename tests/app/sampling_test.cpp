@@ -30,25 +30,18 @@
 #include "tests/app/app_fixture.hpp"
 
 namespace fs = std::filesystem;
+using apptest::first_line;
 using apptest::sample;
+using apptest::set_env;
 using apptest::track;
 using apptest::write_file;
 
 namespace {
 
-void set_env(const char* name, const char* value) {
-#if defined(_WIN32)
-    _putenv_s(name, value ? value : "");
-#else
-    if (value) setenv(name, value, 1); else unsetenv(name);
-#endif
-}
-
 const char* const kNoGpu = "voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)\n";
 const char* const kAsleep = "voltrace: GPU asleep (not polled)";
 const char* const kLost = "voltrace: lost GPU power source\n";
 
-std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 std::string bar(int hashes) { return std::string(hashes, '#') + std::string(40 - hashes, '-'); }
 double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -257,21 +250,21 @@ TEST_F(Sampling, EnergyCounterWithoutPowerFileGivesWattsFromItsIncrease) {
     auto before_read = std::chrono::steady_clock::now();
     std::string out = sample();
     double longest = seconds_since(before_base), shortest = std::chrono::duration<double>(before_read - after_base).count();
-    ASSERT_EQ(g_samples.size(), 1u) << out;
-    EXPECT_GE(g_samples[0].watts, 5.0 / longest - 1e-9);
-    EXPECT_LE(g_samples[0].watts, 5.0 / shortest + 1e-9);
+    ASSERT_EQ(g_gpus.primary_gpu().samples.size(), 1u) << out;
+    EXPECT_GE(g_gpus.primary_gpu().samples[0].watts, 5.0 / longest - 1e-9);
+    EXPECT_LE(g_gpus.primary_gpu().samples[0].watts, 5.0 / shortest + 1e-9);
 
     // A counter that went back sets a new baseline: no reading, the source stays.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     write_file(dir / "energy1_input", "10\n");
     EXPECT_EQ(sample(), "");
     EXPECT_TRUE(g_tracking);
-    EXPECT_EQ(g_samples.size(), 1u);
+    EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 1u);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     write_file(dir / "energy1_input", "1000010\n");
     EXPECT_EQ(sample().substr(0, 8), "      1s");
-    EXPECT_GT(g_samples[1].watts, 0.0);
+    EXPECT_GT(g_gpus.primary_gpu().samples[1].watts, 0.0);
 
     // With a power file in the same directory the counter is not used.
     write_file(dir / "power1_input", "7000000\n");
@@ -316,9 +309,9 @@ TEST_F(Sampling, PowerFileSourceReadsMicrowatts) {
     EXPECT_TRUE(g_tracking);
     EXPECT_TRUE(g_have_gpu);
     EXPECT_EQ(g_status_label->text, "voltrace: source: " + path_of(file));
-    ASSERT_EQ(g_samples.size(), 1u);
-    EXPECT_DOUBLE_EQ(g_samples[0].watts, 15.0);
-    EXPECT_DOUBLE_EQ(g_mx, 15.0);
+    ASSERT_EQ(g_gpus.primary_gpu().samples.size(), 1u);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().samples[0].watts, 15.0);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().mx, 15.0);
 }
 
 TEST_F(Sampling, NvidiaSmiIsPreferredAndThePowerFileKeptAsFallback) {
@@ -327,7 +320,7 @@ TEST_F(Sampling, NvidiaSmiIsPreferredAndThePowerFileKeptAsFallback) {
     nv_.print("42.5\n");
     std::string out = track();
     EXPECT_EQ(out, "voltrace: source: nvidia-smi\n      0s   42.5W |" + bar(40) + "|\n");
-    EXPECT_DOUBLE_EQ(g_w_last, 42.5);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_last, 42.5);
     nv_.remove();  // nvidia-smi gone: the file answers, for good
     EXPECT_EQ(sample().substr(0, 17), "      1s   15.0W ");
     nv_.print("42.5\n");
@@ -363,7 +356,7 @@ TEST_F(Sampling, NvidiaSmiProbeNeedsANumberAndStatusZero) {
     }
     nv_.print("57.25\n");
     EXPECT_EQ(first_line(track()), "voltrace: source: nvidia-smi");
-    EXPECT_DOUBLE_EQ(g_w_last, 57.25);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_last, 57.25);
 }
 
 TEST_F(Sampling, NvidiaSmiPrintingForeverWithoutANewlineIsCutShort) {
@@ -406,10 +399,10 @@ TEST_F(Sampling, NvidiaSmiReadingsAndTheirFallbacks) {
         if (c.watts < 0) {
             EXPECT_EQ(out, kLost);
             EXPECT_FALSE(g_tracking);
-            EXPECT_EQ(g_samples.size(), 1u);
+            EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 1u);
         } else {
-            ASSERT_EQ(g_samples.size(), 2u) << out;
-            EXPECT_DOUBLE_EQ(g_samples[1].watts, c.watts);
+            ASSERT_EQ(g_gpus.primary_gpu().samples.size(), 2u) << out;
+            EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().samples[1].watts, c.watts);
             EXPECT_EQ(out.substr(0, 8), "      1s");
             // Whether nvidia-smi is asked again at the next reading.
             std::size_t runs = nv_.runs().size();
@@ -483,15 +476,15 @@ TEST_F(Sampling, ConsoleLineShowsIndexWattsAndBarAgainstTheLargestReading) {
     sample();
     write_file(file, "45000000\n");
     EXPECT_EQ(sample(), "      2s   45.0W |" + bar(20) + "|\n");
-    EXPECT_DOUBLE_EQ(g_w_mn, 10.0);
-    EXPECT_DOUBLE_EQ(g_w_mx, 90.0);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_mn, 10.0);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_mx, 90.0);
 }
 
 TEST_F(Sampling, ReadingsBelowOneWattKeepTheBarScaleAtOne) {
     write_file(hwmon("hwmon0") / "power1_input", "500000\n");
     std::string out = track();
     EXPECT_NE(out.find("      0s    0.5W |" + bar(20) + "|\n"), std::string::npos) << out;
-    EXPECT_DOUBLE_EQ(g_mx, 1.0);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().mx, 1.0);
 }
 
 TEST_F(Sampling, The121stReadingDropsTheOldestButNotItsStatistics) {
@@ -500,16 +493,16 @@ TEST_F(Sampling, The121stReadingDropsTheOldestButNotItsStatistics) {
     track();
     write_file(file, "10000000\n");
     for (int i = 1; i < 120; ++i) sample();
-    ASSERT_EQ(g_samples.size(), 120u);
-    EXPECT_DOUBLE_EQ(g_samples.front().watts, 500.0);
+    ASSERT_EQ(g_gpus.primary_gpu().samples.size(), 120u);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().samples.front().watts, 500.0);
 
     std::string out = sample();
     EXPECT_EQ(out.substr(0, 8), "    119s");
-    ASSERT_EQ(g_samples.size(), 120u);
-    EXPECT_DOUBLE_EQ(g_samples.front().watts, 10.0);
-    EXPECT_DOUBLE_EQ(g_w_mx, 500.0);
-    EXPECT_DOUBLE_EQ(g_w_mn, 10.0);
-    EXPECT_DOUBLE_EQ(g_mx, 500.0);
+    ASSERT_EQ(g_gpus.primary_gpu().samples.size(), 120u);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().samples.front().watts, 10.0);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_mx, 500.0);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_mn, 10.0);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().mx, 500.0);
 }
 
 TEST_F(Sampling, LostSourceStopsSamplingUntilRefresh) {
@@ -521,26 +514,26 @@ TEST_F(Sampling, LostSourceStopsSamplingUntilRefresh) {
     EXPECT_FALSE(g_tracking);
     EXPECT_EQ(sample(), "");
     EXPECT_EQ(apptest::stdout_of(do_stop), "");  // already stopped
-    EXPECT_EQ(g_samples.size(), 1u);
-    EXPECT_DOUBLE_EQ(g_w_last, 20.0);
+    EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 1u);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_last, 20.0);
 
     write_file(file, "30000000\n");
     std::string out = track();
     EXPECT_NE(out.find("      0s   30.0W"), std::string::npos) << out;
     EXPECT_TRUE(g_tracking);
-    EXPECT_EQ(g_samples.size(), 1u);
+    EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 1u);
 }
 
 TEST_F(Sampling, NoSourceReportsAndKeepsTheStatistics) {
-    g_w_mx = 77;
-    g_mx = 77;
-    g_samples = {{1.0}, {2.0}};
+    g_gpus.primary_gpu().w_mx = 77;
+    g_gpus.primary_gpu().mx = 77;
+    g_gpus.primary_gpu().samples = {{1.0}, {2.0}};
     EXPECT_EQ(track(), kNoGpu);
     EXPECT_FALSE(g_tracking);
     EXPECT_FALSE(g_have_gpu);
-    EXPECT_TRUE(g_samples.empty());
-    EXPECT_DOUBLE_EQ(g_w_mx, 77.0);
-    EXPECT_DOUBLE_EQ(g_mx, 77.0);
+    EXPECT_TRUE(g_gpus.primary_gpu().samples.empty());
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_mx, 77.0);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().mx, 77.0);
     EXPECT_EQ(sample(), "");
 }
 
@@ -583,7 +576,7 @@ TEST_F(Sampling, SleepingCardIsNotReadUntilItWakes) {
     EXPECT_EQ(sample(), "");
     EXPECT_EQ(g_status_label->text, kAsleep);
     EXPECT_TRUE(g_tracking);
-    EXPECT_EQ(g_samples.size(), 1u);
+    EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 1u);
     runtime_status(card("card0") / "device", "resuming");
     EXPECT_EQ(sample(), "      1s   30.0W |" + bar(40) + "|\n");
     EXPECT_EQ(g_status_label->text, "voltrace: source: " + path_of(file));
@@ -611,6 +604,11 @@ TEST_F(Sampling, SleepingNvidiaGpuIsNotAskedThroughNvidiaSmi) {
     EXPECT_EQ(sample(), std::string(kAsleep) + "\n");
     EXPECT_EQ(nv_.runs().size(), runs);
 }
+
+// What NVML is asked for at each reading: the draw, then the limit and the
+// energy counter beside it.
+const std::string kReading =
+    "nvmlDeviceGetPowerUsage\nnvmlDeviceGetEnforcedPowerLimit\nnvmlDeviceGetTotalEnergyConsumption\n";
 
 // The stand-in NVML library that the tests build, told what to answer
 // through its environment variables and logging every call.
@@ -651,8 +649,9 @@ TEST_F(Nvml, PreferredOverNvidiaSmiWithItsNameAndMilliwatts) {
     EXPECT_TRUE(nv_.runs().empty());
     EXPECT_EQ(calls(),
               "nvmlInit_v2\nnvmlDeviceGetCount_v2\nnvmlDeviceGetHandleByIndex_v2\nnvmlDeviceGetName\n"
-              "nvmlDeviceGetPciInfo_v3\nnvmlDeviceGetPowerUsage\nnvmlDeviceGetPowerUsage\n"
-              "nvmlDeviceGetPowerUsage\n");
+              "nvmlDeviceGetPciInfo_v3\n" + kReading +
+                  "nvmlDeviceGetCount_v2\n"  // the further devices, once device 0 answered
+                  + kReading + kReading);
     release_power_sources();
     EXPECT_EQ(calls(), "nvmlShutdown\n");
 
@@ -700,7 +699,7 @@ TEST_F(Nvml, SuspendedDeviceIsNeitherInitialisedNorQueried) {
     EXPECT_EQ(calls(), "");
     runtime_status(gpu, "active");
     EXPECT_EQ(sample().substr(0, 8), "      1s");
-    EXPECT_EQ(calls(), "nvmlDeviceGetPowerUsage\n");
+    EXPECT_EQ(calls(), kReading);
 }
 
 }  // namespace

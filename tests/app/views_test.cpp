@@ -19,16 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A source that only has a name, for the summary line.
-struct NamedSource : PowerSource {
-    explicit NamedSource(std::string n) : text(std::move(n)) {}
-    std::string name() const override { return text; }
-    bool asleep() const override { return false; }
-    Reading read() override { return Reading{}; }
-    std::string text;
-};
+using apptest::NamedSource;
 
-void use_source(const std::string& name) { g_power.source = std::make_unique<NamedSource>(name); }
+void use_source(const std::string& name) { g_gpus.primary_gpu().source = std::make_unique<NamedSource>(name); }
 
 class Views : public ::testing::Test {
 protected:
@@ -44,11 +37,11 @@ protected:
         g_have_gpu = true;
         g_tracking = true;
         use_source(sensor);
-        g_samples.clear();
-        for (double w : watts) g_samples.push_back(Sample{w});
-        g_w_mn = watts.empty() ? 0 : *std::min_element(watts.begin(), watts.end());
-        g_w_mx = watts.empty() ? 0 : *std::max_element(watts.begin(), watts.end());
-        g_w_last = watts.empty() ? 0 : watts.back();
+        g_gpus.primary_gpu().samples.clear();
+        for (double w : watts) g_gpus.primary_gpu().samples.push_back(Sample{w});
+        g_gpus.primary_gpu().w_mn = watts.empty() ? 0 : *std::min_element(watts.begin(), watts.end());
+        g_gpus.primary_gpu().w_mx = watts.empty() ? 0 : *std::max_element(watts.begin(), watts.end());
+        g_gpus.primary_gpu().w_last = watts.empty() ? 0 : watts.back();
     }
 
     apptest::ScratchDir dir_;
@@ -85,7 +78,7 @@ TEST_F(Views, SummaryLineTrendAndSource) {
         if (c.nv) use_source("nvidia-smi");
         g_summary_label->sel_start = 2;
         g_summary_label->sel_end = 5;
-        refresh_view(g_mx);
+        refresh_view(g_gpus.primary_gpu().mx);
         EXPECT_EQ(g_summary_label->text, c.expected);
         EXPECT_EQ(g_summary_label->sel_start, -1);
         EXPECT_EQ(g_summary_label->sel_end, -1);
@@ -146,7 +139,7 @@ TEST_F(Views, StopPrintsTheFinalSummaryOnce) {
     EXPECT_EQ(apptest::stdout_of(do_stop), expected + "\n");
     EXPECT_FALSE(g_tracking);
     EXPECT_EQ(g_summary_label->text, expected);
-    EXPECT_EQ(g_samples.size(), 3u);
+    EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 3u);
 
     g_summary_label->text = "other";
     EXPECT_EQ(apptest::stdout_of(do_stop), "");
@@ -159,11 +152,11 @@ TEST_F(Views, ExampleTraceValuesConsoleAndSummary) {
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(mock_trace_watts(i), expected[i], 0.05) << i;
 
     live({10.0, 20.0});
-    g_mx = 33.0;
+    g_gpus.primary_gpu().mx = 33.0;
     std::string out = apptest::stdout_of(do_mock);
     EXPECT_FALSE(g_tracking);
     EXPECT_FALSE(g_have_gpu);
-    EXPECT_DOUBLE_EQ(g_mx, 33.0);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().mx, 33.0);
     EXPECT_EQ(g_status_label->text, "voltrace (mock trace, W)");
     EXPECT_EQ(g_summary_label->text,
               "example: 12 samples; watts min 35.0, max 188.3, last 86.1 W; trend +4.6 W/sample");
@@ -191,14 +184,14 @@ TEST_F(Views, ExampleDataDuringLiveSamplingStopsItAndRefreshRestarts) {
     apptest::stdout_of(do_mock);
     EXPECT_FALSE(g_tracking);
     EXPECT_EQ(apptest::stdout_of(tick), "");
-    EXPECT_EQ(g_samples.size(), 12u);
+    EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 12u);
     EXPECT_EQ(g_summary_label->text.substr(0, 8), "example:");
 
     apptest::track();
     EXPECT_TRUE(g_tracking);
     EXPECT_TRUE(g_have_gpu);
-    ASSERT_EQ(g_samples.size(), 1u);
-    EXPECT_DOUBLE_EQ(g_samples[0].watts, 25.0);
+    ASSERT_EQ(g_gpus.primary_gpu().samples.size(), 1u);
+    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().samples[0].watts, 25.0);
     std::string path = (dir_.path() / "hwmon" / "hwmon0" / "power1_input").generic_string();
     EXPECT_EQ(g_status_label->text, "voltrace: source: " + path);
     EXPECT_EQ(g_summary_label->text, "voltrace: " + path.substr(0, 80) +

@@ -38,30 +38,13 @@ TEST(WindowGeometry, DefaultsFallBackPerSideAndFullScreenWins) {
     }
 }
 
-const MkTheme* theme_named(const char* id) {
-    for (const MkTheme& t : kMkThemes)
-        if (std::strcmp(t.id, id) == 0) return &t;
-    return nullptr;
-}
+using apptest::theme_named;
 
 unsigned long rgb_pixel(Rgb8 c) { return (c.r << 16) | (c.g << 8) | c.b; }
 
-class WindowSetup : public apptest::AppDisplayTest {
+class WindowSetup : public apptest::ThemedWindowTest {
 protected:
-    void TearDown() override {
-        window_.reset();
-        g_theme = nullptr;
-        mk_theme_active_ref() = nullptr;
-        apptest::reset_app_state();
-    }
-    void open(const MkTheme* theme) {
-        g_theme = theme;
-        mk_theme_active_ref() = theme;
-        window_ = std::make_unique<apptest::AppWindow>(display_);
-    }
     SStyle style(const char* name) { return g_styles->resolve(name); }
-
-    std::unique_ptr<apptest::AppWindow> window_;
 };
 
 
@@ -131,8 +114,8 @@ TEST_F(WindowSetup, AThemeColoursTheWindowStylesAndWidgets) {
 TEST_F(WindowSetup, ButtonsCallTheirActions) {
     open(nullptr);
     g_tracking = true;
-    g_samples = {{10.0}};
-    g_w_mn = g_w_mx = g_w_last = 10.0;
+    g_gpus.primary_gpu().samples = {{10.0}};
+    g_gpus.primary_gpu().w_mn = g_gpus.primary_gpu().w_mx = g_gpus.primary_gpu().w_last = 10.0;
     ::testing::internal::CaptureStdout();
     g_stop_button->click();
     std::string out = ::testing::internal::GetCapturedStdout();
@@ -142,7 +125,7 @@ TEST_F(WindowSetup, ButtonsCallTheirActions) {
     g_mock_button->click();
     out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.substr(0, 25), "voltrace (mock trace, W)\n");
-    EXPECT_EQ(g_samples.size(), 12u);
+    EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 12u);
 }
 
 }  // namespace

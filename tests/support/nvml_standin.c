@@ -6,6 +6,10 @@
  *   NVML_STANDIN_BUSID     its bus id (default "00000000:01:00.0")
  *   NVML_STANDIN_POWER_MW  its power draw, milliwatts (default 42000)
  *   NVML_STANDIN_POWER_RC  the power query's result (default 0; 3 = not supported)
+ *   NVML_STANDIN_LIMIT_MW  its enforced power limit, milliwatts (unset: not supported)
+ *   NVML_STANDIN_ENERGY_MJ its total energy, millijoules (unset: not supported)
+ * Device N > 0 reads the same variables with "_N" appended (NVML_STANDIN_NAME_1),
+ * falling back to device 0's name and power and to bus 0N.
  * Each call appends its name to the file NVML_STANDIN_LOG, when set. Like the
  * real library, device calls before nvmlInit_v2 answer 1 (uninitialised). */
 #include <stdio.h>
@@ -24,8 +28,10 @@ typedef struct {
     char busId[32];
 } PciInfo;
 
+#define MAX_DEVICES 8
+
 static int initialised;
-static int device_token;  /* device 0's handle points here */
+static int device_tokens[MAX_DEVICES];  /* device N's handle points at entry N */
 
 static void log_call(const char* name) {
     const char* path = getenv("NVML_STANDIN_LOG");
@@ -43,6 +49,20 @@ static long env_number(const char* name, long fallback) {
 static const char* env_text(const char* name, const char* fallback) {
     const char* v = getenv(name);
     return v ? v : fallback;
+}
+
+/* The variable of device index: NAME for device 0, NAME_<index> for the others. */
+static const char* device_env(const char* name, int index) {
+    static char key[96];
+    if (index == 0) return getenv(name);
+    snprintf(key, sizeof key, "%s_%d", name, index);
+    return getenv(key);
+}
+
+static long device_number(const char* name, int index, long fallback) {
+    const char* v = device_env(name, index);
+    if (!v && index > 0) v = getenv(name);
+    return v && *v ? strtol(v, NULL, 10) : fallback;
 }
 
 EXPORT int nvmlInit_v2(void) {
@@ -70,21 +90,29 @@ EXPORT int nvmlDeviceGetCount_v2(unsigned* count) {
 EXPORT int nvmlDeviceGetHandleByIndex_v2(unsigned index, void** device) {
     log_call("nvmlDeviceGetHandleByIndex_v2");
     if (!initialised) return 1;
-    if (!device || index >= (unsigned)env_number("NVML_STANDIN_COUNT", 1)) return 2;
-    *device = &device_token;
+    if (!device || index >= (unsigned)env_number("NVML_STANDIN_COUNT", 1) || index >= MAX_DEVICES) return 2;
+    *device = &device_tokens[index];
     return 0;
 }
 
-static int check_device(void* device) {
-    if (!initialised) return 1;
-    return device == &device_token ? 0 : 2;
+/* The device's index, or -1 (with rc set) when it is not a handle of ours. */
+static int device_index(void* device, int* rc) {
+    *rc = !initialised ? 1 : 2;
+    for (int i = 0; initialised && i < MAX_DEVICES; ++i)
+        if (device == &device_tokens[i]) {
+            *rc = 0;
+            return i;
+        }
+    return -1;
 }
 
 EXPORT int nvmlDeviceGetName(void* device, char* name, unsigned length) {
     log_call("nvmlDeviceGetName");
-    int rc = check_device(device);
+    int rc = 0;
+    int index = device_index(device, &rc);
     if (rc) return rc;
-    const char* text = env_text("NVML_STANDIN_NAME", "NVIDIA Stand-in");
+    const char* text = device_env("NVML_STANDIN_NAME", index);
+    if (!text) text = env_text("NVML_STANDIN_NAME", "NVIDIA Stand-in");
     if (!name || length <= strlen(text)) return 2;
     strcpy(name, text);
     return 0;
@@ -92,21 +120,53 @@ EXPORT int nvmlDeviceGetName(void* device, char* name, unsigned length) {
 
 EXPORT int nvmlDeviceGetPowerUsage(void* device, unsigned* milliwatts) {
     log_call("nvmlDeviceGetPowerUsage");
-    int rc = check_device(device);
+    int rc = 0;
+    int index = device_index(device, &rc);
     if (rc) return rc;
-    rc = (int)env_number("NVML_STANDIN_POWER_RC", 0);
+    rc = (int)device_number("NVML_STANDIN_POWER_RC", index, 0);
     if (rc) return rc;
     if (!milliwatts) return 2;
-    *milliwatts = (unsigned)env_number("NVML_STANDIN_POWER_MW", 42000);
+    *milliwatts = (unsigned)device_number("NVML_STANDIN_POWER_MW", index, 42000);
+    return 0;
+}
+
+EXPORT int nvmlDeviceGetEnforcedPowerLimit(void* device, unsigned* milliwatts) {
+    log_call("nvmlDeviceGetEnforcedPowerLimit");
+    int rc = 0;
+    int index = device_index(device, &rc);
+    if (rc) return rc;
+    if (!milliwatts) return 2;
+    long limit = device_number("NVML_STANDIN_LIMIT_MW", index, -1);
+    if (limit < 0) return 3; /* not supported */
+    *milliwatts = (unsigned)limit;
+    return 0;
+}
+
+EXPORT int nvmlDeviceGetTotalEnergyConsumption(void* device, unsigned long long* millijoules) {
+    log_call("nvmlDeviceGetTotalEnergyConsumption");
+    int rc = 0;
+    int index = device_index(device, &rc);
+    if (rc) return rc;
+    if (!millijoules) return 2;
+    const char* v = device_env("NVML_STANDIN_ENERGY_MJ", index);
+    if (!v || !*v) return 3; /* not supported */
+    *millijoules = strtoull(v, NULL, 10);
     return 0;
 }
 
 EXPORT int nvmlDeviceGetPciInfo_v3(void* device, PciInfo* pci) {
     log_call("nvmlDeviceGetPciInfo_v3");
-    int rc = check_device(device);
+    int rc = 0;
+    int index = device_index(device, &rc);
     if (rc) return rc;
     if (!pci) return 2;
     memset(pci, 0, sizeof *pci);
-    snprintf(pci->busId, sizeof pci->busId, "%s", env_text("NVML_STANDIN_BUSID", "00000000:01:00.0"));
+    const char* bus = device_env("NVML_STANDIN_BUSID", index);
+    if (bus)
+        snprintf(pci->busId, sizeof pci->busId, "%s", bus);
+    else if (index == 0)
+        snprintf(pci->busId, sizeof pci->busId, "%s", "00000000:01:00.0");
+    else
+        snprintf(pci->busId, sizeof pci->busId, "00000000:%02x:00.0", index + 1);
     return 0;
 }

@@ -368,22 +368,49 @@ TEST(GraphRange, EmptyFlatAndFixed) {
     EXPECT_EQ(lo, 0);
     EXPECT_EQ(hi, 1);
 
-    XGraph::Series flat;
-    flat.values = {40, 40, 40};
-    g.series = {flat};
-    g.value_range(lo, hi);
-    EXPECT_NEAR(lo, 40, 2e-9);
-    EXPECT_NEAR(hi, 40, 2e-9);
-    std::vector<double> grid = XGraph::ticks(lo, hi);
-    ASSERT_FALSE(grid.empty());
-    for (double t : grid) EXPECT_EQ(XGraph::fmt(t), "40");
-
     g.auto_range = false;
     g.range_min = -5;
     g.range_max = 7;
     g.value_range(lo, hi);
     EXPECT_EQ(lo, -5);
     EXPECT_EQ(hi, 7);
+}
+
+// An idle GPU reports the same value for minutes: the axis must still show
+// distinct labels, padded by max(1, 5 % of the value) either side.
+TEST(GraphRange, FlatTracesGetDistinctLabels) {
+    struct Case {
+        std::vector<double> values;
+        double lo, hi;
+    };
+    const Case cases[] = {
+        {{50, 50, 50}, 47.5, 52.5},
+        {{0, 0}, -1, 1},
+        {{4}, 3, 5},
+        {{300, 300 + 1e-5}, 285, 315.00001},  // inside a millionth of 300
+    };
+    for (const Case& c : cases) {
+        XGraph g = app_graph();
+        XGraph::Series flat;
+        flat.values = c.values;
+        g.series = {flat};
+        double lo = 0, hi = 0;
+        g.value_range(lo, hi);
+        EXPECT_NEAR(lo, c.lo, 1e-6) << c.values[0];
+        EXPECT_NEAR(hi, c.hi, 1e-6) << c.values[0];
+        std::vector<double> grid = XGraph::ticks(lo, hi);
+        ASSERT_GE(grid.size(), 2u) << c.values[0];
+        for (std::size_t i = 1; i < grid.size(); ++i)
+            EXPECT_NE(XGraph::fmt(grid[i]), XGraph::fmt(grid[i - 1])) << c.values[0];
+    }
+    // A range just wide enough for the labels keeps the usual padding.
+    XGraph g = app_graph();
+    XGraph::Series narrow;
+    narrow.values = {50, 50.01};
+    g.series = {narrow};
+    double lo = 0, hi = 0;
+    g.value_range(lo, hi);
+    EXPECT_NEAR(lo, 50 - 0.01 * 0.06, 1e-8);
 }
 
 TEST(GraphLabels, Stride) {

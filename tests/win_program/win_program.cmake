@@ -7,7 +7,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   target_link_libraries(win_program_window_probe PRIVATE mk_warnings)
   target_link_libraries(win_program_fake_smi PRIVATE mk_warnings)
 
-  foreach(topic cli screenshot live sources icon)
+  foreach(topic cli screenshot live sources icon gpus)
     add_test(NAME win_program_${topic}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/${topic}_test.sh ${MK_WINE_SESSION}
                      $<TARGET_FILE:voltrace> $<TARGET_FILE:win_program_window_probe>
@@ -24,5 +24,5 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   # The live test moves the one pointer and reads the screen: no other
   # window may cover voltrace's meanwhile. The icon test finds its window by
   # title, which every voltrace.exe window of the session shares.
-  set_tests_properties(win_program_live win_program_sources win_program_icon PROPERTIES RUN_SERIAL TRUE)
+  set_tests_properties(win_program_live win_program_sources win_program_icon win_program_gpus PROPERTIES RUN_SERIAL TRUE)
 endif()

@@ -1,0 +1,157 @@
+// The graph with several GPUs, read back from a real window on a private
+// Xvfb: one line per GPU and its legend swatch, the single-GPU graph as it
+// always was, and the power limit's dashed line only inside the range.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app_state.hpp"
+#include "app/frame.hpp"
+#include "app/layout.hpp"
+#include "app/views.hpp"
+#include "mosskit/draw/caches.hpp"
+#include "mosskit/runtime/png.hpp"
+#include "mosskit/runtime/theme.hpp"
+#include "mosskit/widgets/graph.hpp"
+#include "tests/app/app_fixture.hpp"
+#include "tests/app/app_window.hpp"
+#include "tests/support/pixels.hpp"
+
+namespace {
+
+constexpr Srgb kOrange{200, 120, 30};
+
+using apptest::NamedSource;
+
+GpuState gpu_with(const std::string& name, std::vector<double> watts, double limit = 0) {
+    GpuState gpu;
+    gpu.source = std::make_unique<NamedSource>(name);
+    gpu.restart();
+    for (std::size_t i = 0; i < watts.size(); ++i) gpu.accept(watts[i], static_cast<double>(i));
+    gpu.limit_w = limit;
+    return gpu;
+}
+
+using apptest::theme_named;
+
+class GpusDraw : public apptest::ThemedWindowTest {
+protected:
+    void SetUp() override {
+        apptest::ThemedWindowTest::SetUp();
+        xf::render_mode_state() = 0;
+    }
+    void show(std::vector<GpuState> gpus) {
+        g_gpus.gpus = std::move(gpus);
+        g_gpus.primary = 0;
+        g_have_gpu = true;
+        refresh_view(g_gpus.primary_gpu().mx);
+        draw_all();
+        XSync(g_display, False);
+    }
+    mktest::Pixels graph_pixels() {
+        const WidgetRect& r = layout::kGraph;
+        return mktest::read_pixels(g_display, g_window, r.x, r.y, r.width, r.height);
+    }
+    // The window as a PNG where VOLTRACE_SHOTS points, for a person to look at.
+    void keep_shot(const char* name) {
+        const char* dir = std::getenv("VOLTRACE_SHOTS");
+        if (!dir) return;
+        mktest::Pixels p = mktest::read_window(g_display, g_window);
+        std::vector<std::uint8_t> rgb;
+        for (std::uint32_t px : p.px)
+            for (int shift : {16, 8, 0}) rgb.push_back(static_cast<std::uint8_t>(px >> shift));
+        std::string error;
+        EXPECT_TRUE(mk_write_png_rgb(std::string(dir) + "/" + name + ".png", p.w, p.h, rgb, error)) << error;
+    }
+    // The plot's inner rows holding a run of at least min_pixels of colour c.
+    int rows_with(const mktest::Pixels& p, Srgb c, int min_pixels) {
+        int x0 = g_graph->x0 + g_graph->left_margin + 1;
+        int x1 = g_graph->x1 - 9;
+        int rows = 0;
+        for (int y = g_graph->y0 + 7; y < g_graph->y1 - g_graph->bottom_band - 7; ++y)
+            rows += p.count(c, x0, y, x1, y + 1) >= min_pixels;
+        return rows;
+    }
+};
+
+// With one GPU the graph is what it always was: one orange "watts" line and
+// nothing more, drawn pixel for pixel like that series on its own.
+TEST_F(GpusDraw, OneGpuDrawsTodaysGraph) {
+    for (const char* theme : {"", "nord", "github-light"}) {
+        SCOPED_TRACE(theme);
+        open(*theme ? theme_named(theme) : nullptr);
+        std::vector<double> watts = {35, 119.4, 126.1, 188.3, 137.2, 97.2, 68.3, 86.1, 159.4, 155};
+        std::vector<GpuState> one;
+        one.push_back(gpu_with("card0", watts));
+        show(std::move(one));
+        mktest::Pixels now = graph_pixels();
+
+        XGraph::Series today;
+        today.name = "watts";
+        today.rgb = kOrange;
+        today.kind = 0;
+        today.values = watts;
+        g_graph->series = {today};
+        g_graph->levels.clear();
+        g_graph->x_labels.clear();
+        for (std::size_t i = 0; i < watts.size(); ++i)
+            g_graph->x_labels.push_back(i % 10 == 0 ? std::to_string(i) + "s" : std::string());
+        g_graph->draw();
+        XSync(g_display, False);
+        mktest::Pixels reference = graph_pixels();
+        ASSERT_FALSE(now.empty());
+        EXPECT_EQ(now.px, reference.px);
+        EXPECT_GT(now.count(kOrange), 100);
+        window_.reset();
+    }
+}
+
+TEST_F(GpusDraw, EachGpuHasALineAndALegendSwatchOfItsOwn) {
+    for (const char* theme : {"", "dracula", "solarized-light"}) {
+        SCOPED_TRACE(theme);
+        open(*theme ? theme_named(theme) : nullptr);
+        std::vector<GpuState> gpus;
+        gpus.push_back(gpu_with("card0 amdgpu", {120, 130, 125, 140, 150, 135, 128, 131, 138, 142}));
+        gpus.push_back(gpu_with("card1 i915", {20, 24, 22, 35, 28, 25, 21, 23, 26, 30}));
+        gpus.push_back(gpu_with("NVML 0 NVIDIA GeForce RTX 4090", {60, 70, 90, 80, 75, 85, 95, 100, 90, 88}));
+        show(std::move(gpus));
+        keep_shot(*theme ? theme : "no-theme");
+        std::vector<XGraph::Series> lines = graph_series(g_gpus);
+        ASSERT_EQ(lines.size(), 3u);
+        mktest::Pixels p = graph_pixels();
+        int px = g_graph->x0 + g_graph->left_margin;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            SCOPED_TRACE(lines[k].name);
+            EXPECT_NE(lines[k].rgb, lines[(k + 1) % 3].rgb);
+            EXPECT_NE(lines[k].rgb, g_graph->background_rgb);
+            EXPECT_GT(p.count(lines[k].rgb), 150);  // the line and its swatch
+            int swatch_y = g_graph->y0 + 22 + 16 * static_cast<int>(k) - 4;
+            EXPECT_EQ(p.rgb(px + 17, swatch_y), lines[k].rgb);
+        }
+        EXPECT_EQ(lines[0].rgb, kOrange);
+        window_.reset();
+    }
+}
+
+TEST_F(GpusDraw, TheLimitIsADashedLineOnlyInsideTheRange) {
+    open(nullptr);
+    const Srgb muted = g_graph->axis_rgb;
+    std::vector<double> watts = {180, 200, 230, 215, 240, 190};
+    std::vector<GpuState> inside;
+    inside.push_back(gpu_with("card0 amdgpu", watts, 220));
+    show(std::move(inside));
+    mktest::Pixels p = graph_pixels();
+    keep_shot("limit");
+    // One dashed row: many muted pixels, but not the whole width.
+    EXPECT_EQ(rows_with(p, muted, 100), 1);
+    int width = g_graph->x1 - 9 - (g_graph->x0 + g_graph->left_margin + 1);
+    EXPECT_EQ(rows_with(p, muted, width), 0);
+
+    std::vector<GpuState> above;
+    above.push_back(gpu_with("card0 amdgpu", watts, 300));
+    show(std::move(above));
+    EXPECT_EQ(rows_with(graph_pixels(), muted, 100), 0);
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+// Every GPU at once: discovery's set and its order, the readings of all GPUs
+// in one tick, the key g switching the primary, the energy line and the power
+// limits; against fixture trees, the stand-in NVML and nvidia-smi stand-ins.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "app/app_state.hpp"
+#include "app/input.hpp"
+#include "app/power/hwmon_source.hpp"
+#include "app/sampling.hpp"
+#include "app/views.hpp"
+#include "mosskit/widgets/label.hpp"
+#include "mosskit/widgets/list_view.hpp"
+#include "tests/app/app_fixture.hpp"
+
+namespace fs = std::filesystem;
+using apptest::first_line;
+using apptest::sample;
+using apptest::set_env;
+using apptest::track;
+using apptest::write_file;
+
+namespace {
+
+
+std::vector<std::string> legends() {
+    std::vector<std::string> names;
+    for (const XGraph::Series& s : graph_series(g_gpus)) names.push_back(s.name);
+    return names;
+}
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class Gpus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::reset_app_state();
+        apptest::create_offscreen_widgets();
+        g_power_roots = apptest::scratch_roots(dir_);
+    }
+    void TearDown() override {
+        apptest::reset_app_state();
+        for (const char* v : {"NVML_STANDIN_COUNT", "NVML_STANDIN_NAME", "NVML_STANDIN_NAME_1",
+                              "NVML_STANDIN_POWER_MW", "NVML_STANDIN_POWER_MW_1", "NVML_STANDIN_LIMIT_MW",
+                              "NVML_STANDIN_ENERGY_MJ"})
+            set_env(v, nullptr);
+    }
+
+    fs::path device(const std::string& card) { return dir_.path() / "drm" / card / "device"; }
+    // A DRM card's hwmon directory with its driver's name.
+    fs::path card_hwmon(const std::string& card, const std::string& hwmon, const char* driver) {
+        fs::path dir = device(card) / "hwmon" / hwmon;
+        write_file(dir / "name", std::string(driver) + "\n");
+        return dir;
+    }
+    void use_nvml() { g_power_roots.nvml = {NVML_STANDIN_LIB}; }
+    std::string path_of(const fs::path& p) { return p.generic_string(); }
+
+    apptest::ScratchDir dir_;
+    apptest::ScratchDir bin_;
+    apptest::FakeNvidiaSmi nv_{bin_.path()};
+};
+
+// Two DRM cards, a hwmon-class device that is card0 again (counted once), one
+// of its own, a CPU meter left out and a sleeping card: the set, its order
+// and the legend.
+TEST_F(Gpus, DiscoveryFindsEveryGpuOnceInPreferenceOrder) {
+    write_file(card_hwmon("card0", "hwmon2", "amdgpu") / "power1_average", "30000000\n");
+    write_file(card_hwmon("card1", "hwmon3", "i915") / "energy1_input", "5000000\n");
+    write_file(card_hwmon("card2", "hwmon4", "amdgpu") / "power1_input", "7000000\n");
+    write_file(device("card2") / "power" / "runtime_status", "suspended\n");
+    fs::path own = dir_.path() / "hwmon" / "hwmon9";
+    write_file(own / "name", "radeon\n");
+    write_file(own / "power1_input", "11000000\n");
+    fs::path cpu = dir_.path() / "hwmon" / "hwmon1";
+    write_file(cpu / "name", "zenpower\n");
+    write_file(cpu / "power1_input", "60000000\n");
+#if !defined(_WIN32)
+    // As in sysfs: the class entry links to the card's hwmon directory, whose
+    // device link leads back to the card's device.
+    fs::create_directory_symlink(device("card0") / "hwmon" / "hwmon2", dir_.path() / "hwmon" / "hwmon2");
+    fs::create_directory_symlink("../..", device("card0") / "hwmon" / "hwmon2" / "device");
+#endif
+    std::string out = track();
+    EXPECT_EQ(first_line(out), "voltrace: source: " + path_of(device("card0") / "hwmon/hwmon2/power1_average"));
+    std::vector<std::string> expected = {"card0 amdgpu", "card1 i915", "hwmon9 radeon", "card2 amdgpu (asleep)"};
+    EXPECT_EQ(legends(), expected);
+    ASSERT_EQ(g_gpus.gpus.size(), 4u);
+
+    // Every awake GPU is read in the same tick; the sleeping one is not.
+    write_file(own / "power1_input", "12000000\n");
+    sleep_ms(60);
+    write_file(card_hwmon("card1", "hwmon3", "i915") / "energy1_input", "8000000\n");
+    EXPECT_EQ(sample().substr(0, 8), "      1s");
+    EXPECT_EQ(g_gpus.gpus[0].samples.size(), 2u);
+    EXPECT_EQ(g_gpus.gpus[1].samples.size(), 1u);  // the counter's first difference
+    EXPECT_GT(g_gpus.gpus[1].samples[0].watts, 0);
+    EXPECT_DOUBLE_EQ(g_gpus.gpus[2].w_last, 12.0);
+    EXPECT_TRUE(g_gpus.gpus[3].samples.empty());
+
+    // Awake, it joins in; a GPU other than the primary that stops answering
+    // is marked and sampling goes on.
+    write_file(device("card2") / "power" / "runtime_status", "active\n");
+    fs::remove(own / "power1_input");
+    EXPECT_EQ(sample().substr(0, 8), "      2s");
+    EXPECT_DOUBLE_EQ(g_gpus.gpus[3].w_last, 7.0);
+    expected = {"card0 amdgpu", "card1 i915", "hwmon9 radeon (lost)", "card2 amdgpu"};
+    EXPECT_EQ(legends(), expected);
+    EXPECT_TRUE(g_tracking);
+}
+
+TEST_F(Gpus, NvmlDevicesAreGpusOfTheirOwnAndGSwitchesThePrimary) {
+    use_nvml();
+    set_env("NVML_STANDIN_COUNT", "2");
+    set_env("NVML_STANDIN_NAME", "NVIDIA GeForce RTX 4090");
+    set_env("NVML_STANDIN_POWER_MW", "287450");
+    set_env("NVML_STANDIN_NAME_1", "NVIDIA RTX A2000");
+    set_env("NVML_STANDIN_POWER_MW_1", "51000");
+    nv_.print("99.0\n");
+    EXPECT_EQ(first_line(track()), "voltrace: source: NVML (NVIDIA GeForce RTX 4090)");
+    std::vector<std::string> expected = {"NVML 0 NVIDIA GeForce RTX 4090", "NVML 1 NVIDIA RTX A2000"};
+    EXPECT_EQ(legends(), expected);
+    EXPECT_TRUE(nv_.runs().empty());
+    EXPECT_EQ(sample(), "      1s  287.4W |" + std::string(40, '#') + "|\n");
+    EXPECT_EQ(g_gpus.gpus[1].samples.size(), 2u);
+
+    std::string out = apptest::stdout_of([] { EXPECT_TRUE(route_key(XK_g, "g")); });
+    EXPECT_EQ(out, "voltrace: source: NVML (NVIDIA RTX A2000)\n");
+    EXPECT_EQ(g_status_label->text, "voltrace: source: NVML (NVIDIA RTX A2000)");
+    ASSERT_EQ(g_table->rows.size(), 2u);
+    EXPECT_EQ(g_table->rows[1][2], "51.0");
+    EXPECT_EQ(g_summary_label->text.substr(0, 44), "voltrace: NVML (NVIDIA RTX A2000): 2 samples");
+    // The primary keeps today's orange, whichever GPU it is.
+    std::vector<XGraph::Series> lines = graph_series(g_gpus);
+    EXPECT_EQ(lines[1].rgb, (Srgb{200, 120, 30}));
+    EXPECT_NE(lines[0].rgb, lines[1].rgb);
+    // The console follows the new primary.
+    EXPECT_EQ(sample(), "      2s   51.0W |" + std::string(40, '#') + "|\n");
+    apptest::stdout_of([] { route_key(XK_g, "g"); });
+    EXPECT_EQ(g_gpus.primary, 0u);
+    EXPECT_EQ(g_summary_label->text.substr(0, 51), "voltrace: NVML (NVIDIA GeForce RTX 4090): 3 samples");
+}
+
+TEST_F(Gpus, OneNvidiaSmiRunAnswersEveryLine) {
+    nv_.print("50.0\n30.5\n");
+    EXPECT_EQ(track(), "voltrace: source: nvidia-smi\n      0s   50.0W |" + std::string(40, '#') + "|\n");
+    std::vector<std::string> expected = {"nvidia-smi 0", "nvidia-smi 1"};
+    EXPECT_EQ(legends(), expected);
+    std::size_t runs = nv_.runs().size();
+    nv_.print("51.0\n31.5\n");
+    EXPECT_EQ(sample().substr(0, 18), "      1s   51.0W |");
+    EXPECT_EQ(nv_.runs().size(), runs + 1);  // one process for both GPUs
+    EXPECT_DOUBLE_EQ(g_gpus.gpus[1].w_last, 31.5);  // from this tick's run, not the last
+    EXPECT_EQ(g_gpus.gpus[1].samples.size(), 2u);
+    EXPECT_EQ(apptest::stdout_of([] { route_key(XK_g, "g"); }), "voltrace: source: nvidia-smi (GPU 1)\n");
+}
+
+// A laptop's Intel GPU beside its NVIDIA one: a GPU of its own, not the power
+// file behind nvidia-smi; a card of unknown vendor still stands behind it.
+TEST_F(Gpus, AnotherVendorsCardIsNotNvidiaSmisFallback) {
+    nv_.print("50.0\n");
+    write_file(card_hwmon("card0", "hwmon0", "i915") / "power1_input", "9000000\n");
+    write_file(device("card0") / "vendor", "0x8086\n");
+    write_file(card_hwmon("card1", "hwmon1", "nouveau") / "power1_input", "48000000\n");
+    EXPECT_EQ(first_line(track()), "voltrace: source: nvidia-smi");
+    std::vector<std::string> expected = {"nvidia-smi 0", "card0 i915"};
+    EXPECT_EQ(legends(), expected);
+    ASSERT_NE(g_gpus.gpus[0].fallback, nullptr);
+    EXPECT_EQ(g_gpus.gpus[0].fallback->legend(), "card1 nouveau");
+    // nvidia-smi gone: its fallback answers, the Intel GPU goes on.
+    nv_.remove();
+    EXPECT_EQ(sample().substr(0, 18), "      1s   48.0W |");
+    EXPECT_DOUBLE_EQ(g_gpus.gpus[1].w_last, 9.0);
+}
+
+// A sleeping NVIDIA GPU beside an awake card is one entry, asked nothing until
+// it wakes; then NVML answers, or nvidia-smi where there is no NVML.
+TEST_F(Gpus, SleepingNvidiaGpuJoinsOnceAwake) {
+    fs::path pci = dir_.path() / "pci" / "0000:01:00.0";
+    write_file(pci / "vendor", "0x10de\n");
+    write_file(pci / "class", "0x030000\n");
+    write_file(card_hwmon("card0", "hwmon0", "amdgpu") / "power1_input", "30000000\n");
+    nv_.print("61.0\n");
+    for (bool nvml : {true, false}) {
+        SCOPED_TRACE(nvml ? "NVML" : "no NVML");
+        g_power_roots = apptest::scratch_roots(dir_);
+        if (nvml) use_nvml();
+        write_file(pci / "power" / "runtime_status", "suspended\n");
+        std::size_t runs = nv_.runs().size();
+        EXPECT_EQ(first_line(track()), "voltrace: source: " + path_of(device("card0") / "hwmon/hwmon0/power1_input"));
+        std::vector<std::string> expected = {"card0 amdgpu", "NVML 0 (asleep)"};
+        EXPECT_EQ(legends(), expected);
+        sample();
+        EXPECT_EQ(nv_.runs().size(), runs);
+        write_file(pci / "power" / "runtime_status", "active\n");
+        sample();  // NVML is tried first; without it, nvidia-smi takes over
+        if (!nvml) sample();
+        expected = {"card0 amdgpu", nvml ? "NVML 0 NVIDIA Stand-in" : "nvidia-smi 0"};
+        EXPECT_EQ(legends(), expected);
+        EXPECT_FALSE(g_gpus.gpus[1].samples.empty());
+        EXPECT_EQ(nv_.runs().size() > runs, !nvml);
+    }
+}
+
+TEST_F(Gpus, WithOneGpuGDoesNothing) {
+    write_file(card_hwmon("card0", "hwmon0", "amdgpu") / "power1_input", "30000000\n");
+    track();
+    EXPECT_EQ(apptest::stdout_of([] { EXPECT_FALSE(route_key(XK_g, "g")); }), "");
+    std::vector<std::string> expected = {"watts"};
+    EXPECT_EQ(legends(), expected);
+}
+
+// Each driver's limit file; power1_crit is a shutdown threshold and 0 means none.
+TEST_F(Gpus, PowerLimitFiles) {
+    struct Case {
+        const char* driver;
+        const char* file;
+        const char* microwatts;
+        double limit;
+    };
+    const Case cases[] = {
+        {"amdgpu", "power1_cap", "220000000", 220}, {"i915", "power1_max", "95000000", 95},
+        {"xe", "power1_max", "150000000", 150},     {"i915", "power1_max", "0", 0},
+        {"amdgpu", "power1_crit", "300000000", 0},  {"i915", "power1_cap", "80000000", 0},
+        {"amdgpu", "power1_cap", "garbage", 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + " " + c.file + " " + c.microwatts);
+        fs::path dir = card_hwmon("card" + std::to_string(n), "hwmon" + std::to_string(n), c.driver);
+        ++n;
+        write_file(dir / "power1_input", "40000000\n");
+        write_file(dir / c.file, std::string(c.microwatts) + "\n");
+        auto source = hwmon_source(dir.generic_string(), dir.generic_string(), "card0");
+        ASSERT_EQ(source->read().outcome, Outcome::reading);
+        EXPECT_DOUBLE_EQ(source->limit_watts(), c.limit);
+    }
+}
+
+TEST_F(Gpus, EnergyFromAnEnergyCounterAndTheLimitOnTheLine) {
+    fs::path dir = card_hwmon("card0", "hwmon0", "i915");
+    write_file(dir / "energy1_input", "1000000000\n");
+    write_file(dir / "power1_max", "95000000\n");
+    track();  // the counter's baseline
+    sleep_ms(100);
+    write_file(dir / "energy1_input", "1036000000\n");  // 36 J = 0.010 Wh
+    sample();
+    EXPECT_EQ(energy_line(g_gpus.primary_gpu()).substr(0, 29), "energy 0.010 Wh over 0:00:00,");
+    EXPECT_NE(g_energy_label->text.find(", limit 95 W"), std::string::npos) << g_energy_label->text;
+    // A counter that went backwards (driver reload) keeps what was counted.
+    sleep_ms(60);
+    write_file(dir / "energy1_input", "1000\n");
+    sample();
+    sleep_ms(60);
+    write_file(dir / "energy1_input", "36001000\n");
+    sample();
+    EXPECT_EQ(energy_line(g_gpus.primary_gpu()).substr(0, 15), "energy 0.020 Wh");
+
+    // Stop prints the line after its summary; Refresh starts it again.
+    std::string out = apptest::stdout_of(do_stop);
+    std::size_t at = out.find('\n');
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(out.substr(0, 22), "voltrace: stopped afte");
+    EXPECT_EQ(out.substr(at + 1, 26), "voltrace: energy 0.020 Wh ");
+    EXPECT_NE(out.find(", limit 95 W\n"), std::string::npos) << out;
+    track();
+    EXPECT_EQ(energy_line(g_gpus.primary_gpu()).substr(0, 15), "energy 0.000 Wh");
+}
+
+TEST_F(Gpus, EnergyAndLimitFromNvml) {
+    use_nvml();
+    set_env("NVML_STANDIN_ENERGY_MJ", "5000000");
+    set_env("NVML_STANDIN_LIMIT_MW", "250000");
+    track();
+    set_env("NVML_STANDIN_ENERGY_MJ", "5072000");  // 72 J = 0.020 Wh
+    sample();
+    std::string line = energy_line(g_gpus.primary_gpu());
+    EXPECT_EQ(line.substr(0, 29), "energy 0.020 Wh over 0:00:00,") << line;
+    EXPECT_EQ(line.substr(line.size() - 13), ", limit 250 W") << line;
+    ASSERT_EQ(g_graph->levels.size(), 1u);
+    EXPECT_DOUBLE_EQ(g_graph->levels[0].value, 250);
+    EXPECT_EQ(g_graph->levels[0].label, "limit 250 W");
+}
+
+// Without a counter the readings are integrated: a known trace gives a known
+// energy, and the average is energy over time.
+TEST(EnergyMeter, IntegratesReadingsAndCountsCounters) {
+    GpuState gpu;
+    gpu.restart();
+    // A ramp from 0 to 200 W over an hour, one reading a second: 100 Wh.
+    for (int s = 0; s <= 3600; ++s) gpu.accept(200.0 * s / 3600, 1000 + s);
+    EXPECT_NEAR(gpu.energy.total_joules() / 3600, 100, 1);
+    EXPECT_EQ(energy_line(gpu), "energy 100.000 Wh over 1:00:00, average 100.0 W");
+    gpu.limit_w = 250.4;
+    EXPECT_EQ(energy_line(gpu), "energy 100.000 Wh over 1:00:00, average 100.0 W, limit 250 W");
+
+    // Irregular ticks (a busy machine) are weighed by the time they span.
+    GpuState uneven;
+    uneven.restart();
+    const double times[] = {0, 1, 3.5, 4, 7, 10};
+    for (double t : times) uneven.accept(60, t);
+    EXPECT_DOUBLE_EQ(uneven.energy.total_joules(), 600);
+    EXPECT_DOUBLE_EQ(uneven.energy.average_watts(), 60);  // a steady draw averages to itself
+
+    // A counter takes over and survives a reset.
+    EnergyMeter m;
+    m.start();
+    m.add_counter(100, 1);
+    m.add_counter(200, 2);
+    m.add_counter(50, 3);
+    m.add_counter(80, 4);
+    EXPECT_DOUBLE_EQ(m.total_joules(), 130);
+    EXPECT_DOUBLE_EQ(m.average_watts(), 130.0 / 3);  // from the first count on
+    EXPECT_EQ(energy_line(GpuState{}), "");
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# voltrace.exe with several GPUs under Wine: the stand-in nvml.dll with two
+# devices, and nvidia-smi.exe printing two lines; one graph line each, and
+# the key g making the next GPU primary.
+source "$(dirname "$0")/lib.sh" "$@"
+
+graph_lines() { # pixels of the primary's orange and of the second GPU's blue in the graph
+    test "$(vt_count C8781E 20 70 920 220)" -gt 100 && test "$(vt_count 2878DC 20 70 920 220)" -gt 100
+}
+# Keys go to the focused window: a click on the title line gives it the focus.
+press_g() { vt_click 600 20 && xdotool key g; }
+
+vt_fake_smi 99.0
+cp "$vt_nvml" smi/nvml.dll
+export NVML_STANDIN_COUNT=2 NVML_STANDIN_NAME="NVIDIA GeForce RTX 4090" NVML_STANDIN_POWER_MW=287450
+export NVML_STANDIN_NAME_1="NVIDIA RTX A2000" NVML_STANDIN_POWER_MW_1=51000
+vt_start
+vt_check "NVML's device 0 is the primary" vt_wait_for "voltrace: source: NVML (NVIDIA GeForce RTX 4090)" 15
+vt_check "its readings are on the console" vt_wait_for "      1s  287.4W |" 5
+vt_check "the window is found" vt_locate
+vt_check "both devices have a line in the graph" vt_capture_until graph_lines
+press_g
+vt_check "g makes device 1 primary" vt_wait_for "voltrace: source: NVML (NVIDIA RTX A2000)" 5
+vt_check "and the console follows its readings" vt_wait_for "   51.0W |" 5
+vt_check "nvidia-smi is never run" test ! -e smi/runs.txt
+vt_check "the window closes" vt_close
+vt_check "the program ends" vt_wait_exit 5
+vt_check "with status 0" test "$vt_status" = 0
+rm smi/nvml.dll
+unset NVML_STANDIN_COUNT NVML_STANDIN_NAME NVML_STANDIN_POWER_MW NVML_STANDIN_NAME_1 NVML_STANDIN_POWER_MW_1
+
+# Without NVML, one nvidia-smi.exe run answers both GPUs, a line each.
+vt_fake_smi $'50.0\n30.5'
+vt_start
+vt_check "nvidia-smi's first line is the primary" vt_wait_for "voltrace: source: nvidia-smi" 15
+vt_check "read each second" vt_wait_for "      2s   50.0W |" 8
+runs=$(wc -l <smi/runs.txt)
+lines=$(vt_out | grep -c '   50.0W |')
+# One run for the probe and one per tick; a tick may be underway.
+vt_check "one run per tick for both GPUs ($runs runs, $lines readings)" test "$runs" -le $((lines + 2))
+vt_check "the window is found" vt_locate
+vt_check "both GPUs have a line in the graph" vt_capture_until graph_lines
+press_g
+vt_check "g makes the second line's GPU primary" vt_wait_for "voltrace: source: nvidia-smi (GPU 1)" 5
+vt_check "and the console follows its readings" vt_wait_for "   30.5W |" 5
+vt_check "the window closes" vt_close
+vt_check "the program ends" vt_wait_exit 5
+vt_check "with status 0" test "$vt_status" = 0
+
+vt_done
