@@ -7,9 +7,17 @@ source "$(dirname "$0")/lib.sh" "$@"
 usage=$(cat "$vt_kit/usage.txt")
 
 # run ARGS...: status in $status, stdout and stderr in out and err, raw bytes kept.
+# voltrace never kills itself; a SIGKILL (137) with nothing written is Wine's
+# wineserver ending a process it judged gone (seen under heavy parallel
+# start-up), so that run is made once more, and said so.
 run() {
-    wine "$vt_exe" "$@" >raw_out 2>raw_err
-    status=$?
+    local try
+    for try in 1 2; do
+        wine "$vt_exe" "$@" >raw_out 2>raw_err
+        status=$?
+        [ "$status" -eq 137 ] && [ ! -s raw_out ] && [ ! -s raw_err ] && [ "$try" -eq 1 ] || break
+        echo "      (Wine killed voltrace.exe $* before it wrote anything: status 137; running it again)"
+    done
     tr -d '\r' <raw_out >out
     tr -d '\r' <raw_err >err
 }
@@ -18,7 +26,7 @@ same() { diff -u "$1" "$2" >/dev/null || { diff -u "$1" "$2" | head -n 20 | sed 
 cp "$vt_kit/usage.txt" usage.txt
 
 run --help
-vt_check "--help exits 0" test "$status" -eq 0
+vt_check "--help exits 0 (status $status)" test "$status" -eq 0
 vt_check "--help prints the usage text" same usage.txt out
 vt_check "--help writes nothing on stderr" test ! -s err
 vt_check "the console ends lines with CRLF" grep -q $'\r$' <(head -n 1 raw_out)
