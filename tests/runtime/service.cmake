@@ -17,7 +17,6 @@ if(NOT WIN32 AND TARGET voltrace)
   target_link_libraries(mk_black_window PRIVATE mosskit)
   mk_add_gtest(mk_service_e2e_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/png_read.cpp
     LIBS mosskit mk_testsupport
     TIMEOUT 120
     LABELS runtime)
@@ -42,7 +41,6 @@ if(NOT WIN32 AND TARGET voltrace)
   # the screen, each on a private Xvfb of its own.
   mk_add_gtest(mk_screenshot_e2e_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/screenshot_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/png_read.cpp
     LIBS mosskit mk_testsupport
     TIMEOUT 180
     LABELS runtime)
