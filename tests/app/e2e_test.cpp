@@ -22,8 +22,8 @@
 #include "tests/support/child_process.hpp"
 #include "tests/support/find_window.hpp"
 #include "tests/support/pixels.hpp"
-#include "tests/support/xvfb.hpp"
 #include "tests/support/png_read.hpp"
+#include "tests/support/xvfb.hpp"
 #include "x11_win32/mkx.h"
 
 namespace {

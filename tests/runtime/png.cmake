@@ -2,5 +2,5 @@
 # reader on every platform and by libpng on Linux.
 mk_add_gtest(mk_png_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/png_test.cpp
-  LIBS mosskit mk_testsupport
+  LIBS mosskit_runtime mk_testsupport
   LABELS runtime)

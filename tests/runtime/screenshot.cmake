@@ -2,5 +2,5 @@
 # layer under Wine on Windows).
 mk_add_gtest(mk_screenshot_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/screenshot_test.cpp
-  LIBS mosskit mk_testsupport
+  LIBS mosskit_runtime mk_testsupport
   LABELS runtime)

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tests/support/png_read.hpp"
 #include "tests/runtime/service_run.hpp"
+#include "tests/support/png_read.hpp"
 #include "x11_win32/mkx.h"
 
 using mktest::read_text;
