@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # wine_frame.sh [ROUNDS] label=app_frame_bench.exe ...: the Windows frame
-# benchmark of each build under Wine, taking turns in one Wine session (a
-# private Xvfb and prefix of its own), with the native Linux one alongside
-# when a label names an ELF binary. Prints, per label and theme, the medians
+# benchmark of each build under Wine, taking turns, each run in a Wine session
+# of its own (a private Xvfb and a copy of one prefix made for the benchmark,
+# or of WINE_TEMPLATE when that names a prepared one), with the native Linux
+# one alongside when a label names an ELF binary. Prints, per label and theme, the medians
 # of each run's frame and floor (one whole-window XPutImage and present) and
 # of frame/floor; then each Windows frame against each native floor.
 set -u
@@ -11,15 +12,16 @@ rounds=5
 case "${1:-}" in [0-9]*) rounds=$1; shift ;; esac
 [ $# -gt 0 ] || { echo "usage: wine_frame.sh [ROUNDS] label=bench.exe ..." >&2; exit 2; }
 work=$(mktemp -d)
-trap '"$here/../cmake/wine-session.sh" stop "$work/session" >/dev/null 2>&1; rm -rf "$work"' EXIT
-"$here/../cmake/wine-session.sh" start "$work/session" >/dev/null || exit 1
+trap 'rm -rf "$work"' EXIT
+template=${WINE_TEMPLATE:-$work/template}
+[ -f "$template/ready" ] || "$here/../cmake/wine-session.sh" prepare "$template" >/dev/null || exit 1
 for r in $(seq "$rounds"); do
   for spec in "$@"; do
     label=${spec%%=*} exe=${spec#*=}
     if [[ $exe == *.exe ]]; then
-      "$here/../cmake/wine-run.sh" "$work/session" "$exe" 200
+      "$here/../cmake/wine-run.sh" "$template" "$exe" 200
     else
-      DISPLAY="$(cat "$work/session/display")" "$exe" 200
+      "$exe" 200
     fi 2>/dev/null | awk -v l="$label" '/frame median/ { print l, $1, $4, $8, $11 }' >>"$work/rows"
   done
 done

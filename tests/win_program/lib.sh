@@ -1,25 +1,28 @@
-# Shared by the voltrace.exe program tests: run the Windows binary under the
-# CTest Wine session, read its console, drive it with xdotool and read its
-# window back from the X server that Wine draws on.
-#   source lib.sh SESSION_DIR VOLTRACE_EXE WINDOW_PROBE_EXE FAKE_SMI_EXE NVML_STANDIN_DLL
+# Shared by the voltrace.exe program tests: run the Windows binary in a Wine
+# session of the test's own (a private Xvfb and a copy of the prepared
+# prefix), read its console, drive it with xdotool and read its window back
+# from the X server that Wine draws on.
+#   source lib.sh WINE_TEMPLATE VOLTRACE_EXE WINDOW_PROBE_EXE FAKE_SMI_EXE NVML_STANDIN_DLL
 set -u
 vt_kit=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)  # the test kit
-vt_session=$(realpath "$1") vt_exe=$(realpath "$2") vt_probe=$(realpath "$3") vt_smi=$(realpath "$4")
-vt_nvml=$(realpath "$5")
-source "$vt_kit/../../cmake/wine-env.sh" "$vt_session"
-export DISPLAY="$(cat "$vt_session/display" 2>/dev/null)"
-[ -n "$DISPLAY" ] || { echo "no wine session in $vt_session (run the wine_session fixture)"; exit 1; }
+vt_wine=$vt_kit/../../cmake
+vt_exe=$(realpath "$2") vt_probe=$(realpath "$3") vt_smi=$(realpath "$4") vt_nvml=$(realpath "$5")
 vt_work=$(mktemp -d "${TMPDIR:-/tmp}/voltrace_win.XXXXXX")
+vt_session=$vt_work/session
 vt_pid=
 vt_failures=0
-# The programs run in the scratch directory, so relative paths land there.
-cd "$vt_work" || exit 1
 
 vt_cleanup() {
     [ -n "$vt_pid" ] && kill "$vt_pid" 2>/dev/null && wait "$vt_pid" 2>/dev/null
+    "$vt_wine/wine-session.sh" stop "$vt_session"
     rm -rf "$vt_work"
 }
 trap vt_cleanup EXIT
+"$vt_wine/wine-session.sh" start "$vt_session" "$(realpath "$1")" || exit 1
+source "$vt_wine/wine-env.sh" "$vt_session"
+export DISPLAY="$(cat "$vt_session/display")"
+# The programs run in the scratch directory, so relative paths land there.
+cd "$vt_work" || exit 1
 
 vt_check() { # description, then a test command
     local what=$1; shift

@@ -1,5 +1,6 @@
 # voltrace.exe itself under Wine: options, screenshot, log, the live window, its icon.
-# The scripts run on the Linux side of the cross build and reach the Wine
+# The scripts run on the Linux side of the cross build, each in a Wine session
+# of its own (a private Xvfb and a copy of the prepared prefix), and reach that
 # session's X server with xdotool and ImageMagick.
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   add_executable(win_program_window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
@@ -9,20 +10,14 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
 
   foreach(topic cli screenshot live sources icon gpus)
     add_test(NAME win_program_${topic}
-             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/${topic}_test.sh ${MK_WINE_SESSION}
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/${topic}_test.sh ${MK_WINE_TEMPLATE}
                      $<TARGET_FILE:voltrace> $<TARGET_FILE:win_program_window_probe>
                      $<TARGET_FILE:win_program_fake_smi> $<TARGET_FILE:nvml_standin>)
-    set_tests_properties(win_program_${topic} PROPERTIES FIXTURES_REQUIRED wine_session TIMEOUT 180
-                         LABELS win_program)
+    set_tests_properties(win_program_${topic} PROPERTIES TIMEOUT 180 LABELS win_program)
   endforeach()
   # The icon resource, read from the built voltrace.exe through Wine's Z: drive.
   mk_add_gtest(win_program_exe_icon_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/exe_icon_test.cpp
                LIBS voltrace_app LABELS win_program)
   target_compile_definitions(win_program_exe_icon_test PRIVATE MK_VOLTRACE_EXE="Z:$<TARGET_FILE:voltrace>")
   add_dependencies(win_program_exe_icon_test voltrace)
-
-  # The live test moves the one pointer and reads the screen: no other
-  # window may cover voltrace's meanwhile. The icon test finds its window by
-  # title, which every voltrace.exe window of the session shares.
-  set_tests_properties(win_program_live win_program_sources win_program_icon win_program_gpus PROPERTIES RUN_SERIAL TRUE)
 endif()
