@@ -2,17 +2,38 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
+#include <cstdio>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
-#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace bench {
+
+namespace {
+
+// The child's argv: the shell sets the fixture up (in a mount namespace of
+// its own when there is one), says so with a byte on standard error and
+// becomes the program.
+std::vector<std::string> shell_argv(const std::vector<std::string>& argv, const std::string& setup) {
+    std::string script = "printf x >&2 && exec \"$0\" \"$@\"";
+    std::vector<std::string> args;
+    if (!setup.empty()) {
+        script = "mount -t tmpfs none /sys/class && { " + setup + "; } && " + script;
+        args = {"unshare", "--mount"};
+    }
+    args.insert(args.end(), {"/bin/sh", "-c", script});
+    args.insert(args.end(), argv.begin(), argv.end());
+    return args;
+}
+
+std::vector<std::string> with_display(std::vector<std::string> env, const std::string& display) {
+    env.push_back("DISPLAY=" + display);
+    return env;
+}
+
+}  // namespace
 
 Program parse_program(const std::string& spec) {
     Program p;
@@ -21,6 +42,16 @@ Program parse_program(const std::string& spec) {
     std::istringstream words(eq == std::string::npos ? spec : spec.substr(eq + 1));
     for (std::string w; words >> w;) p.argv.push_back(w);
     return p;
+}
+
+bool voltrace_programs(int argc, char** argv, int first, std::vector<Program>& out) {
+    if (geteuid() != 0) {
+        std::printf("needs root for the private /sys/class\n");
+        return false;
+    }
+    for (int i = first; i < argc; ++i) out.push_back(parse_program(argv[i]));
+    if (out.empty()) out.push_back(parse_program(std::string("voltrace=") + VOLTRACE_BIN));
+    return true;
 }
 
 std::string gpu_cards_setup(int cards) {
@@ -35,89 +66,32 @@ std::string gpu_cards_setup(int cards) {
 std::string card0_power_file() { return "/sys/class/drm/card0/device/hwmon/hwmon0/power1_average"; }
 
 DesktopRun::DesktopRun(const std::vector<std::string>& argv, const std::string& display, const std::string& setup,
-                       const std::vector<std::string>& env) {
-    int out[2], ready[2];
-    if (pipe(out) != 0) return;
-    if (pipe(ready) != 0) {
-        close(out[0]);
-        close(out[1]);
-        return;
-    }
-    // The shell tells the fixture is ready on descriptor 3, then becomes the program.
-    std::string script = "printf x >&3 && exec 3>&- && exec \"$0\" \"$@\"";
-    if (!setup.empty()) script = "mount -t tmpfs none /sys/class && { " + setup + "; } && " + script;
-    std::vector<std::string> args;
-    if (!setup.empty()) args = {"unshare", "--mount"};
-    args.insert(args.end(), {"/bin/sh", "-c", script});
-    args.insert(args.end(), argv.begin(), argv.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-        setpgid(0, 0);
-        dup2(out[1], 1);
-        int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, 0);
-        dup2(devnull, 2);
-        dup2(ready[1], 3);
-        close_range(4, ~0u, 0);
-        setenv("DISPLAY", display.c_str(), 1);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> a;
-        for (const std::string& s : args) a.push_back(const_cast<char*>(s.c_str()));
-        a.push_back(nullptr);
-        execvp(a[0], a.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(ready[1]);
-    out_fd_ = out[0];
-    ready_fd_ = ready[0];
-    fcntl(out_fd_, F_SETFL, O_NONBLOCK);
-}
-
-DesktopRun::~DesktopRun() {
-    if (pid_ > 0) {
-        kill(-pid_, SIGTERM);
-        for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) usleep(20000);
-        kill(-pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    if (out_fd_ >= 0) close(out_fd_);
-    if (ready_fd_ >= 0) close(ready_fd_);
-}
+                       const std::vector<std::string>& env)
+    : child_(shell_argv(argv, setup), with_display(env, display)) {}
 
 bool DesktopRun::wait_exec(double timeout_s) {
-    if (ready_fd_ < 0) return false;
-    pollfd p{ready_fd_, POLLIN, 0};
-    char c;
-    if (poll(&p, 1, static_cast<int>(timeout_s * 1000)) <= 0 || read(ready_fd_, &c, 1) != 1) return false;
+    const double end = steady_ms() + timeout_s * 1000;
+    // Short sleeps: the moment is taken to within a fifth of a millisecond.
+    while (child_.started() && child_.err().empty()) {
+        if (steady_ms() > end) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     exec_ms_ = steady_ms();
-    return true;
-}
-
-void DesktopRun::read_output(int timeout_ms) {
-    pollfd p{out_fd_, POLLIN, 0};
-    if (out_fd_ < 0 || poll(&p, 1, timeout_ms) <= 0) return;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out_fd_, buffer, sizeof buffer)) > 0;) out_.append(buffer, static_cast<std::size_t>(n));
-}
-
-const std::string& DesktopRun::output() {
-    read_output(0);
-    return out_;
+    return child_.started();
 }
 
 int DesktopRun::lines_with(const std::string& text) {
-    read_output(0);
+    const std::string& out = child_.out();
     int count = 0;
-    for (std::size_t at = out_.find(text); at != std::string::npos; at = out_.find(text, at + text.size())) ++count;
+    for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size())) ++count;
     return count;
 }
 
 bool DesktopRun::wait_lines(const std::string& text, int count, double timeout_s) {
     const double end = steady_ms() + timeout_s * 1000;
     while (lines_with(text) < count) {
-        if (steady_ms() > end || waitpid(pid_, nullptr, WNOHANG) != 0) return false;
-        read_output(50);
+        if (steady_ms() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
 }

@@ -4,9 +4,12 @@
 // of a process with all its threads; the fixture's shell commands.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include "tests/support/child_process.hpp"
 
 namespace bench {
 
@@ -19,43 +22,39 @@ struct Program {
 // "label=path arg..." split at '=' and then at spaces.
 Program parse_program(const std::string& spec);
 
+// The voltrace binaries named from argv[first] on, or the one built beside
+// the benchmark (VOLTRACE_BIN) when none is; false, with the reason printed,
+// when the private /sys/class cannot be had (not root).
+bool voltrace_programs(int argc, char** argv, int first, std::vector<Program>& out);
+
 // Shell commands that fill a tmpfs /sys/class with cards DRM cards, each an
 // amdgpu with a power file (microwatts), a power cap and an awake device.
 std::string gpu_cards_setup(int cards);
 // The power file of card 0 in that fixture.
 std::string card0_power_file();
 
-// One program run: started by the constructor, ended by the destructor.
+// One program run: started by the constructor, killed by the destructor.
 class DesktopRun {
 public:
     // setup: shell commands run inside the private /sys/class first (empty:
     // no private /sys/class). env: "NAME=value" entries added.
     DesktopRun(const std::vector<std::string>& argv, const std::string& display, const std::string& setup,
                const std::vector<std::string>& env = {});
-    ~DesktopRun();
-    DesktopRun(const DesktopRun&) = delete;
-    DesktopRun& operator=(const DesktopRun&) = delete;
 
     // Waits until the fixture is set up and the program itself is about to be
     // executed; false when that did not happen in timeout seconds. The time
     // of that moment on the steady clock is exec_ms().
     bool wait_exec(double timeout_s);
     double exec_ms() const { return exec_ms_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return child_.pid(); }
     // Lines of standard output so far that hold text.
     int lines_with(const std::string& text);
     // Waits until lines_with(text) reaches count; false after timeout seconds.
     bool wait_lines(const std::string& text, int count, double timeout_s);
-    const std::string& output();
 
 private:
-    void read_output(int timeout_ms);
-
-    pid_t pid_ = -1;
-    int out_fd_ = -1;
-    int ready_fd_ = -1;
+    mktest::ChildProcess child_;
     double exec_ms_ = 0;
-    std::string out_;
 };
 
 // Milliseconds that all threads of a process have run on a CPU so far

@@ -11,7 +11,6 @@
 #include <dlfcn.h>
 #include <string>
 #include <sys/select.h>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/desktop_run.hpp"
@@ -80,17 +79,11 @@ std::vector<std::string> xosview_argv() {
 int main(int argc, char** argv) {
     int runs = argc > 1 ? std::atoi(argv[1]) : 15;
     std::string theme = argc > 2 ? argv[2] : "nord";
-    if (geteuid() != 0) {
-        std::printf("needs root for the private /sys/class\n");
-        return 1;
-    }
+    std::vector<bench::Program> voltraces;
+    if (!bench::voltrace_programs(argc, argv, 3, voltraces)) return 1;
     std::vector<Contender> all;
     all.push_back({{"xosview", xosview_argv()}, {}});
-    std::vector<std::string> voltraces;
-    for (int i = 3; i < argc; ++i) voltraces.push_back(argv[i]);
-    if (voltraces.empty()) voltraces.push_back(std::string("voltrace=") + VOLTRACE_BIN);
-    for (const std::string& spec : voltraces) {
-        bench::Program p = bench::parse_program(spec);
+    for (bench::Program p : voltraces) {
         all.push_back({{p.label + " unthemed", p.argv}, {}});
         p.argv.insert(p.argv.end(), {"--theme", theme});
         all.push_back({{p.label + " " + theme, p.argv}, {}});

@@ -33,18 +33,13 @@ int main(int argc, char** argv) {
     int warm = argc > 1 ? std::atoi(argv[1]) : 125;
     int ticks = argc > 2 ? std::atoi(argv[2]) : 30;
     std::string theme = argc > 3 ? argv[3] : "";
-    if (geteuid() != 0) {
-        std::printf("needs root for the private /sys/class\n");
-        return 1;
-    }
-    std::vector<std::string> voltraces;
-    for (int i = 4; i < argc; ++i) voltraces.push_back(argv[i]);
-    if (voltraces.empty()) voltraces.push_back(std::string("voltrace=") + VOLTRACE_BIN);
+    std::vector<bench::Program> voltraces;
+    if (!bench::voltrace_programs(argc, argv, 4, voltraces)) return 1;
     const char* const line = "W |";  // the primary GPU's console line, one a tick
     std::vector<Run> runs;
-    for (const std::string& spec : voltraces)
+    for (const bench::Program& program : voltraces)
         for (int gpus : {1, 16, 64}) {
-            bench::Program p = bench::parse_program(spec);
+            bench::Program p = program;
             if (!theme.empty()) p.argv.insert(p.argv.end(), {"--theme", theme});
             Run r;
             r.label = p.label;

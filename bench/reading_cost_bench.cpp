@@ -9,7 +9,6 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/desktop_run.hpp"
@@ -66,20 +65,14 @@ int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     double seconds = argc > 2 ? std::atof(argv[2]) : 10;
     std::string theme = argc > 3 ? argv[3] : "nord";
-    if (geteuid() != 0) {
-        std::printf("needs root for the private /sys/class\n");
-        return 1;
-    }
+    std::vector<bench::Program> voltraces;
+    if (!bench::voltrace_programs(argc, argv, 4, voltraces)) return 1;
     char dir[] = "/tmp/voltrace-reading-bench-XXXXXX";
     if (!mkdtemp(dir)) return 1;
     std::vector<Contender> all;
     all.push_back({{"conky ${cat}", {"conky", "-c", conky_config(dir)}}, "40000000", {}, {}, {}});
     all.push_back({{"xload", {"xload", "-update", "1"}}, "", {}, {}, {}});
-    std::vector<std::string> voltraces;
-    for (int i = 4; i < argc; ++i) voltraces.push_back(argv[i]);
-    if (voltraces.empty()) voltraces.push_back(std::string("voltrace=") + VOLTRACE_BIN);
-    for (const std::string& spec : voltraces) {
-        bench::Program p = bench::parse_program(spec);
+    for (bench::Program p : voltraces) {
         p.argv.insert(p.argv.end(), {"--theme", theme});
         all.push_back({p, "W |", {}, {}, {}});
     }

@@ -10,7 +10,7 @@ jobs=$(nproc)
 
 start=$(date +%s)
 logs=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$logs"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$logs"' EXIT
 
 linux() {
   cmake -S "$root" -B "$root/build/linux" -DBUILD_TESTING=ON
