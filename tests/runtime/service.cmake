@@ -19,6 +19,7 @@ if(NOT WIN32 AND TARGET voltrace)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
     LIBS mosskit_runtime mk_testsupport
     TIMEOUT 120
+    SPLIT CASES
     LABELS runtime)
   target_compile_definitions(mk_service_e2e_test PRIVATE
     MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>" MK_BLACK_WINDOW_BIN="$<TARGET_FILE:mk_black_window>")
@@ -32,6 +33,7 @@ if(NOT WIN32 AND TARGET voltrace)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_faults_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
     LIBS mosskit_runtime mk_testsupport
     TIMEOUT 180
+    SPLIT CASES
     LABELS runtime)
   target_compile_definitions(mk_service_faults_test PRIVATE
     MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>" MK_FD_LISTER_BIN="$<TARGET_FILE:mk_fd_lister>")
@@ -43,6 +45,7 @@ if(NOT WIN32 AND TARGET voltrace)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/screenshot_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
     LIBS mosskit_runtime mk_testsupport
     TIMEOUT 180
+    SPLIT CASES
     LABELS runtime)
   target_compile_definitions(mk_screenshot_e2e_test PRIVATE MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>")
   add_dependencies(mk_screenshot_e2e_test voltrace)
