@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the layers from the includes, then builds everything for Linux and
-# for Windows (mingw-w64) and runs every test: the Linux tests natively, the
-# Windows tests under Wine. The two platforms build and test side by side,
-# each with every core; what each printed is shown when it ends, the first
-# to end first.
+# for Windows (mingw-w64) and runs every test: the Linux tests natively, once
+# more under the address, leak and undefined-behaviour sanitizers, and the
+# Windows tests under Wine. The three trees build and test side by side, each
+# with every core; what each printed is shown when it ends, the first to end
+# first.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -19,6 +20,14 @@ linux() {
   cmake --build "$root/build/linux" -j"$jobs"
   ctest --test-dir "$root/build/linux" --output-on-failure -j"$jobs"
 }
+# The Linux tree again with AddressSanitizer and UndefinedBehaviorSanitizer:
+# a memory fault, undefined behaviour or a leak fails the test it happens in.
+sanitize() {
+  cmake -S "$root" -B "$root/build/sanitize" -DBUILD_TESTING=ON -DVOLTRACE_SANITIZE=ON -DVOLTRACE_BENCH=OFF
+  cmake --build "$root/build/sanitize" -j"$jobs"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$root/build/sanitize" --output-on-failure -j"$jobs"
+}
 windows() {
   cmake -S "$root" -B "$root/build/windows" -DBUILD_TESTING=ON \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake"
@@ -27,7 +36,7 @@ windows() {
 }
 
 declare -A platform
-for p in linux windows; do
+for p in linux sanitize windows; do
   # The inner shell stops at the first failing step; the outer one reports it.
   ( set +e; ( set -e; "$p" ) >"$logs/$p.log" 2>&1
     echo "$p: $? after $(( $(date +%s) - start )) s" >>"$logs/$p.log" ) &

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace xf {
 
@@ -22,6 +23,14 @@ bool caches_in_use() {
         state = (v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "on") == 0)) ? 1 : 0;
     }
     return state == 0;
+}
+
+// Every font handed out, for the rest of the run: fonts are never released,
+// and styles keep plain pointers to them. Never destroyed, so the fonts stay
+// reachable while static objects go at exit.
+std::vector<XFontStruct*>& loaded_fonts() {
+    static auto* fonts = new std::vector<XFontStruct*>;
+    return *fonts;
 }
 
 std::map<std::pair<Display*, std::string>, XFontStruct*>& font_map() {
@@ -86,6 +95,7 @@ XFontStruct* load_font_cached(Display* display, const std::string& name) {
     }
     ++font_cache_misses();
     XFontStruct* font = XLoadQueryFont(display, name.c_str());
+    if (font) loaded_fonts().push_back(font);
     // A failing name is not remembered, so it is asked of the display again next time.
     if (font && cached) font_map()[key] = font;
     return font;

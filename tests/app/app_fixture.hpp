@@ -96,11 +96,15 @@ void finish_power_work(double timeout = 10);
 std::string track();
 std::string sample();
 
-// Empties the sampling state and forgets the widgets and the display.
+// Deletes the nine widgets, whoever made them, and sets their pointers to null.
+void delete_widgets();
+
+// Empties the sampling state, deletes the widgets and forgets the display.
 void reset_app_state();
 
 // The nine widgets at the window's places, without a display: enough for
-// everything but drawing (draw_all does nothing without g_display).
+// everything but drawing (draw_all does nothing without g_display). They
+// live until reset_app_state.
 void create_offscreen_widgets();
 
 }  // namespace apptest

@@ -16,14 +16,13 @@ namespace {
 
 const char* const kAppFont = "-misc-fixed-medium-r-normal--13-*";
 
-// One server per fixture; connections stay open because the font cache keeps
-// their fonts for the whole process.
+// One server per fixture, and a connection to it that stays open.
 class StylesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server_ = std::make_unique<mktest::PrivateXvfb>(24, 320, 240);
         ASSERT_TRUE(server_->ok()) << "no private Xvfb";
-        m.display = XOpenDisplay(server_->name().c_str());
+        m.display = mktest::open_lasting_connection(server_->name());
         ASSERT_NE(m.display, nullptr);
         m.screen = MKXDefaultScreen(m.display);
     }

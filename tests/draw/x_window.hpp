@@ -30,12 +30,10 @@ protected:
 
     static void SetUpTestSuite() {
         server_ = new mktest::PrivateXvfb(Depth, kScreenW, kScreenH);
-        if (server_->ok()) display_ = XOpenDisplay(server_->name().c_str());
+        if (server_->ok()) display_ = mktest::open_lasting_connection(server_->name());
         XSetErrorHandler(count_x_error);
     }
     static void TearDownTestSuite() {
-        // Fonts and colours stay in the process-wide caches, so the connection
-        // is left open until the process ends.
         delete server_;
         server_ = nullptr;
         display_ = nullptr;
