@@ -1,6 +1,7 @@
 #include "mosskit/runtime/csv_logger.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,9 +27,11 @@ constexpr const char* kLineEnd = "\n";
 
 constexpr std::size_t kFirstLineMax = 4095;  // characters read of an existing header
 
-// "%Y-%m-%dT%H:%M:%SZ" for now, in UTC.
+// "%Y-%m-%dT%H:%M:%SZ" for now, in UTC. The system clock, not time(): glibc
+// reads that from a coarse clock, which near the turn of a second can still
+// say the second before.
 std::string utc_timestamp() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm utc{};
 #if defined(_WIN32)
     gmtime_s(&utc, &now);
