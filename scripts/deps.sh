@@ -14,7 +14,8 @@ fi
 if [ "$mode" = test ]; then
   pkgs+=(googletest libgtest-dev libpng-dev xdotool x11-utils util-linux wine wine64
          imagemagick fonts-dejavu-core bc
-         librsvg2-bin lintian desktop-file-utils man-db groff unzip)
+         librsvg2-bin lintian desktop-file-utils man-db groff unzip
+         prometheus prometheus-node-exporter)
 fi
 [ "$mode" = fresh-machine ] && pkgs=(debootstrap git ca-certificates)
 missing=()
