@@ -23,6 +23,13 @@ SocketHandle listen_tcp(const std::string& host, bool ipv6, std::uint16_t port, 
 // A waiting connection, or kNoSocket when there is none.
 SocketHandle accept_client(SocketHandle listener);
 
+// Starts a connection to a numeric host:port (a scraper's side, for tests
+// and benchmarks); kNoSocket when it cannot even begin.
+SocketHandle connect_tcp(const std::string& host, bool ipv6, std::uint16_t port);
+// True once a started connection stands, false when it was refused or
+// failed or timeout_ms passed first.
+bool wait_connected(SocketHandle s, int timeout_ms);
+
 inline constexpr long kWouldBlock = -1;  // nothing to read or no room to send now
 inline constexpr long kSocketFailed = -2;
 // Bytes moved, 0 when the peer ended its side (receive only), kWouldBlock or kSocketFailed.

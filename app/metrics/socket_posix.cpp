@@ -16,30 +16,31 @@ int fd(SocketHandle s) { return static_cast<int>(s); }
 
 bool would_block(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
 
+// host:port as a socket address; its length, 0 when host is not numeric.
+socklen_t socket_address(const std::string& host, bool ipv6, std::uint16_t port, sockaddr_storage& storage) {
+    if (ipv6) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(port);
+        return inet_pton(AF_INET6, host.c_str(), &a->sin6_addr) == 1 ? sizeof *a : 0;
+    }
+    auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(port);
+    return inet_pton(AF_INET, host.c_str(), &a->sin_addr) == 1 ? sizeof *a : 0;
+}
+
 }  // namespace
 
 bool is_numeric_address(const std::string& host, bool ipv6) {
-    unsigned char addr[sizeof(in6_addr)];
-    return inet_pton(ipv6 ? AF_INET6 : AF_INET, host.c_str(), addr) == 1;
+    sockaddr_storage storage{};
+    return socket_address(host, ipv6, 0, storage) != 0;
 }
 
 SocketHandle listen_tcp(const std::string& host, bool ipv6, std::uint16_t port, std::uint16_t& bound_port,
                         std::string& reason) {
     sockaddr_storage storage{};
-    socklen_t length;
-    if (ipv6) {
-        auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
-        a->sin6_family = AF_INET6;
-        a->sin6_port = htons(port);
-        inet_pton(AF_INET6, host.c_str(), &a->sin6_addr);
-        length = sizeof *a;
-    } else {
-        auto* a = reinterpret_cast<sockaddr_in*>(&storage);
-        a->sin_family = AF_INET;
-        a->sin_port = htons(port);
-        inet_pton(AF_INET, host.c_str(), &a->sin_addr);
-        length = sizeof *a;
-    }
+    socklen_t length = socket_address(host, ipv6, port, storage);
     int s = socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (s < 0) {
         reason = std::strerror(errno);
@@ -75,6 +76,27 @@ SocketHandle accept_client(SocketHandle listener) {
         if (errno == ECONNABORTED || errno == EPROTO || errno == EINTR) continue;
         return kNoSocket;
     }
+}
+
+SocketHandle connect_tcp(const std::string& host, bool ipv6, std::uint16_t port) {
+    sockaddr_storage storage{};
+    socklen_t length = socket_address(host, ipv6, port, storage);
+    int s = length ? socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0) : -1;
+    if (s < 0) return kNoSocket;
+    if (connect(s, reinterpret_cast<sockaddr*>(&storage), length) != 0 && errno != EINPROGRESS) {
+        ::close(s);
+        return kNoSocket;
+    }
+    return s;
+}
+
+bool wait_connected(SocketHandle s, int timeout_ms) {
+    pollfd p{fd(s), POLLOUT, 0};
+    if (poll(&p, 1, timeout_ms) != 1) return false;
+    int err = 0;
+    socklen_t length = sizeof err;
+    getsockopt(fd(s), SOL_SOCKET, SO_ERROR, &err, &length);
+    return err == 0;
 }
 
 long receive_some(SocketHandle s, char* buf, std::size_t size) {

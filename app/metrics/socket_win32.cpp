@@ -40,11 +40,25 @@ SOCKET new_socket(int family, int type, int protocol) {
 
 bool would_block(int err) { return err == WSAEWOULDBLOCK || err == WSAEINTR; }
 
+// host:port as a socket address; its length, 0 when host is not numeric.
+int socket_address(const std::string& host, bool ipv6, std::uint16_t port, sockaddr_storage& storage) {
+    if (ipv6) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(port);
+        return inet_pton(AF_INET6, host.c_str(), &a->sin6_addr) == 1 ? sizeof *a : 0;
+    }
+    auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(port);
+    return inet_pton(AF_INET, host.c_str(), &a->sin_addr) == 1 ? sizeof *a : 0;
+}
+
 }  // namespace
 
 bool is_numeric_address(const std::string& host, bool ipv6) {
-    unsigned char addr[sizeof(IN6_ADDR)];
-    return winsock_started() && inet_pton(ipv6 ? AF_INET6 : AF_INET, host.c_str(), addr) == 1;
+    sockaddr_storage storage{};
+    return winsock_started() && socket_address(host, ipv6, 0, storage) != 0;
 }
 
 SocketHandle listen_tcp(const std::string& host, bool ipv6, std::uint16_t port, std::uint16_t& bound_port,
@@ -54,20 +68,7 @@ SocketHandle listen_tcp(const std::string& host, bool ipv6, std::uint16_t port, 
         return kNoSocket;
     }
     sockaddr_storage storage{};
-    int length;
-    if (ipv6) {
-        auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
-        a->sin6_family = AF_INET6;
-        a->sin6_port = htons(port);
-        inet_pton(AF_INET6, host.c_str(), &a->sin6_addr);
-        length = sizeof *a;
-    } else {
-        auto* a = reinterpret_cast<sockaddr_in*>(&storage);
-        a->sin_family = AF_INET;
-        a->sin_port = htons(port);
-        inet_pton(AF_INET, host.c_str(), &a->sin_addr);
-        length = sizeof *a;
-    }
+    int length = socket_address(host, ipv6, port, storage);
     SOCKET s = new_socket(storage.ss_family, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET) {
         reason = error_text(WSAGetLastError());
@@ -108,6 +109,27 @@ SocketHandle accept_client(SocketHandle listener) {
         if (WSAGetLastError() == WSAECONNRESET || WSAGetLastError() == WSAEINTR) continue;
         return kNoSocket;
     }
+}
+
+SocketHandle connect_tcp(const std::string& host, bool ipv6, std::uint16_t port) {
+    sockaddr_storage storage{};
+    int length = winsock_started() ? socket_address(host, ipv6, port, storage) : 0;
+    SOCKET s = length ? new_socket(storage.ss_family, SOCK_STREAM, IPPROTO_TCP) : INVALID_SOCKET;
+    if (s == INVALID_SOCKET) return kNoSocket;
+    if (connect(s, reinterpret_cast<sockaddr*>(&storage), length) != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
+        closesocket(s);
+        return kNoSocket;
+    }
+    return handle(s);
+}
+
+bool wait_connected(SocketHandle s, int timeout_ms) {
+    WSAPOLLFD p{sock(s), POLLWRNORM, 0};
+    if (WSAPoll(&p, 1, timeout_ms) != 1) return false;
+    int err = 0;
+    int length = sizeof err;
+    getsockopt(sock(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &length);
+    return err == 0 && (p.revents & POLLWRNORM);
 }
 
 long receive_some(SocketHandle s, char* buf, std::size_t size) {

@@ -11,6 +11,7 @@
 #include "app/metrics/exposition.hpp"
 #include "app/metrics/metrics_server.hpp"
 #include "tests/metrics/exposition_check.hpp"
+#include "tests/support/memory.hpp"
 #include "tests/support/tcp_client.hpp"
 
 namespace {
@@ -60,8 +61,8 @@ public:
         return mktest::http_request("127.0.0.1", port(), method, path, headers);
     }
     SocketHandle connect() {
-        SocketHandle s = mktest::start_connect("127.0.0.1", port());
-        EXPECT_TRUE(mktest::connected(s, 30));
+        SocketHandle s = connect_tcp("127.0.0.1", false, port());
+        EXPECT_TRUE(wait_connected(s, 30000));
         return s;
     }
 
@@ -177,8 +178,8 @@ TEST(MetricsServer, DefaultListensOnTheLoopbackAddressOnly) {
     Served everywhere(two_gpus(), steady_seconds, "0.0.0.0:0");
     ASSERT_TRUE(loopback.ok() && everywhere.ok());
     EXPECT_EQ(mktest::http_request("127.0.0.2", everywhere.port()).status, 200);
-    SocketHandle s = mktest::start_connect("127.0.0.2", loopback.port());
-    EXPECT_FALSE(s != kNoSocket && mktest::connected(s, 30));
+    SocketHandle s = connect_tcp("127.0.0.2", false, loopback.port());
+    EXPECT_FALSE(s != kNoSocket && wait_connected(s, 30000));
     close_socket(s);
     EXPECT_EQ(mktest::http_request("127.0.0.1", loopback.port()).status, 200);
 }
@@ -204,7 +205,7 @@ TEST(MetricsServer, TwoHundredConnectionsAtOnceGetThirtyTwoPlaces) {
     Served served;
     ASSERT_TRUE(served.ok());
     std::vector<SocketHandle> clients;
-    for (int i = 0; i < 200; ++i) clients.push_back(mktest::start_connect("127.0.0.1", served.port()));
+    for (int i = 0; i < 200; ++i) clients.push_back(connect_tcp("127.0.0.1", false, served.port()));
     ASSERT_TRUE(eventually([&] {
         MetricsServerStats s = served.server.stats();
         return s.accepted + s.refused == 200;

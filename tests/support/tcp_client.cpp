@@ -37,7 +37,7 @@ bool read_step(SocketHandle s, Received& r) {
 Received exchange(SocketHandle s, std::string_view data, double timeout_s, bool shut) {
     Received r;
     double deadline = now_s() + timeout_s;
-    if (!connected(s, timeout_s)) {
+    if (!wait_connected(s, remaining_ms(deadline))) {
         r.closed = r.reset = true;
         return r;
     }
@@ -83,7 +83,7 @@ HttpReply parse_reply(const std::string& bytes) {
 
 HttpReply http_request(const std::string& host, std::uint16_t port, std::string_view method, std::string_view path,
                        std::string_view extra_headers, bool ipv6) {
-    SocketHandle s = start_connect(host, port, ipv6);
+    SocketHandle s = connect_tcp(host, ipv6, port);
     if (s == kNoSocket) return {};
     std::string request = std::string(method) + " " + std::string(path) + " HTTP/1.1\r\nHost: " +
                           (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "\r\n" +

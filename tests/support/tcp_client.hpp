@@ -1,5 +1,5 @@
 // HTTP clients for tests of the metrics endpoint, polite and hostile, over
-// the endpoint's own socket calls plus a connect (tcp_connect_*.cpp).
+// the endpoint's own socket calls.
 #pragma once
 
 #include <cstdint>
@@ -10,17 +10,6 @@
 #include "app/metrics/socket.hpp"
 
 namespace mktest {
-
-// Starts a non-blocking connection to a numeric address; kNoSocket when it
-// cannot even begin. It may still be under way: sending waits for it.
-SocketHandle start_connect(const std::string& host, std::uint16_t port, bool ipv6 = false);
-
-// True once the connection stands, false when it was refused or failed;
-// waits at most timeout_s.
-bool connected(SocketHandle s, double timeout_s);
-
-// This process's resident memory, bytes.
-long long resident_bytes();
 
 struct Received {
     std::string bytes;
