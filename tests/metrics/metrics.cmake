@@ -18,3 +18,11 @@ if(NOT WIN32)
     LIBS voltrace_metrics
     LABELS metrics)
 endif()
+
+if(NOT WIN32)
+  mk_add_gtest(metrics_prometheus_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/prometheus_test.cpp ${CMAKE_CURRENT_LIST_DIR}/prometheus_server.cpp
+    LIBS mk_tcp_client mk_testsupport
+    TIMEOUT 120
+    LABELS metrics)
+endif()

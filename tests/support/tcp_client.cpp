@@ -86,7 +86,7 @@ HttpReply http_request(const std::string& host, std::uint16_t port, std::string_
     SocketHandle s = connect_tcp(host, ipv6, port);
     if (s == kNoSocket) return {};
     std::string request = std::string(method) + " " + std::string(path) + " HTTP/1.1\r\nHost: " +
-                          (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "\r\n" +
+                          (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "\r\nConnection: close\r\n" +
                           std::string(extra_headers) + "\r\n";
     Received r = exchange(s, request, 30);
     close_socket(s);

@@ -31,8 +31,8 @@ struct HttpReply {
 };
 HttpReply parse_reply(const std::string& bytes);
 
-// One request on a new connection: "GET /metrics HTTP/1.1" with Host and the
-// extra header lines (each ending with CRLF).
+// One request on a new connection: "GET /metrics HTTP/1.1" with Host,
+// Connection: close and the extra header lines (each ending with CRLF).
 HttpReply http_request(const std::string& host, std::uint16_t port, std::string_view method = "GET",
                        std::string_view path = "/metrics", std::string_view extra_headers = {},
                        bool ipv6 = false);
