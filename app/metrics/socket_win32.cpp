@@ -83,7 +83,9 @@ SocketHandle listen_tcp(const std::string& host, bool ipv6, std::uint16_t port, 
         DWORD v6only = host == "::" ? 0 : 1;
         setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&v6only), sizeof v6only);
     }
-    if (bind(s, reinterpret_cast<sockaddr*>(&storage), length) != 0 || listen(s, 64) != 0) {
+    // The system's longest queue: a burst of connections waits there to be
+    // taken (or closed at once) instead of being dropped half-open.
+    if (bind(s, reinterpret_cast<sockaddr*>(&storage), length) != 0 || listen(s, SOMAXCONN) != 0) {
         reason = error_text(WSAGetLastError());
         closesocket(s);
         return kNoSocket;
