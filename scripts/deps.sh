@@ -16,7 +16,7 @@ if [ "$mode" = test ]; then
   pkgs+=(googletest libgtest-dev libpng-dev xdotool x11-utils util-linux wine wine64
          imagemagick fonts-dejavu-core bc
          librsvg2-bin lintian desktop-file-utils man-db groff unzip
-         conky-std x11-apps xosview)
+         conky-std x11-apps xosview prometheus prometheus-node-exporter)
 fi
 [ "$mode" = fresh-machine ] && pkgs=(debootstrap git ca-certificates)
 missing=()

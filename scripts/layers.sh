@@ -8,12 +8,13 @@ set -eu
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 
 # The layers, lowest first. A folder not listed belongs to the layer of its
-# nearest listed parent folder (app/metrics is in the app layer).
+# nearest listed parent folder.
 layers=(
   x11_win32        # the display: libX11's interface, on Windows our own layer
   mosskit/runtime  # options, themes, CSV log, service thread, screenshot
   mosskit/draw     # styles, caches, rounded surfaces, cards
   mosskit/widgets  # label, button, list view, graph
+  app/metrics      # the metrics endpoint: HTTP server and exposition
   app/power        # the power sources
   app              # voltrace itself
   app/tools        # build-time helpers (the icon writer)

@@ -16,13 +16,13 @@ namespace {
 
 const char* const kAppFont = "-misc-fixed-medium-r-normal--13-*";
 
-// One server per fixture, and a connection to it that stays open.
+// One server and one connection per test.
 class StylesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server_ = std::make_unique<mktest::PrivateXvfb>(24, 320, 240);
         ASSERT_TRUE(server_->ok()) << "no private Xvfb";
-        m.display = mktest::open_lasting_connection(server_->name());
+        m.display = XOpenDisplay(server_->name().c_str());
         ASSERT_NE(m.display, nullptr);
         m.screen = MKXDefaultScreen(m.display);
     }
@@ -41,6 +41,7 @@ protected:
         XSync(m.display, False);
     }
     void TearDown() override {
+        if (m.display) XCloseDisplay(m.display);
         if (!dir_.empty()) {
             std::remove((dir_ + "/fonts.dir").c_str());
             rmdir(dir_.c_str());

@@ -30,10 +30,11 @@ protected:
 
     static void SetUpTestSuite() {
         server_ = new mktest::PrivateXvfb(Depth, kScreenW, kScreenH);
-        if (server_->ok()) display_ = mktest::open_lasting_connection(server_->name());
+        if (server_->ok()) display_ = XOpenDisplay(server_->name().c_str());
         XSetErrorHandler(count_x_error);
     }
     static void TearDownTestSuite() {
+        if (display_) XCloseDisplay(display_);
         delete server_;
         server_ = nullptr;
         display_ = nullptr;

@@ -40,11 +40,12 @@ mosskit/draw/extra/new_file.cpp|#include "mosskit/widgets/graph.hpp"|mosskit/wid
 app/power/discovery.cpp|#include "app/app_state.hpp"|app/app_state.hpp from app, a layer above app/power
 x11_win32/display.cpp|#include "mosskit/runtime/theme.hpp"|mosskit/runtime/theme.hpp from mosskit/runtime, a layer above x11_win32
 app/views.cpp|#include "tests/support/pixels.hpp"|tests/support/pixels.hpp, which is in no layer
+app/metrics/exposition.cpp|#include "app/gpu_state.hpp"|app/gpu_state.hpp from app, a layer above app/metrics
 CASES
 
 plant mosskit/widgets/label.cpp '#include "mosskit/runtime/options.hpp"'
 check "an include of a layer below passes" passes
-plant app/metrics/exposition.cpp '#include "app/gpu_state.hpp"'
+plant app/newpart/new_file.cpp '#include "app/gpu_state.hpp"'
 check "a new folder under app/ is in the app layer" passes
 
 [ "$failures" -eq 0 ] && echo "all checks passed" || echo "$failures check(s) failed"

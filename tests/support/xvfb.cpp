@@ -5,7 +5,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 #include <fcntl.h>
 #include <poll.h>
 
@@ -51,12 +50,5 @@ PrivateXvfb::~PrivateXvfb() {
 }
 
 void PrivateXvfb::export_display() const { setenv("DISPLAY", name_.c_str(), 1); }
-
-Display* open_lasting_connection(const std::string& name) {
-    static auto* connections = new std::vector<Display*>;  // never destroyed: reachable at exit
-    Display* display = XOpenDisplay(name.c_str());
-    if (display) connections->push_back(display);
-    return display;
-}
 
 }  // namespace mktest

@@ -5,8 +5,6 @@
 #include <string>
 #include <sys/types.h>
 
-#include "x11_win32/mkx.h"
-
 namespace mktest {
 
 class PrivateXvfb {
@@ -29,11 +27,5 @@ private:
     pid_t pid_ = -1;
     std::string name_;
 };
-
-// A connection to the server (":N") that stays open, and owned, until the
-// process ends: the drawing caches key fonts and colours by the connection's
-// address, which a connection opened after a close could get again. Null
-// when the server does not answer.
-Display* open_lasting_connection(const std::string& name);
 
 }  // namespace mktest
