@@ -298,9 +298,10 @@ int status_text_pixels(const Pixels& s) {
 }
 
 // True while the process runs; a zombie (killed, its parent gone, not yet
-// collected by init) counts as ended. Allows a killed process a second to go.
+// collected by init) counts as ended. A killed process takes a moment to go,
+// longer on a busy machine: it is waited for (the bound is only a safety net).
 bool process_alive(long pid) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string line;
