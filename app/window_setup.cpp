@@ -19,7 +19,8 @@ constexpr int kDefaultWidth = 960;   // pixels
 constexpr int kDefaultHeight = 680;  // pixels
 constexpr long kInputMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | ExposureMask | StructureNotifyMask;
-const char* const kStyleFont = "-misc-fixed-medium-r-normal--13-*";
+// Scalable and anti-aliased (fonts-dejavu-core on Debian).
+const char* const kStyleFont = "DejaVu Sans Mono:pixelsize=13";
 
 GtkLabel* make_label(const WidgetRect& r, const char* text) {
     int screen = MKXDefaultScreen(g_display);

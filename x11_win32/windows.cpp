@@ -213,7 +213,26 @@ Status XSetWMProtocols(Display*, Window w, Atom* protocols, int count) {
     return 1;
 }
 
-void XSetWMNormalHints(Display*, Window, XSizeHints*) {}
+// Only the minimum size is honoured: the window procedure answers
+// WM_GETMINMAXINFO with it. The other hints are a window manager's on X.
+void XSetWMNormalHints(Display*, Window w, XSizeHints* hints) {
+    if (!hints || !(hints->flags & PMinSize)) return;
+    Lock lock(g_mu);
+    DrawableImpl* d = find_window(w);
+    if (!d) return;
+    d->min_width = std::max(hints->min_width, 0);
+    d->min_height = std::max(hints->min_height, 0);
+}
+
+void MKXSetMinimumSize(Display* display, Window w, int min_width, int min_height) {
+    XSizeHints hints{};
+    hints.flags = PMinSize;
+    hints.min_width = min_width;
+    hints.min_height = min_height;
+    XSetWMNormalHints(display, w, &hints);
+}
+
+SIZE x11_win32::outer_size_of(int width, int height) { return outer_size(width, height); }
 
 void MKXSetWindowClass(Display*, Window, const char*) {}
 

@@ -24,8 +24,8 @@ bool caches_in_use() {
     return state == 0;
 }
 
-std::map<std::pair<Display*, std::string>, XFontStruct*>& font_map() {
-    static std::map<std::pair<Display*, std::string>, XFontStruct*> m;
+std::map<std::pair<Display*, std::string>, MKXFont*>& font_map() {
+    static std::map<std::pair<Display*, std::string>, MKXFont*> m;
     return m;
 }
 
@@ -73,19 +73,21 @@ int& text_cache_misses() {
 
 std::size_t text_cache_size() { return text_map().size(); }
 
-XFontStruct* load_font_cached(Display* display, const std::string& name) {
+MKXFont* load_font_cached(Display* display, const std::string& name) {
     if (name.empty()) return nullptr;
     const bool cached = caches_in_use();
     auto key = std::make_pair(display, name);
     if (cached) {
         auto it = font_map().find(key);
-        if (it != font_map().end()) {
+        // A font of a connection that closed since (a new one may have the
+        // same address) is loaded afresh.
+        if (it != font_map().end() && it->second->display == display) {
             ++font_cache_hits();
             return it->second;
         }
     }
     ++font_cache_misses();
-    XFontStruct* font = XLoadQueryFont(display, name.c_str());
+    MKXFont* font = MKXLoadFont(display, name.c_str());
     // A failing name is not remembered, so it is asked of the display again next time.
     if (font && cached) font_map()[key] = font;
     return font;
@@ -117,9 +119,9 @@ unsigned long alloc_color_cached(Display* display, int screen, int r, int g, int
     return c.pixel;
 }
 
-int text_width_cached(XFontStruct* font, const std::string& text) {
+int text_width_cached(MKXFont* font, const std::string& text) {
     if (!font) return static_cast<int>(text.size()) * 8;
-    if (!caches_in_use()) return XTextWidth(font, text.data(), static_cast<int>(text.size()));
+    if (!caches_in_use()) return MKXTextWidth(font, text.data(), static_cast<int>(text.size()));
     std::string key = std::to_string(font->fid);
     key.push_back('\0');
     key += text;
@@ -130,7 +132,7 @@ int text_width_cached(XFontStruct* font, const std::string& text) {
         return it->second;
     }
     ++text_cache_misses();
-    const int width = XTextWidth(font, text.data(), static_cast<int>(text.size()));
+    const int width = MKXTextWidth(font, text.data(), static_cast<int>(text.size()));
     if (m.size() > kTextCacheLimit) m.clear();
     m.emplace(std::move(key), width);
     return width;

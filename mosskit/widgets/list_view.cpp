@@ -31,7 +31,7 @@ const std::string& first_cell(const std::vector<std::string>& row) {
 
 // The longest leading part p of text with p + ".." at most limit pixels wide,
 // followed by ".."; just ".." when no part fits.
-std::string shorten_with_dots(XFontStruct* font, std::string text, int limit) {
+std::string shorten_with_dots(MKXFont* font, std::string text, int limit) {
     while (!text.empty() && xf::text_width_cached(font, text + "..") > limit) text.pop_back();
     return text + "..";
 }

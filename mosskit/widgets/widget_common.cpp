@@ -34,10 +34,15 @@ void mk_set_line_width(Display* display, GC gc, int width) {
     XChangeGC(display, gc, GCLineWidth, &values);
 }
 
+XRectangle mk_clip_box(int x0, int y0, int x1, int y1) {
+    auto coord = [](int v) { return static_cast<short>(std::clamp(v, -32768, 32767)); };
+    auto side = [](int v) { return static_cast<unsigned short>(std::clamp(v, 0, 65535)); };
+    return XRectangle{coord(x0), coord(y0), side(x1 - x0), side(y1 - y0)};
+}
+
 void mk_draw_text(Display* display, Drawable drawable, GC gc, const SStyle& style, int x, int y,
-                  const std::string& text) {
+                  const std::string& text, const XRectangle* clip) {
     if (style.font == nullptr || text.empty()) return;
-    XSetFont(display, gc, style.font->fid);
     XSetForeground(display, gc, style.text_pixel);
-    XDrawString(display, drawable, gc, x, y, text.data(), static_cast<int>(text.size()));
+    MKXDrawText(display, drawable, gc, style.font, x, y, text.data(), static_cast<int>(text.size()), clip);
 }
