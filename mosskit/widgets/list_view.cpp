@@ -161,6 +161,7 @@ void TListView::draw() {
     case 0: draw_icon_grid(*this, style, text_style, selection_pixel); break;
     default: break;
     }
+    if (focused) mk_draw_focus_ring(display, window, gc, style, x0, y0, x1, y1, true);
 }
 
 void TListView::draw_report(SStyle& style, SStyle& text_style, unsigned long selection_pixel,
