@@ -202,8 +202,13 @@ EventAction dispatch_event(XEvent& event, Atom wm_delete) {
             window_shape().known = false;  // the next frame asks the server again
             // A new size lays the widgets out afresh; a move changes nothing drawn.
             if (event.xconfigure.window != g_window) return EventAction::none;
-            return lay_out_widgets(event.xconfigure.width, event.xconfigure.height) ? EventAction::redraw
-                                                                                    : EventAction::none;
+            if (!lay_out_widgets(event.xconfigure.width, event.xconfigure.height)) return EventAction::none;
+            // What the old places showed goes: a window that keeps its pixels
+            // over a resize (Windows) would show it where no widget is now.
+            if (g_display)
+                XClearArea(g_display, g_window, 0, 0, static_cast<unsigned>(event.xconfigure.width),
+                           static_cast<unsigned>(event.xconfigure.height), False);
+            return EventAction::redraw;
         case MapNotify:
         case UnmapNotify:
         case ReparentNotify:
