@@ -24,8 +24,6 @@ constexpr int kBorder = 1;           // pixels
 constexpr int kMinLastColumn = 120;  // pixels: the BAR column never gets narrower
 constexpr long kInputMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | ExposureMask | StructureNotifyMask;
-// Scalable and anti-aliased (fonts-dejavu-core on Debian).
-const char* const kStyleFont = "DejaVu Sans Mono:pixelsize=13";
 
 GtkLabel* make_label(const WidgetRect& r, const char* text) {
     int screen = MKXDefaultScreen(g_display);
@@ -176,14 +174,14 @@ void create_main_window() {
     if (xf::render_mode_state() != 0) MKXKeepContents(g_display, g_window);
 }
 
-void register_styles(SStyle_Manager& styles, const MkTheme* theme) {
+void register_styles(SStyle_Manager& styles, const MkTheme* theme, const char* font) {
     Srgb bg = theme ? mk_srgb(theme->surface) : Srgb{225, 225, 225};
     Srgb alt = theme ? mk_srgb(theme->border) : Srgb{120, 120, 120};
     Srgb line = theme ? mk_srgb(theme->foreground) : Srgb{60, 60, 60};
     Srgb text = theme ? mk_srgb(theme->foreground) : Srgb{20, 20, 20};
-    styles.add_style_ex("default", bg, alt, line, text, 6, 1, kStyleFont);
+    styles.add_style_ex("default", bg, alt, line, text, 6, 1, font);
     styles.add_style_ex("dark", Srgb{45, 45, 48}, Srgb{20, 20, 22}, Srgb{200, 200, 200},
-                        Srgb{240, 240, 240}, 6, 1, kStyleFont);
+                        Srgb{240, 240, 240}, 6, 1, font);
     for (std::size_t i = 0; i < styles.styles.size(); ++i) {
         if (styles.styles[i].name == "default") {
             styles.current = static_cast<int>(i);

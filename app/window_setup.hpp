@@ -39,5 +39,8 @@ bool lay_out_widgets(int width, int height);
 // Widens or narrows the list's last column to end at the list's right edge.
 void fit_last_column(TListView& table);
 
-// Registers "default" and "dark" and makes "default" current.
-void register_styles(SStyle_Manager& styles, const MkTheme* theme);
+// The styles' font: scalable and anti-aliased (fonts-dejavu-core on Debian).
+inline constexpr const char* kStyleFont = "DejaVu Sans Mono:pixelsize=13";
+
+// Registers "default" and "dark" with the font and makes "default" current.
+void register_styles(SStyle_Manager& styles, const MkTheme* theme, const char* font = kStyleFont);
