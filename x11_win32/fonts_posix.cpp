@@ -1,4 +1,4 @@
-// The interface header's text and size-hint functions on X: fontconfig
+// The interface header's text functions on X: fontconfig
 // patterns drawn anti-aliased through Xft, XLFD names through the core font
 // calls. This file and the interface header are the only ones that see an X
 // header; nothing above them knows about Xft.
@@ -131,14 +131,6 @@ int draw_core(Display* d, Drawable drawable, GC gc, TextFont& font, int x, int y
 }
 
 }  // namespace
-
-void MKXSetMinimumSize(Display* d, Window w, int min_width, int min_height) {
-    XSizeHints hints{};
-    hints.flags = PMinSize;
-    hints.min_width = min_width;
-    hints.min_height = min_height;
-    XSetWMNormalHints(d, w, &hints);
-}
 
 MKXFont* MKXLoadFont(Display* d, const char* name) {
     if (!d || !name) return nullptr;

@@ -102,8 +102,15 @@ inline int MKXWaitForInput(Display* d, int timeout_ms) {
 #endif
 
 // The smallest size the window manager lets the user give the window
-// (WM_NORMAL_HINTS on X, WM_GETMINMAXINFO on Windows); pixels of client area.
-void MKXSetMinimumSize(Display* d, Window w, int min_width, int min_height);
+// (WM_NORMAL_HINTS on X; on Windows the layer answers WM_GETMINMAXINFO with
+// it); pixels of client area.
+inline void MKXSetMinimumSize(Display* d, Window w, int min_width, int min_height) {
+    XSizeHints hints{};
+    hints.flags = PMinSize;
+    hints.min_width = min_width;
+    hints.min_height = min_height;
+    XSetWMNormalHints(d, w, &hints);
+}
 
 // Text. A name that starts with "-" is a core X font (XLFD: a bitmap font,
 // or the layer's mapping onto Consolas and Tahoma on Windows); any other name

@@ -224,14 +224,6 @@ void XSetWMNormalHints(Display*, Window w, XSizeHints* hints) {
     d->min_height = std::max(hints->min_height, 0);
 }
 
-void MKXSetMinimumSize(Display* display, Window w, int min_width, int min_height) {
-    XSizeHints hints{};
-    hints.flags = PMinSize;
-    hints.min_width = min_width;
-    hints.min_height = min_height;
-    XSetWMNormalHints(display, w, &hints);
-}
-
 SIZE x11_win32::outer_size_of(int width, int height) { return outer_size(width, height); }
 
 void MKXSetWindowClass(Display*, Window, const char*) {}

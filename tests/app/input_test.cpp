@@ -209,21 +209,9 @@ TEST_F(Input, MotionRedrawsCloseOnlyOnTheDeleteProtocol) {
 
 namespace {
 
-class Focus : public ::testing::Test {
+// Input's widgets, with the focus as a person moves it: clicks and keys.
+class Focus : public Input {
 protected:
-    void SetUp() override {
-        apptest::reset_app_state();
-        apptest::create_offscreen_widgets();
-        g_refresh_button->on_click = [this] { ++clicks_[0]; };
-        g_stop_button->on_click = [this] { ++clicks_[1]; };
-        g_mock_button->on_click = [this] { ++clicks_[2]; };
-        XGraph::Series s;
-        s.values.assign(50, 1.0);
-        g_graph->series = {s};
-        g_table->rows.assign(30, {"x"});
-    }
-    void TearDown() override { apptest::reset_app_state(); }
-
     static void click(int x, int y) {
         XEvent e{};
         e.type = ButtonPress;
@@ -239,8 +227,6 @@ protected:
         return {g_refresh_button->focused, g_stop_button->focused, g_mock_button->focused,
                 g_graph->focused, g_table->focused};
     }
-
-    int clicks_[3] = {0, 0, 0};
 };
 
 TEST_F(Focus, AClickTakesTheFocusFromEveryOtherWidget) {
