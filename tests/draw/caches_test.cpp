@@ -68,6 +68,37 @@ TEST_F(Caches, FontsAreLoadedOnceUnlessBypassed) {
     }
 }
 
+// A connection's fonts go with it; one opened later, perhaps at the same
+// address, gets its own and never a font of the closed one.
+TEST_F(Caches, AFontIsNeverHandedToTheNextConnection) {
+    const char* const name = "-misc-fixed-medium-r-normal--13-*";
+    Display* first = XOpenDisplay(server_->name().c_str());
+    ASSERT_NE(first, nullptr);
+    MKXFont* old_font = xf::load_font_cached(first, name);
+    ASSERT_NE(old_font, nullptr);
+    MKXFont* old_scalable = xf::load_font_cached(first, kScalableFont);
+    ASSERT_NE(old_scalable, nullptr);
+    XCloseDisplay(first);
+    // A font still held after its connection closed measures and draws nothing.
+    EXPECT_EQ(old_font->display, nullptr);
+    EXPECT_EQ(MKXTextWidth(old_scalable, "abc", 3), 0);
+    Display* next = XOpenDisplay(server_->name().c_str());
+    ASSERT_NE(next, nullptr);
+    xspy::calls() = xspy::Calls{};
+    MKXFont* font = xf::load_font_cached(next, name);
+    EXPECT_EQ(xspy::calls().load_query_font, 1);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->display, next);
+    EXPECT_EQ(xf::text_width_cached(font, "abc"), MKXTextWidth(font, "abc", 3));
+    MKXFont* scalable = xf::load_font_cached(next, kScalableFont);
+    ASSERT_NE(scalable, nullptr);
+    EXPECT_GT(MKXTextWidth(scalable, "abc", 3), 0);
+    if (!expect_bypass()) {
+        EXPECT_EQ(xf::load_font_cached(next, name), font);  // kept from now on
+    }
+    XCloseDisplay(next);
+}
+
 TEST_F(Caches, MissingFontsAreAskedForAgain) {
     const int misses = xf::font_cache_misses();
     EXPECT_EQ(xf::load_font_cached(display_, "-nosuch-font-medium-r-normal--99-*"), nullptr);
@@ -164,26 +195,6 @@ TEST_F(Caches, TextKeysTellFontsAndEmbeddedZerosApart) {
     EXPECT_NE(xf::text_width_cached(narrow, "abc"), xf::text_width_cached(wide, "abc"));
     const std::string with_zero("a\0b", 3);
     EXPECT_EQ(xf::text_width_cached(narrow, with_zero), MKXTextWidth(narrow, with_zero.data(), 3));
-}
-
-TEST_F(Caches, AFontOfAClosedConnectionIsLoadedAfresh) {
-    // A new connection is often given the closed one's address.
-    Display* first = XOpenDisplay(server_->name().c_str());
-    ASSERT_NE(first, nullptr);
-    MKXFont* old_font = xf::load_font_cached(first, kScalableFont);
-    ASSERT_NE(old_font, nullptr);
-    EXPECT_EQ(old_font->display, first);
-    XCloseDisplay(first);
-    EXPECT_EQ(old_font->display, nullptr);
-    EXPECT_EQ(MKXTextWidth(old_font, "abc", 3), 0);  // measures nothing, reads nothing freed
-
-    Display* second = XOpenDisplay(server_->name().c_str());
-    ASSERT_NE(second, nullptr);
-    MKXFont* font = xf::load_font_cached(second, kScalableFont);
-    ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font->display, second);
-    EXPECT_GT(MKXTextWidth(font, "abc", 3), 0);
-    XCloseDisplay(second);
 }
 
 TEST_F(Caches, TextCacheIsEmptiedPastItsBound) {
