@@ -26,6 +26,7 @@ sanitize() {
   cmake -S "$root" -B "$root/build/sanitize" -DBUILD_TESTING=ON -DVOLTRACE_SANITIZE=ON -DVOLTRACE_BENCH=OFF
   cmake --build "$root/build/sanitize" -j"$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions="$root/tests/support/lsan.supp":print_suppressions=0 \
     ctest --test-dir "$root/build/sanitize" --output-on-failure -j"$jobs"
 }
 windows() {

@@ -31,8 +31,7 @@ std::vector<std::unique_ptr<TextFont>>& all_fonts() {
     return *fonts;
 }
 
-// What the text functions keep per connection; dropped when it closes (the
-// server frees its side of it then).
+// What the text functions keep per connection; freed when it closes.
 struct Connection {
     std::vector<TextFont*> fonts;
     std::unordered_map<unsigned long, XRenderColor> colours;  // by pixel, non-TrueColor visuals
@@ -48,6 +47,9 @@ int forget_connection(Display* d, XExtCodes*) {
     auto it = connections().find(d);
     if (it == connections().end()) return 0;
     for (TextFont* font : it->second.fonts) {
+        // The connection still takes requests while its close hooks run.
+        if (font->xft) XftFontClose(d, font->xft);
+        if (font->core) XFreeFont(d, font->core);
         font->display = nullptr;
         font->xft = nullptr;
         font->core = nullptr;
