@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/power/device_name.hpp"
 #include "app/power/numbers.hpp"
 #include "app/power/runtime_pm.hpp"
 #include "app/power/shared_library.hpp"
@@ -62,7 +63,7 @@ public:
     bool open(unsigned index, NvmlDevice& device, std::string& name, std::string& bus_id) const {
         if (handle_(index, &device) != 0 || !device) return false;
         char text[kNameBytes] = "";
-        if (name_(device, text, kNameBytes) == 0) name.assign(text, strnlen(text, kNameBytes));
+        if (name_(device, text, kNameBytes) == 0) name = printable_name(std::string_view(text, strnlen(text, kNameBytes)));
         NvmlPciInfo info{};
         if (pci_(device, &info) == 0)
             bus_id = sysfs_bus_id(std::string(info.bus_id, strnlen(info.bus_id, sizeof info.bus_id)));

@@ -43,6 +43,16 @@ PowerRoots scratch_roots(const ScratchDir& dir) {
     roots.hwmon = dir.generic() + "/hwmon";
     roots.pci = dir.generic() + "/pci";
     roots.nvml = {dir.generic() + "/no-nvml-library"};
+    roots.adl = {dir.generic() + "/no-adl-library"};
+    roots.igcl = {dir.generic() + "/no-igcl-library"};
+    roots.nvidia_smi = {dir.generic() + "/no-nvidia-smi"};
+    roots.energy_meters = [] { return std::vector<std::unique_ptr<EmiDevice>>(); };
+    return roots;
+}
+
+PowerRoots scratch_roots(const ScratchDir& dir, const FakeNvidiaSmi& smi) {
+    PowerRoots roots = scratch_roots(dir);
+    roots.nvidia_smi = {smi.program()};
     return roots;
 }
 
@@ -56,7 +66,6 @@ FakeNvidiaSmi::FakeNvidiaSmi(const fs::path& dir) : dir_(dir) {
 #if defined(FAKE_SMI_EXE)
     fs::copy_file(FAKE_SMI_EXE, dir_ / "nvidia-smi.exe", fs::copy_options::overwrite_existing);
 #endif  // else no nvidia-smi at all, which is what tests without it need
-    const char separator = ';';
 #else
     fs::path script = dir_ / "nvidia-smi";
     // exec keeps the process id of the run, so a test can see it gone.
@@ -69,14 +78,25 @@ FakeNvidiaSmi::FakeNvidiaSmi(const fs::path& dir) : dir_(dir) {
                        "cat watts.txt\n"
                        "exit \"$(cat status.txt 2>/dev/null || echo 0)\"\n");
     fs::permissions(script, fs::perms::owner_all);
-    const char separator = ':';
-#endif
     const char* old = std::getenv("PATH");
     old_path_ = old ? old : "";
-    set_env("PATH", (dir_.string() + separator + old_path_).c_str());
+    set_env("PATH", (dir_.string() + ":" + old_path_).c_str());
+#endif
 }
 
-FakeNvidiaSmi::~FakeNvidiaSmi() { set_env("PATH", old_path_.c_str()); }
+FakeNvidiaSmi::~FakeNvidiaSmi() {
+#if !defined(_WIN32)
+    set_env("PATH", old_path_.c_str());
+#endif
+}
+
+std::string FakeNvidiaSmi::program() const {
+#if defined(_WIN32)
+    return (dir_ / "nvidia-smi.exe").string();
+#else
+    return (dir_ / "nvidia-smi").string();
+#endif
+}
 
 void FakeNvidiaSmi::print(const std::string& text) {
     remove();

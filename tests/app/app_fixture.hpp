@@ -45,14 +45,16 @@ private:
     std::filesystem::path path_;
 };
 
-// Discovery's places inside dir (drm, hwmon, pci), with no NVML library to find.
+// Discovery's places inside dir (drm, hwmon, pci), with no vendor library and
+// no nvidia-smi to find.
 PowerRoots scratch_roots(const ScratchDir& dir);
 
 // Writes text to path, creating parent directories.
 void write_file(const std::filesystem::path& path, const std::string& text);
 
-// Puts a directory first on PATH whose nvidia-smi (a shell script, or the
-// stand-in program on Windows) answers as the files of that directory say:
+// An nvidia-smi in a directory (a shell script, first on PATH; or the stand-in
+// program on Windows, which voltrace starts only by a full path: see
+// program()) that answers as the files of that directory say:
 // watts.txt is printed, status.txt gives the exit status (default 0),
 // sleep.txt makes it sleep first, "forever" makes it print without a newline
 // for ever; without watts.txt it prints nothing and exits with status 9.
@@ -70,6 +72,8 @@ public:
     void sleep(double seconds);
     void print_forever();
     void remove();
+    // The program's full path, for PowerRoots::nvidia_smi.
+    std::string program() const;
     // Process ids of the runs so far.
     std::vector<long> runs() const;
     // Waits (at most timeout seconds) until n runs have started; false if not.
@@ -79,6 +83,9 @@ private:
     std::filesystem::path dir_;
     std::string old_path_;
 };
+
+// The same with smi as nvidia-smi.
+PowerRoots scratch_roots(const ScratchDir& dir, const FakeNvidiaSmi& smi);
 
 // What f() prints on standard output.
 template <typename F>

@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         apptest::reset_app_state();
         apptest::create_offscreen_widgets();
-        g_power_roots = apptest::scratch_roots(dir_);
+        g_power_roots = apptest::scratch_roots(dir_, nv_);
     }
     void TearDown() override {
         apptest::reset_app_state();
@@ -187,7 +187,7 @@ TEST_F(Gpus, SleepingNvidiaGpuJoinsOnceAwake) {
     nv_.print("61.0\n");
     for (bool nvml : {true, false}) {
         SCOPED_TRACE(nvml ? "NVML" : "no NVML");
-        g_power_roots = apptest::scratch_roots(dir_);
+        g_power_roots = apptest::scratch_roots(dir_, nv_);
         if (nvml) use_nvml();
         write_file(pci / "power" / "runtime_status", "suspended\n");
         std::size_t runs = nv_.runs().size();
