@@ -2,7 +2,8 @@
 # Installs the Debian packages that voltrace needs to build, run and test.
 # deps.sh run      - what building and running voltrace on Linux needs
 # deps.sh package  - also the Windows cross build and Debian's packaging tools
-# deps.sh test     - everything: also Wine, test and benchmark tools
+# deps.sh test     - everything: also Wine, test and benchmark tools (conky, xload
+#                    and xosview are the yardsticks of the benchmarks)
 # deps.sh fresh-machine - what scripts/fresh-machine.sh needs on the host
 # Needs root, or sudo for apt-get.
 set -eu
@@ -14,7 +15,8 @@ fi
 if [ "$mode" = test ]; then
   pkgs+=(googletest libgtest-dev libpng-dev xdotool x11-utils util-linux wine wine64
          imagemagick fonts-dejavu-core bc
-         librsvg2-bin lintian desktop-file-utils man-db groff unzip)
+         librsvg2-bin lintian desktop-file-utils man-db groff unzip
+         conky-std x11-apps xosview)
 fi
 [ "$mode" = fresh-machine ] && pkgs=(debootstrap git ca-certificates)
 missing=()

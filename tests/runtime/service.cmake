@@ -20,6 +20,7 @@ if(NOT WIN32 AND TARGET voltrace)
             ${CMAKE_CURRENT_LIST_DIR}/png_read.cpp
     LIBS mosskit mk_testsupport
     TIMEOUT 120
+    SPLIT CASES
     LABELS runtime)
   target_compile_definitions(mk_service_e2e_test PRIVATE
     MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>" MK_BLACK_WINDOW_BIN="$<TARGET_FILE:mk_black_window>")
@@ -33,6 +34,7 @@ if(NOT WIN32 AND TARGET voltrace)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_faults_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
     LIBS mosskit mk_testsupport
     TIMEOUT 180
+    SPLIT CASES
     LABELS runtime)
   target_compile_definitions(mk_service_faults_test PRIVATE
     MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>" MK_FD_LISTER_BIN="$<TARGET_FILE:mk_fd_lister>")
@@ -45,6 +47,7 @@ if(NOT WIN32 AND TARGET voltrace)
             ${CMAKE_CURRENT_LIST_DIR}/png_read.cpp
     LIBS mosskit mk_testsupport
     TIMEOUT 180
+    SPLIT CASES
     LABELS runtime)
   target_compile_definitions(mk_screenshot_e2e_test PRIVATE MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>")
   add_dependencies(mk_screenshot_e2e_test voltrace)
