@@ -86,13 +86,13 @@ vt_group_closed_pipe() {
 # voltrace.exe --logging pipe.csv | head -2: the closed pipe ends the run as
 # a signal does, with the shutdown row and status 0.
 vt_fake_smi 42.0
-WINEPATH=$(winepath -w "$vt_work/smi" 2>/dev/null) timeout 20 wine "$vt_exe" --logging pipe.csv --interval 30 \
+timeout 20 wine "$vt_exe" --logging pipe.csv --interval 30 \
     2>stderr.txt | head -n 2 >head.txt
 status=${PIPESTATUS[0]}
 vt_check "a closed stdout ends the run with status 0 ($status)" test "$status" -eq 0
 vt_check "after the lines the reader took" test "$(wc -l <head.txt)" -eq 2
 vt_check "and the log ends with the shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,$ ]]' _ pipe.csv
-rm -rf "$vt_work/smi"
+rm -rf "$vt_work/smi" "$vt_system32/nvidia-smi.exe"
 
 }
 
