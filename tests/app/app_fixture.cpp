@@ -72,6 +72,7 @@ FakeNvidiaSmi::FakeNvidiaSmi(const fs::path& dir) : dir_(dir) {
     write_file(script, "#!/bin/sh\n"
                        "cd '" + dir_.string() + "' || exit 1\n"
                        "echo $$ >>runs.txt\n"
+                       "[ -f helper ] && { sleep 60 & echo $! >>helpers.txt; }\n"
                        "[ -f sleep.txt ] && exec sleep \"$(cat sleep.txt)\"\n"
                        "[ -f forever ] && while :; do printf x; done\n"
                        "[ -f watts.txt ] || exit 9\n"
@@ -109,18 +110,42 @@ void FakeNvidiaSmi::sleep(double seconds) { write_file(dir_ / "sleep.txt", std::
 
 void FakeNvidiaSmi::print_forever() { write_file(dir_ / "forever", ""); }
 
+void FakeNvidiaSmi::start_helper() { write_file(dir_ / "helper", ""); }
+
 void FakeNvidiaSmi::remove() {
     std::error_code ec;
-    for (const char* f : {"watts.txt", "status.txt", "sleep.txt", "forever"}) fs::remove(dir_ / f, ec);
+    for (const char* f : {"watts.txt", "status.txt", "sleep.txt", "forever", "helper"}) fs::remove(dir_ / f, ec);
 }
 
-std::vector<long> FakeNvidiaSmi::runs() const {
+namespace {
+
+std::vector<long> pids_in(const fs::path& file) {
     std::vector<long> pids;
-    std::ifstream in(dir_ / "runs.txt");
+    std::ifstream in(file);
     long pid = 0;
     while (in >> pid) pids.push_back(pid);
     return pids;
 }
+
+}  // namespace
+
+std::vector<long> FakeNvidiaSmi::runs() const { return pids_in(dir_ / "runs.txt"); }
+std::vector<long> FakeNvidiaSmi::helpers() const { return pids_in(dir_ / "helpers.txt"); }
+
+#if !defined(_WIN32)
+bool process_alive(long pid) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        std::size_t paren = line.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z') return false;
+        if (std::chrono::steady_clock::now() > end) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+#endif
 
 void finish_power_work(double timeout) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
