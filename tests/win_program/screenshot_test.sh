@@ -116,6 +116,17 @@ vt_check "and as tall as Windows allows, at most the screen's less 2 (${full_h:-
 
 }
 
+vt_group_backslashes() {
+# Windows paths as a user types them: the folders are made for "\" as for "/".
+wine "$vt_exe" --quiet --screenshot 'shots\day 1\a.png' --logging 'logs\sub\v.csv' >stdout.txt 2>stderr.txt
+status=$?
+vt_check "a screenshot and log under new backslash folders exit 0 ($status)" test "$status" -eq 0 ||
+    tr -d "\r" <stderr.txt | sed 's/^/      | /'
+vt_check "the PNG is in shots/day 1" test "$(identify -format '%w %h' 'shots/day 1/a.png' 2>/dev/null)" = "960 680"
+vt_check "the log is in logs/sub" test "$(tr -d '\r' <logs/sub/v.csv | head -n 1)" = \
+    "timestamp,app,event,max_temp_millic,battery_percent"
+}
+
 vt_group_unwritable() {
 # A directory where the PNG should go: the capture fails with status 1.
 mkdir -p taken.png
