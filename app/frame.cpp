@@ -5,10 +5,10 @@
 
 #include "app/app_state.hpp"
 #include "app/layout.hpp"
-#include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/card.hpp"
 #include "mosskit/draw/card_frame.hpp"
 #include "mosskit/draw/rounded.hpp"
+#include "mosskit/runtime/render_mode.hpp"
 #include "mosskit/runtime/theme.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
@@ -183,6 +183,8 @@ bool current_window_attributes(XWindowAttributes& attrs) {
 
 void draw_all() {
     if (!g_display) return;
+    const xf::RetainedScene& scene = xf::retained_scene();
+    if (scene.wait_for_expose && !scene.exposed) return;
     XWindowAttributes attrs;
     if (!current_window_attributes(attrs)) {
         draw_frame(nullptr);

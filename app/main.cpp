@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         mk_start_common(g_display, g_window, retained_window_copy);
     SStyle_Manager styles;
     Atom wm_delete = show_main_window(styles);
+    xf::retained_scene().wait_for_expose = true;
     do_track();
 
     run_event_loop(wm_delete);

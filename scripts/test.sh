@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds everything for Linux and for Windows (mingw-w64) and runs every test:
-# the Linux tests natively, the Windows tests under Wine. The two platforms
-# build and test side by side, each with every core; what each printed is
-# shown when it ends, the first to end first.
+# Checks the layers from the includes, then builds everything for Linux and
+# for Windows (mingw-w64) and runs every test: the Linux tests natively, the
+# Windows tests under Wine. The two platforms build and test side by side,
+# each with every core; what each printed is shown when it ends, the first
+# to end first.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/deps.sh" test
 
 start=$(date +%s)
+"$root/scripts/layers.sh"
 logs=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$logs"' EXIT
 

@@ -2,7 +2,6 @@ if(NOT WIN32)
   mk_add_gtest(app_e2e_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/app_window.cpp
-            ${PROJECT_SOURCE_DIR}/tests/runtime/png_read.cpp
     LIBS voltrace_app mk_testsupport
     TIMEOUT 180
     SPLIT CASES)

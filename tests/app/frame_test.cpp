@@ -5,7 +5,7 @@
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
 #include "app/input.hpp"
-#include "mosskit/draw/caches.hpp"
+#include "mosskit/runtime/render_mode.hpp"
 #include "mosskit/runtime/theme.hpp"
 #include "mosskit/widgets/label.hpp"
 #include "tests/app/app_fixture.hpp"
@@ -114,6 +114,25 @@ TEST_F(Frame, RetainedModeServesTheSecondExposureFromThePixmap) {
     paint_red();
     expose_all();
     EXPECT_GT(status_ink(), 0);
+}
+
+// At start-up the first Expose repaints anyway: frames before it are not drawn.
+TEST_F(Frame, FramesBeforeTheFirstExposureWaitForIt) {
+    xf::render_mode_state() = 2;
+    xf::retained_scene().wait_for_expose = true;
+    g_status_label->text = "early";
+    paint_red();
+    int frames = frame_count();
+    draw_all();
+    XSync(g_display, False);
+    EXPECT_EQ(frame_count(), frames);
+    EXPECT_EQ(pixel(500, 200), kRed);
+    expose_all();
+    EXPECT_EQ(frame_count(), frames + 1);
+    EXPECT_GT(status_ink(), 0);
+    EXPECT_EQ(pixel(500, 200), kWhite);
+    draw_all();  // from now on every frame is drawn
+    EXPECT_EQ(frame_count(), frames + 2);
 }
 
 TEST_F(Frame, DirtyModeCopiesOnlyTheExposedPartInsideTheWindow) {
