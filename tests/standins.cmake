@@ -17,11 +17,14 @@ mk_add_standin(adl_standin atiadlxx atiadlxx .so)
 mk_add_standin(igcl_standin ControlLib ControlLib .so)
 
 # NVML_STANDIN_LIB, ADL_STANDIN_LIB and IGCL_STANDIN_LIB in a test: the
-# stand-ins' full paths, as the platform it runs on writes them.
+# stand-ins' full paths, as the platform it runs on writes them; on Windows
+# also FAKE_SMI_EXE, the stand-in nvidia-smi.exe (tests/win_program).
 function(mk_use_standins test)
   set(drive "")
   if(WIN32)
     set(drive "Z:")  # Wine's drive for the Linux file system
+    target_compile_definitions(${test} PRIVATE FAKE_SMI_EXE="$<TARGET_FILE:win_program_fake_smi>")
+    add_dependencies(${test} win_program_fake_smi)
   endif()
   target_compile_definitions(${test} PRIVATE NVML_STANDIN_LIB="${drive}$<TARGET_FILE:nvml_standin>"
                              ADL_STANDIN_LIB="${drive}$<TARGET_FILE:adl_standin>"

@@ -75,15 +75,16 @@ bool amd_vendor(int id) { return id == 1002 || id == 0x1002; }
 // and unloaded with the last of them.
 class AdlLibrary {
 public:
-    explicit AdlLibrary(const std::vector<std::string>& paths) {
-        library_ = load_library(paths);
-        if (!library_) return;
+    explicit AdlLibrary(const std::vector<std::string>& paths) : library_(paths) {
         CreateFn create = nullptr;
         CountFn count = nullptr;
         InfoFn info = nullptr;
-        if (!bind(create, "ADL2_Main_Control_Create") || !bind(destroy_, "ADL2_Main_Control_Destroy") ||
-            !bind(count, "ADL2_Adapter_NumberOfAdapters_Get") || !bind(info, "ADL2_Adapter_AdapterInfo_Get") ||
-            !bind(pm_log_, "ADL2_New_QueryPMLogData_Get") || create(adl_malloc, 1, &context_) != 0 || !context_) {
+        if (!library_.bind(create, "ADL2_Main_Control_Create") ||
+            !library_.bind(destroy_, "ADL2_Main_Control_Destroy") ||
+            !library_.bind(count, "ADL2_Adapter_NumberOfAdapters_Get") ||
+            !library_.bind(info, "ADL2_Adapter_AdapterInfo_Get") ||
+            !library_.bind(pm_log_, "ADL2_New_QueryPMLogData_Get") || create(adl_malloc, 1, &context_) != 0 ||
+            !context_) {
             release();
             return;
         }
@@ -110,12 +111,6 @@ public:
     }
 
 private:
-    template <typename Fn>
-    bool bind(Fn& fn, const char* symbol) {
-        fn = reinterpret_cast<Fn>(library_symbol(library_, symbol));
-        return fn != nullptr;
-    }
-
     void find_gpus(CountFn count, InfoFn info) {
         int adapters = 0;
         if (count(context_, &adapters) != 0 || adapters <= 0 || adapters > kMaxAdapters) return;
@@ -139,11 +134,10 @@ private:
     void release() {
         if (context_ && destroy_) destroy_(context_);
         context_ = nullptr;
-        unload_library(library_);
-        library_ = nullptr;
+        library_.unload();
     }
 
-    void* library_ = nullptr;
+    SharedLibrary library_;
     AdlContext context_ = nullptr;
     DestroyFn destroy_ = nullptr;
     PmLogFn pm_log_ = nullptr;

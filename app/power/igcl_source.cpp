@@ -88,16 +88,15 @@ bool item_value(const IgclTelemetryItem& item, std::uint32_t unit, double& value
 // and unloaded with the last of them.
 class IgclLibrary {
 public:
-    explicit IgclLibrary(const std::vector<std::string>& paths) {
-        library_ = load_library(paths);
-        if (!library_) return;
+    explicit IgclLibrary(const std::vector<std::string>& paths) : library_(paths) {
         InitFn init = nullptr;
         EnumerateFn enumerate = nullptr;
         IgclInitArgs args{};
         args.size = sizeof args;
         args.app_version = kAppVersion;
-        if (!bind(init, "ctlInit") || !bind(close_, "ctlClose") || !bind(enumerate, "ctlEnumerateDevices") ||
-            !bind(telemetry_, "ctlPowerTelemetryGet") || init(&args, &api_) != 0 || !api_) {
+        if (!library_.bind(init, "ctlInit") || !library_.bind(close_, "ctlClose") ||
+            !library_.bind(enumerate, "ctlEnumerateDevices") || !library_.bind(telemetry_, "ctlPowerTelemetryGet") ||
+            init(&args, &api_) != 0 || !api_) {
             release();
             return;
         }
@@ -123,19 +122,13 @@ public:
     }
 
 private:
-    template <typename Fn>
-    bool bind(Fn& fn, const char* symbol) {
-        fn = reinterpret_cast<Fn>(library_symbol(library_, symbol));
-        return fn != nullptr;
-    }
     void release() {
         if (api_ && close_) close_(api_);
         api_ = nullptr;
-        unload_library(library_);
-        library_ = nullptr;
+        library_.unload();
     }
 
-    void* library_ = nullptr;
+    SharedLibrary library_;
     IgclApi api_ = nullptr;
     CloseFn close_ = nullptr;
     TelemetryFn telemetry_ = nullptr;

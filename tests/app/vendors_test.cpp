@@ -66,6 +66,24 @@ std::vector<std::string> legends() {
     return names;
 }
 
+// A library in a failing state, by its stand-in's variables, and what the
+// first read of its first GPU gives then.
+struct FailureCase {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> env;
+    Outcome outcome;
+};
+
+void expect_first_reads(const std::vector<FailureCase>& cases,
+                        std::unique_ptr<PowerSource> (*make)(const std::vector<std::string>&), const char* library) {
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv env;
+        for (const auto& [name, value] : c.env) env.set(name, value);
+        EXPECT_EQ(make({library})->read().outcome, c.outcome);
+    }
+}
+
 class VendorLibrary : public ::testing::Test {
 protected:
     std::string log_path() const { return (dir_.path() / "calls.log").string(); }
@@ -126,29 +144,19 @@ TEST_F(Adl, OneGpuPerPhysicalAdapterWithBoardPowerElseAsicPower) {
 
 // Each call that can fail, and sensors that give no draw.
 TEST_F(Adl, FailuresGiveNoReading) {
-    struct Case {
-        const char* what;
-        std::vector<std::pair<const char*, std::string>> env;
-        Outcome outcome;
-    };
-    const Case cases[] = {
-        {"control create fails", {{"ADL_STANDIN_FAIL", "ADL2_Main_Control_Create"}}, Outcome::gone},
-        {"adapter count fails", {{"ADL_STANDIN_FAIL", "ADL2_Adapter_NumberOfAdapters_Get"}}, Outcome::gone},
-        {"adapter info fails", {{"ADL_STANDIN_FAIL", "ADL2_Adapter_AdapterInfo_Get"}}, Outcome::gone},
-        {"no adapters", {{"ADL_STANDIN_COUNT", "0"}}, Outcome::gone},
-        {"only another vendor's adapter", {{"ADL_STANDIN_VENDOR_0", "8086"}}, Outcome::gone},
-        {"the PM log fails", {{"ADL_STANDIN_FAIL", "ADL2_New_QueryPMLogData_Get"}}, Outcome::none},
-        {"no power sensor", {}, Outcome::none},
-        {"a negative draw", {{"ADL_STANDIN_BOARD_W_0", "-5"}}, Outcome::none},
-        {"beyond any board", {{"ADL_STANDIN_ASIC_W_0", "20000"}}, Outcome::none},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScopedEnv env;
-        for (const auto& [name, value] : c.env) env.set(name, value);
-        std::unique_ptr<PowerSource> s = adl_source({ADL_STANDIN_LIB});
-        EXPECT_EQ(s->read().outcome, c.outcome);
-    }
+    expect_first_reads(
+        {
+            {"control create fails", {{"ADL_STANDIN_FAIL", "ADL2_Main_Control_Create"}}, Outcome::gone},
+            {"adapter count fails", {{"ADL_STANDIN_FAIL", "ADL2_Adapter_NumberOfAdapters_Get"}}, Outcome::gone},
+            {"adapter info fails", {{"ADL_STANDIN_FAIL", "ADL2_Adapter_AdapterInfo_Get"}}, Outcome::gone},
+            {"no adapters", {{"ADL_STANDIN_COUNT", "0"}}, Outcome::gone},
+            {"only another vendor's adapter", {{"ADL_STANDIN_VENDOR_0", "8086"}}, Outcome::gone},
+            {"the PM log fails", {{"ADL_STANDIN_FAIL", "ADL2_New_QueryPMLogData_Get"}}, Outcome::none},
+            {"no power sensor", {}, Outcome::none},
+            {"a negative draw", {{"ADL_STANDIN_BOARD_W_0", "-5"}}, Outcome::none},
+            {"beyond any board", {{"ADL_STANDIN_ASIC_W_0", "20000"}}, Outcome::none},
+        },
+        adl_source, ADL_STANDIN_LIB);
     EXPECT_EQ(adl_source({(dir_.path() / "missing.dll").string()})->read().outcome, Outcome::gone);
 }
 
@@ -219,24 +227,15 @@ TEST_F(Igcl, CounterResetSetsANewBaseline) {
 }
 
 TEST_F(Igcl, FailuresGiveNoReading) {
-    struct Case {
-        const char* what;
-        std::vector<std::pair<const char*, std::string>> env;
-        Outcome outcome;
-    };
-    const Case cases[] = {
-        {"init fails", {{"IGCL_STANDIN_INIT", "1073741825"}}, Outcome::gone},
-        {"no devices", {{"IGCL_STANDIN_COUNT", "0"}}, Outcome::gone},
-        {"telemetry fails", {{"IGCL_STANDIN_RC", "1073741828"}}, Outcome::none},
-        {"no counter at all", {{"IGCL_STANDIN_CARD", "unsupported"}, {"IGCL_STANDIN_GPU", "unsupported"}},
-         Outcome::none},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScopedEnv env;
-        for (const auto& [name, value] : c.env) env.set(name, value);
-        EXPECT_EQ(igcl_source({IGCL_STANDIN_LIB})->read().outcome, c.outcome);
-    }
+    expect_first_reads(
+        {
+            {"init fails", {{"IGCL_STANDIN_INIT", "1073741825"}}, Outcome::gone},
+            {"no devices", {{"IGCL_STANDIN_COUNT", "0"}}, Outcome::gone},
+            {"telemetry fails", {{"IGCL_STANDIN_RC", "1073741828"}}, Outcome::none},
+            {"no counter at all", {{"IGCL_STANDIN_CARD", "unsupported"}, {"IGCL_STANDIN_GPU", "unsupported"}},
+             Outcome::none},
+        },
+        igcl_source, IGCL_STANDIN_LIB);
     EXPECT_EQ(igcl_source({(dir_.path() / "missing.dll").string()})->read().outcome, Outcome::gone);
 }
 

@@ -15,15 +15,9 @@
  * log, the adapter index) to the file ADL_STANDIN_LOG, when set. Like the
  * real library, calls without a context answer -2 (not initialised), and
  * wrong sizes or indices -3 (invalid parameter). */
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
-#if defined(_WIN32)
-#define EXPORT __declspec(dllexport)
-#else
-#define EXPORT __attribute__((visibility("default")))
-#endif
+#include "standin.h"
 
 typedef struct {
     int iSize, iAdapterIndex;
@@ -49,31 +43,15 @@ typedef void* (*MallocCallback)(int);
 static int context_token;
 static int created;
 
-static void log_call(const char* name, int index) {
-    const char* path = getenv("ADL_STANDIN_LOG");
-    FILE* f = path ? fopen(path, "a") : NULL;
-    if (!f) return;
-    if (index >= 0)
-        fprintf(f, "%s %d\n", name, index);
-    else
-        fprintf(f, "%s\n", name);
-    fclose(f);
-}
+static void log_call(const char* name, int index) { standin_log("ADL_STANDIN_LOG", name, index); }
 
 static int failing(const char* name) {
     const char* v = getenv("ADL_STANDIN_FAIL");
     return v && strcmp(v, name) == 0;
 }
 
-/* Adapter index's variable; null when unset. */
-static const char* adapter_env(const char* name, int index) {
-    static char key[96];
-    snprintf(key, sizeof key, "%s_%d", name, index);
-    return getenv(key);
-}
-
 static long adapter_number(const char* name, int index, long fallback) {
-    const char* v = adapter_env(name, index);
+    const char* v = standin_indexed_env(name, index);
     return v && *v ? strtol(v, NULL, 10) : fallback;
 }
 
@@ -125,7 +103,7 @@ EXPORT int ADL2_Adapter_AdapterInfo_Get(void* context, AdapterInfo* info, int by
         a->iVendorID = (int)adapter_number("ADL_STANDIN_VENDOR", i, 1002);
         a->iPresent = (int)adapter_number("ADL_STANDIN_PRESENT", i, 1);
         a->iExist = 1;
-        const char* name = adapter_env("ADL_STANDIN_NAME", i);
+        const char* name = standin_indexed_env("ADL_STANDIN_NAME", i);
         snprintf(a->strAdapterName, sizeof a->strAdapterName, "%s", name ? name : "AMD Radeon Stand-in");
         snprintf(a->strDisplayName, sizeof a->strDisplayName, "\\\\.\\DISPLAY%d", i + 1);
         snprintf(a->strUDID, sizeof a->strUDID, "PCI_VEN_1002&DEV_744C&SUBSYS_0&REV_C8_%d", i);
@@ -144,8 +122,8 @@ EXPORT int ADL2_New_QueryPMLogData_Get(void* context, int adapter, PmLogDataOutp
     out->sensors[17].value = 3;
     out->sensors[30].supported = 1; /* GFX power */
     out->sensors[30].value = 7;
-    const char* board = adapter_env("ADL_STANDIN_BOARD_W", adapter);
-    const char* asic = adapter_env("ADL_STANDIN_ASIC_W", adapter);
+    const char* board = standin_indexed_env("ADL_STANDIN_BOARD_W", adapter);
+    const char* asic = standin_indexed_env("ADL_STANDIN_ASIC_W", adapter);
     if (board) {
         out->sensors[73].supported = 1;
         out->sensors[73].value = atoi(board);

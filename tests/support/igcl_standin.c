@@ -19,15 +19,9 @@
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
-#if defined(_WIN32)
-#define EXPORT __declspec(dllexport)
-#else
-#define EXPORT __attribute__((visibility("default")))
-#endif
+#include "standin.h"
 
 #define RESULT_UNINITIALIZED 0x40000001
 #define RESULT_INVALID_ARGUMENT 0x40000003
@@ -63,24 +57,12 @@ static int initialised;
 static int device_tokens[MAX_DEVICES];
 static long calls[MAX_DEVICES];
 
-static void log_call(const char* name, int index) {
-    const char* path = getenv("IGCL_STANDIN_LOG");
-    FILE* f = path ? fopen(path, "a") : NULL;
-    if (!f) return;
-    if (index >= 0)
-        fprintf(f, "%s %d\n", name, index);
-    else
-        fprintf(f, "%s\n", name);
-    fclose(f);
-}
+static void log_call(const char* name, int index) { standin_log("IGCL_STANDIN_LOG", name, index); }
 
+/* Device index's variable, else device 0's. */
 static const char* device_env(const char* name, int index) {
-    static char key[96];
-    if (index > 0) {
-        snprintf(key, sizeof key, "%s_%d", name, index);
-        if (getenv(key)) return getenv(key);
-    }
-    return getenv(name);
+    const char* v = index > 0 ? standin_indexed_env(name, index) : NULL;
+    return v ? v : getenv(name);
 }
 
 static double device_number(const char* name, int index, double fallback) {
