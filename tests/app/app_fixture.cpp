@@ -198,17 +198,18 @@ void create_offscreen_widgets() {
     auto button = [](const WidgetRect& r) {
         return new GtkButton(nullptr, 0, 0, nullptr, nullptr, r.x, r.y, r.width, r.height);
     };
-    const WidgetRect& g = layout::kGraph;
-    const WidgetRect& t = layout::kTable;
-    g_title_label = label(layout::kTitle);
-    g_status_label = label(layout::kStatus);
+    const WindowLayout l = window_layout(960, 680);
+    const WidgetRect& g = l.graph;
+    const WidgetRect& t = l.table;
+    g_title_label = label(l.title);
+    g_status_label = label(l.status);
     g_graph = new XGraph(nullptr, 0, 0, nullptr, nullptr, g.x, g.y, g.width, g.height);
     g_table = new TListView(nullptr, 0, 0, nullptr, nullptr, t.x, t.y, t.width, t.height);
-    g_refresh_button = button(layout::kRefresh);
-    g_stop_button = button(layout::kStop);
-    g_mock_button = button(layout::kMock);
-    g_summary_label = label(layout::kSummary);
-    g_energy_label = label(layout::kEnergy);
+    g_refresh_button = button(l.refresh);
+    g_stop_button = button(l.stop);
+    g_mock_button = button(l.mock);
+    g_summary_label = label(l.summary);
+    g_energy_label = label(l.energy);
 }
 
 }  // namespace apptest
