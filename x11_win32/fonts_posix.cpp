@@ -5,6 +5,7 @@
 #include <X11/Xft/Xft.h>
 
 #include <bit>
+#include <future>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -31,7 +32,8 @@ std::vector<std::unique_ptr<TextFont>>& all_fonts() {
     return *fonts;
 }
 
-// What the text functions keep per connection; freed when it closes.
+// What the text functions keep per connection; dropped when it closes (the
+// server frees its side of it then).
 struct Connection {
     std::vector<TextFont*> fonts;
     std::unordered_map<unsigned long, XRenderColor> colours;  // by pixel, non-TrueColor visuals
@@ -43,13 +45,22 @@ std::map<Display*, Connection>& connections() {
     return *all;
 }
 
+// Never destroyed, like the lists above.
+std::vector<XftFont*>& closed_xft_fonts() {
+    static auto* fonts = new std::vector<XftFont*>;
+    return *fonts;
+}
+
 int forget_connection(Display* d, XExtCodes*) {
     auto it = connections().find(d);
     if (it == connections().end()) return 0;
     for (TextFont* font : it->second.fonts) {
-        // The connection still takes requests while its close hooks run.
-        if (font->xft) XftFontClose(d, font->xft);
+        // The connection still takes requests while its close hooks run. Xft
+        // frees only the fonts nobody holds when a connection closes, and
+        // closing ours from here clashes with its own hook: an Xft font stays
+        // allocated, reachable from here, and is never used again.
         if (font->core) XFreeFont(d, font->core);
+        if (font->xft) closed_xft_fonts().push_back(font->xft);
         font->display = nullptr;
         font->xft = nullptr;
         font->core = nullptr;
@@ -132,10 +143,21 @@ int draw_core(Display* d, Drawable drawable, GC gc, TextFont& font, int x, int y
     return 1;
 }
 
+// fontconfig's set-up, once MKXPrepareFonts started it.
+std::shared_future<void>& font_setup() {
+    static std::shared_future<void> setup;
+    return setup;
+}
+
 }  // namespace
+
+void MKXPrepareFonts() {
+    if (!font_setup().valid()) font_setup() = std::async(std::launch::async, [] { FcInit(); }).share();
+}
 
 MKXFont* MKXLoadFont(Display* d, const char* name) {
     if (!d || !name) return nullptr;
+    if (font_setup().valid()) font_setup().wait();
     // Ids of our own: a server's font ids repeat on the next connection.
     static Font next_id = 1;
     auto font = std::make_unique<TextFont>();

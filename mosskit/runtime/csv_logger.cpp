@@ -9,21 +9,10 @@
 
 #include "mosskit/runtime/make_dirs.hpp"
 #include "mosskit/runtime/os_files.hpp"
+#include "mosskit/runtime/platform.hpp"
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
-
-// Files are opened in binary mode, so Windows' text line end is spelled out.
-#if defined(_WIN32)
-constexpr const char* kLineEnd = "\r\n";
-#else
-constexpr const char* kLineEnd = "\n";
-#endif
 
 constexpr std::size_t kFirstLineMax = 4095;  // characters read of an existing header
 
@@ -32,12 +21,7 @@ constexpr std::size_t kFirstLineMax = 4095;  // characters read of an existing h
 // say the second before.
 std::string utc_timestamp() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-#if defined(_WIN32)
-    gmtime_s(&utc, &now);
-#else
-    gmtime_r(&now, &utc);
-#endif
+    const std::tm utc = mk_utc_time(now);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
@@ -113,7 +97,7 @@ bool MkCsvLogger::open(const std::string& path_text, const std::string& app_text
     }
     const std::vector<std::string> made = mk_make_parent_dirs(path);
     // Non-blocking, in case a FIFO took the name since the check above.
-    constexpr int kAppend = O_RDWR | O_APPEND | MK_O_NONBLOCK;
+    constexpr int kAppend = O_RDWR | O_APPEND | kMkONonblock;
     bool created = true;
     int f = mk_open_private(path.c_str(), kAppend | O_CREAT | O_EXCL);
     if (f < 0 && errno == EEXIST) {
@@ -139,9 +123,9 @@ bool MkCsvLogger::open(const std::string& path_text, const std::string& app_text
                     "', expected '" + header() + "'; refusing to append/truncate");
     std::string start;
     if (!existing.has_first_line)
-        start = header() + kLineEnd;
+        start = header() + kMkLineEnd;
     else if (!existing.ends_with_newline)
-        start = kLineEnd;  // a last line cut short (e.g. by a crash) must not swallow our first row
+        start = kMkLineEnd;  // a last line cut short (e.g. by a crash) must not swallow our first row
     std::string reason;
     if (!start.empty() && !append_whole(f, start, reason)) return fail("cannot write log " + path + ": " + reason);
     if (locked) mk_unlock_file(f);
@@ -157,7 +141,7 @@ bool MkCsvLogger::log(const std::vector<std::string>& values, const char* event,
         row += ',';
         if (i < values.size()) row += values[i];
     }
-    row += kLineEnd;
+    row += kMkLineEnd;
     std::string reason;
     const bool locked = mk_lock_file(fd);
     const bool ok = append_whole(fd, row, reason);

@@ -13,25 +13,30 @@ mk_add_gtest(mk_service_thread_test
 # End to end on a private Xvfb: the real program, and a tiny program of our
 # own whose window stays black.
 if(NOT WIN32 AND TARGET voltrace)
+  # The fixture of the three programs below, built once.
+  add_library(mk_service_run STATIC ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp)
+  target_link_libraries(mk_service_run PUBLIC mosskit_runtime mk_testsupport GTest::gtest mk_warnings)
+  target_compile_definitions(mk_service_run PRIVATE MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>")
+  add_dependencies(mk_service_run voltrace)
+
   add_executable(mk_black_window ${CMAKE_CURRENT_LIST_DIR}/black_window.cpp)
   target_link_libraries(mk_black_window PRIVATE mosskit_runtime)
   mk_add_gtest(mk_service_e2e_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
-    LIBS mosskit_runtime mk_testsupport
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_e2e_test.cpp
+    LIBS mk_service_run
     TIMEOUT 120
     SPLIT CASES
     LABELS runtime)
-  target_compile_definitions(mk_service_e2e_test PRIVATE
-    MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>" MK_BLACK_WINDOW_BIN="$<TARGET_FILE:mk_black_window>")
-  add_dependencies(mk_service_e2e_test voltrace mk_black_window)
+  target_compile_definitions(mk_service_e2e_test PRIVATE MK_BLACK_WINDOW_BIN="$<TARGET_FILE:mk_black_window>")
+  add_dependencies(mk_service_e2e_test mk_black_window)
 
   # Faults and hostile input: a full disk (a tiny tmpfs in a private mount
   # namespace), special files, racing instances, descriptors seen by a child
   # (a fake nvidia-smi that lists its own), SIGHUP and a closed stdout.
   add_executable(mk_fd_lister ${CMAKE_CURRENT_LIST_DIR}/fd_lister.cpp)
   mk_add_gtest(mk_service_faults_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_faults_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
-    LIBS mosskit_runtime mk_testsupport
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_faults_test.cpp
+    LIBS mk_service_run
     TIMEOUT 180
     SPLIT CASES
     LABELS runtime)
@@ -42,11 +47,9 @@ if(NOT WIN32 AND TARGET voltrace)
   # The screenshot on 8- to 30-bit screens and of windows larger than
   # the screen, each on a private Xvfb of its own.
   mk_add_gtest(mk_screenshot_e2e_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/screenshot_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
-    LIBS mosskit_runtime mk_testsupport
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/screenshot_e2e_test.cpp
+    LIBS mk_service_run
     TIMEOUT 180
     SPLIT CASES
     LABELS runtime)
-  target_compile_definitions(mk_screenshot_e2e_test PRIVATE MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>")
-  add_dependencies(mk_screenshot_e2e_test voltrace)
 endif()
