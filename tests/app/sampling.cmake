@@ -10,15 +10,15 @@ else()
 endif()
 
 # Sampling with one GPU, and with every GPU at once.
+set(kit app_testkit)
+if(WIN32)
+  set(kit app_testkit_smi)  # with the fake nvidia-smi.exe
+endif()
 foreach(topic sampling gpus)
   set(test app_${topic}_test)
   mk_add_gtest(${test}
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${topic}_test.cpp ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp
-    LIBS voltrace_app)
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${topic}_test.cpp
+    LIBS ${kit})
   target_compile_definitions(${test} PRIVATE NVML_STANDIN_LIB="$<TARGET_FILE:nvml_standin>")
   add_dependencies(${test} nvml_standin)
-  if(WIN32)
-    target_compile_definitions(${test} PRIVATE FAKE_SMI_EXE="$<TARGET_FILE:win_program_fake_smi>")
-    add_dependencies(${test} win_program_fake_smi)
-  endif()
 endforeach()
