@@ -35,7 +35,7 @@ vt_check "three idle seconds give three readings ($span s)" between "$span" 2.7 
 
 vt_capture
 vt_check "a steady 50 W draws a flat line" \
-    between "$(vt_rows_with $kWattsLine 120 80 800 180)" 1 3
+    between "$(vt_rows_with $kWattsLine 120 100 800 160)" 1 3  # below the legend entry over the plot
 
 # Motion over the window for three seconds keeps every reading back. It
 # starts right after a reading, so none is due yet.
