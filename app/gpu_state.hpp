@@ -45,6 +45,7 @@ struct GpuSet {
     std::vector<GpuState> gpus;  // in discovery's order of preference
     std::size_t primary = 0;     // index into gpus
     std::unique_ptr<PowerSource> probing;         // nvidia-smi answering discovery's probe
+    std::vector<std::unique_ptr<PowerSource>> probe_libraries;  // ADL's and IGCL's, waiting for that probe
     std::vector<std::unique_ptr<PowerSource>> probe_files;  // power files waiting for that probe
     std::vector<std::unique_ptr<PowerSource>> sleepers;  // passed over asleep: waited for
 

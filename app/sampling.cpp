@@ -7,6 +7,7 @@
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
 #include "app/power/monotonic.hpp"
+#include "app/power/platform_sources.hpp"
 #include "app/text_bar.hpp"
 #include "app/views.hpp"
 #include "mosskit/runtime/service.hpp"
@@ -45,7 +46,7 @@ void report_no_source() {
     g_have_gpu = false;
     keep_primary_only(g_gpus);
     primary().samples.clear();
-    announce("voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)");
+    announce(no_gpu_message());
     refresh_view(200.0);
     set_label_text(g_summary_label, "(no GPU -- use Show example data for a synthetic trace)");
     draw_all();
@@ -206,28 +207,45 @@ void start_sampling(std::vector<GpuState> gpus) {
     tick();
 }
 
-// Every GPU discovery found: lead (NVML or nvidia-smi, when one answered)
-// first, then the power files that answered, then the sleeping ones. The
-// first power file that may be NVIDIA's stands behind nvidia-smi as its
-// fallback.
+// One GPU read by two backends (Intel's integrated graphics through IGCL and
+// the energy meter) is kept once, by the first.
+void drop_second_readers(std::vector<GpuState>& gpus) {
+    std::vector<std::string> keys;
+    std::erase_if(gpus, [&](const GpuState& gpu) {
+        std::string key = gpu.source->device_key();
+        if (key.empty()) return false;
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) return true;
+        keys.push_back(key);
+        return false;
+    });
+}
+
+// Every GPU discovery found: NVML's, the other vendors' libraries',
+// nvidia-smi's (only without NVML), the power files and meters that
+// answered, then the sleeping ones. The first power file that may be
+// NVIDIA's stands behind nvidia-smi as its fallback.
 void settle_discovery(std::unique_ptr<PowerSource> lead, bool lead_is_smi, PowerSource* nvml,
                       PowerSource* smi) {
+    std::vector<std::unique_ptr<PowerSource>> libraries = std::move(g_gpus.probe_libraries);
     std::vector<std::unique_ptr<PowerSource>> files = std::move(g_gpus.probe_files);
     std::vector<GpuState> gpus;
-    if (lead) {
+    if (lead && !lead_is_smi) add_answering(gpus, std::move(lead), nullptr);
+    for (std::unique_ptr<PowerSource>& l : libraries) add_answering(gpus, std::move(l), nullptr);
+    if (lead && lead_is_smi) {
         // Another vendor's card (the Intel GPU beside an NVIDIA one) is a GPU
         // of its own, never nvidia-smi's fallback.
         auto same_gpu = std::find_if(files.begin(), files.end(), [](const std::unique_ptr<PowerSource>& f) {
             return f->vendor().empty() || f->vendor() == "0x10de";
         });
         std::unique_ptr<PowerSource> fallback;
-        if (lead_is_smi && same_gpu != files.end()) {
+        if (same_gpu != files.end()) {
             fallback = std::move(*same_gpu);
             files.erase(same_gpu);
         }
         add_answering(gpus, std::move(lead), std::move(fallback));
     }
     for (std::unique_ptr<PowerSource>& f : files) add_answering(gpus, std::move(f), nullptr);
+    drop_second_readers(gpus);
     if (gpus.empty()) {
         if (!g_gpus.sleepers.empty()) {
             wait_for_sleepers();
@@ -258,6 +276,8 @@ void do_track() {
     // NVML needs no process; when it answers, nvidia-smi is never run.
     std::unique_ptr<PowerSource> nvml;
     if (awake(c.nvml) && source_answered(c.nvml->read())) nvml = std::move(c.nvml);
+    for (std::unique_ptr<PowerSource>& l : c.libraries)
+        if (awake(l) && source_answered(l->read())) g_gpus.probe_libraries.push_back(std::move(l));
     for (std::unique_ptr<PowerSource>& f : c.files)
         if (awake(f) && source_answered(f->read())) g_gpus.probe_files.push_back(std::move(f));
     if (nvml) {
@@ -338,6 +358,7 @@ bool select_next_gpu() {
 
 void cancel_power_work() {
     g_gpus.probing.reset();
+    g_gpus.probe_libraries.clear();
     g_gpus.probe_files.clear();
     for (GpuState& gpu : g_gpus.gpus) {
         if (gpu.reading_pending && gpu.source) gpu.source->cancel();

@@ -18,18 +18,12 @@
 namespace {
 
 constexpr int kMockSamples = 12;
-constexpr Srgb kPrimaryRgb{200, 120, 30};
-// The other GPUs' lines without a theme: mid-tone hues apart from the
-// primary's orange, dark enough for the white background.
-constexpr Srgb kOtherRgb[] = {{40, 120, 220}, {30, 150, 80}, {160, 70, 190}, {200, 40, 80}, {0, 140, 150}};
-constexpr std::size_t kOtherColours = std::size(kOtherRgb);
-
-// A theme's own blue, green, purple, red and cyan are made to read on its
-// background, light or dark.
-Srgb other_rgb(std::size_t k) {
-    if (!g_theme) return kOtherRgb[k % kOtherColours];
-    const Rgb8 hues[] = {g_theme->blue, g_theme->green, g_theme->purple, g_theme->red, g_theme->cyan};
-    return mk_srgb(hues[k % std::size(hues)]);
+// Line k of the graph: a colour of the theme's eight, and beyond eight the
+// same colours again with the next pattern (dashed, thin, thin dashed).
+void style_line(XGraph::Series& line, std::size_t k) {
+    const auto colours = mk_line_colours(g_theme);
+    line.rgb = mk_srgb(colours[k % colours.size()]);
+    line.pattern = static_cast<int>(k / colours.size());
 }
 
 GpuState& primary() { return g_gpus.primary_gpu(); }
@@ -52,10 +46,9 @@ std::string source_text(const GpuState& gpu) {
     return gpu.source ? gpu.source->name() : std::string();
 }
 
-XGraph::Series line_of(const GpuState& gpu, std::string name, Srgb rgb) {
+XGraph::Series line_of(const GpuState& gpu, std::string name) {
     XGraph::Series line;
     line.name = std::move(name);
-    line.rgb = rgb;
     line.kind = 0;
     for (const Sample& s : gpu.samples) line.values.push_back(s.watts);
     return line;
@@ -129,11 +122,16 @@ std::vector<XGraph::Series> graph_series(const GpuSet& set) {
     std::vector<XGraph::Series> lines;
     // One GPU keeps the graph as it always was.
     if (set.gpus.size() < 2) {
-        if (!set.gpus.empty()) lines.push_back(line_of(set.gpus.front(), "watts", kPrimaryRgb));
+        if (!set.gpus.empty()) {
+            lines.push_back(line_of(set.gpus.front(), "watts"));
+            style_line(lines.back(), 0);
+        }
         return lines;
     }
-    std::size_t other = 0;
-    for (const GpuState& gpu : set.gpus) {
+    // A GPU's colour follows its place in the set, which g does not change;
+    // the primary is marked in the legend instead.
+    for (std::size_t k = 0; k < set.gpus.size(); ++k) {
+        const GpuState& gpu = set.gpus[k];
         if (gpu.lost && !gpu.answered) continue;  // found asleep, and was no source once awake
         std::string name = gpu.source ? gpu.source->legend() : std::string("GPU");
         if (gpu.lost) {
@@ -141,8 +139,9 @@ std::vector<XGraph::Series> graph_series(const GpuSet& set) {
         } else if (gpu.asleep) {
             name += " (asleep)";
         }
-        Srgb rgb = set.is_primary(gpu) ? kPrimaryRgb : other_rgb(other++);
-        lines.push_back(line_of(gpu, std::move(name), rgb));
+        lines.push_back(line_of(gpu, std::move(name)));
+        style_line(lines.back(), k);
+        lines.back().marked = set.is_primary(gpu);
     }
     return lines;
 }

@@ -53,6 +53,9 @@ XGraph* make_graph(const WidgetRect& r) {
     graph->view_start = 0;
     graph->view_count = 0;
     graph->auto_range = true;
+    graph->value_unit = "W";
+    // One reading a second: a reading's time is its number.
+    graph->item_seconds = [](std::int64_t item) { return static_cast<double>(item); };
     return graph;
 }
 

@@ -25,6 +25,9 @@ public:
     virtual ~PowerSource() = default;
     // The text after "voltrace: source: ".
     virtual std::string name() const = 0;
+    // The kind of source: "nvml", "nvidia-smi", "hwmon", "energy", "adl",
+    // "igcl", "emi".
+    virtual std::string kind() const { return std::string(); }
     // The GPU's runtime power state, read without touching the GPU.
     virtual bool asleep() const = 0;
     // Starts one reading; the first one is also discovery's probe.
@@ -38,6 +41,10 @@ public:
     virtual std::string legend() const = 0;
     // The PCI vendor of the GPU's device ("0x1002"); empty when unknown.
     virtual std::string vendor() const { return std::string(); }
+    // Names the GPU when another backend may read the same one (IGCL and the
+    // energy meter both reach Intel's integrated graphics), as of the last
+    // reading; empty otherwise. Discovery keeps the first source of a name.
+    virtual std::string device_key() const { return std::string(); }
     // The hardware's energy counter as of the last reading, joules; false
     // when the GPU has none (its readings are then integrated over time).
     virtual bool energy_joules(double& joules) const {

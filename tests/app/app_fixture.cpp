@@ -43,6 +43,16 @@ PowerRoots scratch_roots(const ScratchDir& dir) {
     roots.hwmon = dir.generic() + "/hwmon";
     roots.pci = dir.generic() + "/pci";
     roots.nvml = {dir.generic() + "/no-nvml-library"};
+    roots.adl = {dir.generic() + "/no-adl-library"};
+    roots.igcl = {dir.generic() + "/no-igcl-library"};
+    roots.nvidia_smi = {dir.generic() + "/no-nvidia-smi"};
+    roots.energy_meters = [] { return std::vector<std::unique_ptr<EmiDevice>>(); };
+    return roots;
+}
+
+PowerRoots scratch_roots(const ScratchDir& dir, const FakeNvidiaSmi& smi) {
+    PowerRoots roots = scratch_roots(dir);
+    roots.nvidia_smi = {smi.program()};
     return roots;
 }
 
@@ -56,27 +66,38 @@ FakeNvidiaSmi::FakeNvidiaSmi(const fs::path& dir) : dir_(dir) {
 #if defined(FAKE_SMI_EXE)
     fs::copy_file(FAKE_SMI_EXE, dir_ / "nvidia-smi.exe", fs::copy_options::overwrite_existing);
 #endif  // else no nvidia-smi at all, which is what tests without it need
-    const char separator = ';';
 #else
     fs::path script = dir_ / "nvidia-smi";
     // exec keeps the process id of the run, so a test can see it gone.
     write_file(script, "#!/bin/sh\n"
                        "cd '" + dir_.string() + "' || exit 1\n"
                        "echo $$ >>runs.txt\n"
+                       "[ -f helper ] && { sleep 60 & echo $! >>helpers.txt; }\n"
                        "[ -f sleep.txt ] && exec sleep \"$(cat sleep.txt)\"\n"
                        "[ -f forever ] && while :; do printf x; done\n"
                        "[ -f watts.txt ] || exit 9\n"
                        "cat watts.txt\n"
                        "exit \"$(cat status.txt 2>/dev/null || echo 0)\"\n");
     fs::permissions(script, fs::perms::owner_all);
-    const char separator = ':';
-#endif
     const char* old = std::getenv("PATH");
     old_path_ = old ? old : "";
-    set_env("PATH", (dir_.string() + separator + old_path_).c_str());
+    set_env("PATH", (dir_.string() + ":" + old_path_).c_str());
+#endif
 }
 
-FakeNvidiaSmi::~FakeNvidiaSmi() { set_env("PATH", old_path_.c_str()); }
+FakeNvidiaSmi::~FakeNvidiaSmi() {
+#if !defined(_WIN32)
+    set_env("PATH", old_path_.c_str());
+#endif
+}
+
+std::string FakeNvidiaSmi::program() const {
+#if defined(_WIN32)
+    return (dir_ / "nvidia-smi.exe").string();
+#else
+    return (dir_ / "nvidia-smi").string();
+#endif
+}
 
 void FakeNvidiaSmi::print(const std::string& text) {
     remove();
@@ -89,18 +110,42 @@ void FakeNvidiaSmi::sleep(double seconds) { write_file(dir_ / "sleep.txt", std::
 
 void FakeNvidiaSmi::print_forever() { write_file(dir_ / "forever", ""); }
 
+void FakeNvidiaSmi::start_helper() { write_file(dir_ / "helper", ""); }
+
 void FakeNvidiaSmi::remove() {
     std::error_code ec;
-    for (const char* f : {"watts.txt", "status.txt", "sleep.txt", "forever"}) fs::remove(dir_ / f, ec);
+    for (const char* f : {"watts.txt", "status.txt", "sleep.txt", "forever", "helper"}) fs::remove(dir_ / f, ec);
 }
 
-std::vector<long> FakeNvidiaSmi::runs() const {
+namespace {
+
+std::vector<long> pids_in(const fs::path& file) {
     std::vector<long> pids;
-    std::ifstream in(dir_ / "runs.txt");
+    std::ifstream in(file);
     long pid = 0;
     while (in >> pid) pids.push_back(pid);
     return pids;
 }
+
+}  // namespace
+
+std::vector<long> FakeNvidiaSmi::runs() const { return pids_in(dir_ / "runs.txt"); }
+std::vector<long> FakeNvidiaSmi::helpers() const { return pids_in(dir_ / "helpers.txt"); }
+
+#if !defined(_WIN32)
+bool process_alive(long pid) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        std::size_t paren = line.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z') return false;
+        if (std::chrono::steady_clock::now() > end) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+#endif
 
 void finish_power_work(double timeout) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);

@@ -28,6 +28,7 @@
 
 namespace {
 
+using apptest::process_alive;
 using mktest::ChildProcess;
 using mktest::Pixels;
 
@@ -193,9 +194,9 @@ TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
     ASSERT_NE(w, 0u) << app->err();
     ASSERT_TRUE(app->wait_for_output("      1s   50.0W", 10)) << app->out();
     const Pixels live = shot(w);
-    // A steady 50 W draws a flat line (the legend's sample sits left of x 120).
-    EXPECT_LE(live.rows_with(kWattsLine, 120, 80, 920, 260), 3);
-    EXPECT_GT(live.rows_with(kWattsLine, 120, 80, 920, 260), 0);
+    // A steady 50 W draws a flat line (the legend's entry sits above the plot, over y 100).
+    EXPECT_LE(live.rows_with(kWattsLine, 120, 100, 920, 260), 3);
+    EXPECT_GT(live.rows_with(kWattsLine, 120, 100, 920, 260), 0);
     auto summary = [](const Pixels& p) { return p.area(20, 600, 940, 628); };
     auto graph = [](const Pixels& p) { return p.area(20, 70, 940, 290); };
     // Each step waits for its effect on the window, up to the kit's bound.
@@ -242,7 +243,7 @@ TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
         << app->out();
     ASSERT_TRUE(app->wait_for_output("\n      1s   50.0W", 5, before_refresh));
     auto flat = [](const Pixels& p) {
-        const int rows = p.empty() ? 0 : p.rows_with(kWattsLine, 120, 80, 920, 260);
+        const int rows = p.empty() ? 0 : p.rows_with(kWattsLine, 120, 100, 920, 260);
         return rows > 0 && rows <= 3;
     };
     EXPECT_TRUE(flat(until(flat)));
@@ -295,21 +296,6 @@ int status_text_pixels(const Pixels& s) {
     for (int y = 40; y < 66; ++y)
         for (int x = 20; x < 940; ++x) n += (s.at(x, y) & 0xFF) < 0x60;
     return n;
-}
-
-// True while the process runs; a zombie (killed, its parent gone, not yet
-// collected by init) counts as ended. Allows a killed process a second to go.
-bool process_alive(long pid) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    for (;;) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) return false;
-        std::size_t paren = line.rfind(')');
-        if (paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z') return false;
-        if (std::chrono::steady_clock::now() > end) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
 }
 
 TEST_F(EndToEnd, NvmlStandInIsPreferredAndNvidiaSmiNeverRun) {

@@ -20,9 +20,11 @@
 
 #include "app/app_state.hpp"
 #include "app/power/attribute_file.hpp"
+#include "app/power/counter_rate.hpp"
 #include "app/power/directory.hpp"
 #include "app/power/hwmon_source.hpp"
 #include "app/power/numbers.hpp"
+#include "app/power/platform_sources.hpp"
 #include "app/sampling.hpp"
 #include "app/text_bar.hpp"
 #include "app/views.hpp"
@@ -38,7 +40,7 @@ using apptest::write_file;
 
 namespace {
 
-const char* const kNoGpu = "voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)\n";
+const std::string kNoGpu = std::string(no_gpu_message()) + "\n";
 const char* const kAsleep = "voltrace: GPU asleep (not polled)";
 const char* const kLost = "voltrace: lost GPU power source\n";
 
@@ -52,7 +54,7 @@ protected:
     void SetUp() override {
         apptest::reset_app_state();
         apptest::create_offscreen_widgets();
-        g_power_roots = apptest::scratch_roots(dir_);
+        g_power_roots = apptest::scratch_roots(dir_, nv_);
     }
     void TearDown() override { apptest::reset_app_state(); }
 
@@ -147,7 +149,7 @@ TEST(ReadingText, EnergyCounterIncreaseOverTime) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.now));
         double w = -1;
-        EXPECT_EQ(energy_watts(c.before, 100.0, c.now, 100.0 + c.seconds, w), c.ok);
+        EXPECT_EQ(counter_watts(c.before, 100.0, c.now, 100.0 + c.seconds, 1e-6, w), c.ok);
         if (c.ok) {
             EXPECT_NEAR(w, c.watts, 1e-9);
         }

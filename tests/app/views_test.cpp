@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "app/power/platform_sources.hpp"
 #include "app/sampling.hpp"
 #include "app/text_bar.hpp"
 #include "app/views.hpp"
@@ -28,7 +29,7 @@ protected:
     void SetUp() override {
         apptest::reset_app_state();
         apptest::create_offscreen_widgets();
-        g_power_roots = apptest::scratch_roots(dir_);
+        g_power_roots = apptest::scratch_roots(dir_, nv_);
     }
     void TearDown() override { apptest::reset_app_state(); }
 
@@ -201,7 +202,7 @@ TEST_F(Views, ExampleDataDuringLiveSamplingStopsItAndRefreshRestarts) {
 
 TEST_F(Views, NoSourceLeavesTheHintInTheSummary) {
     apptest::track();
-    EXPECT_EQ(g_status_label->text, "voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)");
+    EXPECT_EQ(g_status_label->text, no_gpu_message());
     EXPECT_EQ(g_summary_label->text, "(no GPU -- use Show example data for a synthetic trace)");
     EXPECT_TRUE(g_graph->series.size() == 1 && g_graph->series[0].values.empty());
     EXPECT_TRUE(g_table->rows.empty());

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The live voltrace.exe window under Wine, with a fake nvidia-smi first on the
-# Windows PATH: the source and reading lines, one reading per quiet second,
+# The live voltrace.exe window under Wine, with a fake nvidia-smi in the
+# system folder: the source and reading lines, one reading per quiet second,
 # pointer motion holding readings back, the buttons clicked with xdotool and
 # their effect in the window's pixels, lost source, SIGINT and closing.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -19,7 +19,7 @@ kWattsLine=C8781E  # the "watts" series, (200,120,30)
 vt_group_readings() {
 vt_fake_smi 50.0
 vt_start
-vt_check "nvidia-smi is found on the Windows PATH" vt_wait_for "voltrace: source: nvidia-smi" 15
+vt_check "nvidia-smi is found in the system folder" vt_wait_for "voltrace: source: nvidia-smi" 15
 vt_check "the first reading follows at once" vt_wait_for "      0s   50.0W |$(bar 40)|" 5
 vt_check "the source line comes first" test "$(vt_out | head -n 1)" = "voltrace: source: nvidia-smi"
 vt_check "the window is on the screen" vt_locate
@@ -35,7 +35,7 @@ vt_check "three idle seconds give three readings ($span s)" between "$span" 2.7 
 
 vt_capture
 vt_check "a steady 50 W draws a flat line" \
-    between "$(vt_rows_with $kWattsLine 120 80 800 180)" 1 3
+    between "$(vt_rows_with $kWattsLine 120 100 800 160)" 1 3  # below the legend entry over the plot
 
 # Motion over the window for three seconds keeps every reading back. It
 # starts right after a reading, so none is due yet.
