@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     if (parsed == 2) return 2;
     g_theme = g_opts.theme;
 
+    MKXPrepareFonts();  // beside opening the display and making the window
     g_display = XOpenDisplay(nullptr);
     if (!g_display) {
         std::fprintf(stderr, "voltrace: cannot open display\n");
