@@ -5,10 +5,10 @@
 
 #include "app/app_state.hpp"
 #include "app/layout.hpp"
-#include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/card.hpp"
 #include "mosskit/draw/card_frame.hpp"
 #include "mosskit/draw/rounded.hpp"
+#include "mosskit/runtime/render_mode.hpp"
 #include "mosskit/runtime/theme.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"

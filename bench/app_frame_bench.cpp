@@ -15,6 +15,7 @@
 #include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/card.hpp"
 #include "mosskit/draw/card_frame.hpp"
+#include "mosskit/runtime/render_mode.hpp"
 #include "mosskit/widgets/graph.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
 # Sourced with a session directory: the environment that every Wine process of
-# one CTest Wine session shares (wine-session.sh, wine-run.sh and the Windows
+# one Wine session shares (wine-session.sh, wine-run.sh and the Windows
 # program tests).
 export WINEPREFIX="$1/prefix" WINEDEBUG=-all WINEARCH=win64
 # The display layer asks for Consolas and Tahoma; Wine finds stand-ins through

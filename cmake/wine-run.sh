@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# wine-run.sh DIR program.exe args...: CTest's emulator for the Windows build.
-dir=$1; shift
-source "$(dirname "$0")/wine-env.sh" "$dir"
-export DISPLAY="$(cat "$dir/display" 2>/dev/null)"
-[ -n "$DISPLAY" ] || { echo "no wine session in $dir (run the wine_session fixture)" >&2; exit 1; }
-exec wine "$@"
+# wine-run.sh TEMPLATE program.exe args...: CTest's emulator for the Windows
+# build. The program runs in a Wine session of its own (wine-session.sh: a
+# private Xvfb and a copy of the prepared prefix TEMPLATE), ended with it.
+template=$1; shift
+here=$(cd "$(dirname "$0")" && pwd)
+dir=$(mktemp -d "${TMPDIR:-/tmp}/voltrace-wine.XXXXXX") || exit 1
+trap '"$here/wine-session.sh" stop "$dir"; rm -rf "$dir"' EXIT
+trap 'exit 143' TERM INT
+"$here/wine-session.sh" start "$dir" "$template" || exit 1
+source "$here/wine-env.sh" "$dir"
+export DISPLAY="$(cat "$dir/display")"
+wine "$@"

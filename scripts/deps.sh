@@ -2,19 +2,21 @@
 # Installs the Debian packages that voltrace needs to build, run and test.
 # deps.sh run      - what building and running voltrace on Linux needs
 # deps.sh package  - also the Windows cross build and Debian's packaging tools
-# deps.sh test     - everything: also Wine, test and benchmark tools
+# deps.sh test     - everything: also Wine, test and benchmark tools (conky, xload
+#                    and xosview are the yardsticks of the benchmarks)
 # deps.sh fresh-machine - what scripts/fresh-machine.sh needs on the host
 # Needs root, or sudo for apt-get.
 set -eu
 mode=${1:-test}
-pkgs=(cmake g++ make pkg-config libx11-dev xvfb xfonts-base x11-xserver-utils)
+pkgs=(cmake g++ make pkg-config libx11-dev zlib1g-dev xvfb xfonts-base x11-xserver-utils)
 if [ "$mode" = package ] || [ "$mode" = test ]; then
-  pkgs+=(dpkg-dev mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix)
+  pkgs+=(dpkg-dev mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev)
 fi
 if [ "$mode" = test ]; then
   pkgs+=(googletest libgtest-dev libpng-dev xdotool x11-utils util-linux wine wine64
          imagemagick fonts-dejavu-core bc
-         librsvg2-bin lintian desktop-file-utils man-db groff unzip)
+         librsvg2-bin lintian desktop-file-utils man-db groff unzip
+         conky-std x11-apps xosview prometheus prometheus-node-exporter)
 fi
 [ "$mode" = fresh-machine ] && pkgs=(debootstrap git ca-certificates)
 missing=()

@@ -1,19 +1,45 @@
 #!/usr/bin/env bash
-# Builds everything for Linux and for Windows (mingw-w64) and runs every test:
-# the Linux tests natively, the Windows tests under Wine.
+# Checks the layers from the includes, then builds everything for Linux and
+# for Windows (mingw-w64) and runs every test: the Linux tests natively, the
+# Windows tests under Wine. The two platforms build and test side by side,
+# each with every core; what each printed is shown when it ends, the first
+# to end first.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/deps.sh" test
 
 start=$(date +%s)
-cmake -S "$root" -B "$root/build/linux" -DBUILD_TESTING=ON
-cmake --build "$root/build/linux" -j"$jobs"
-ctest --test-dir "$root/build/linux" --output-on-failure -j"$jobs"
+"$root/scripts/layers.sh"
+logs=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$logs"' EXIT
 
-cmake -S "$root" -B "$root/build/windows" -DBUILD_TESTING=ON \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake"
-cmake --build "$root/build/windows" -j"$jobs"
-ctest --test-dir "$root/build/windows" --output-on-failure -j"$jobs"
+linux() {
+  cmake -S "$root" -B "$root/build/linux" -DBUILD_TESTING=ON
+  cmake --build "$root/build/linux" -j"$jobs"
+  ctest --test-dir "$root/build/linux" --output-on-failure -j"$jobs"
+}
+windows() {
+  cmake -S "$root" -B "$root/build/windows" -DBUILD_TESTING=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake"
+  cmake --build "$root/build/windows" -j"$jobs"
+  ctest --test-dir "$root/build/windows" --output-on-failure -j"$jobs"
+}
 
+declare -A platform
+for p in linux windows; do
+  # The inner shell stops at the first failing step; the outer one reports it.
+  ( set +e; ( set -e; "$p" ) >"$logs/$p.log" 2>&1
+    echo "$p: $? after $(( $(date +%s) - start )) s" >>"$logs/$p.log" ) &
+  platform[$!]=$p
+done
+failed=0
+for _ in "${!platform[@]}"; do
+  wait -n -p done || true
+  p=${platform[$done]}
+  echo "===== $p"
+  cat "$logs/$p.log"
+  tail -n 1 "$logs/$p.log" | grep -q "^$p: 0 " || failed=1
+done
+[ $failed -eq 0 ] || { echo "tests failed after $(( $(date +%s) - start )) s"; exit 1; }
 echo "all tests passed in $(( $(date +%s) - start )) s"

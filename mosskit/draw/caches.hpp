@@ -1,5 +1,5 @@
 // Process-wide caches in front of XLoadQueryFont, XAllocColor and XTextWidth,
-// the switch that bypasses them (MOSSKIT_NO_CACHE), and the render mode.
+// and the switch that bypasses them (MOSSKIT_NO_CACHE).
 #pragma once
 
 #include <string>
@@ -21,9 +21,5 @@ int& text_cache_hits();
 int& text_cache_misses();
 // Number of entries the text-width cache holds now.
 std::size_t text_cache_size();
-
-// 0 immediate, 1 dirty, 2 retained; MOSSKIT_RENDER_MODE decides on first use.
-int& render_mode_state();
-bool& prerender_state();
 
 }  // namespace xf

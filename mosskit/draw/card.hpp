@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "mosskit/draw/color.hpp"
 #include "mosskit/draw/style.hpp"
+#include "mosskit/runtime/color.hpp"
 #include "x11_win32/mkx.h"
 
 namespace xf {

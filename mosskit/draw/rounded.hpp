@@ -2,8 +2,8 @@
 // rounded card look when it is on, the classic aliased look otherwise.
 #pragma once
 
-#include "mosskit/draw/color.hpp"
 #include "mosskit/draw/style.hpp"
+#include "mosskit/runtime/color.hpp"
 #include "x11_win32/mkx.h"
 
 namespace xf {

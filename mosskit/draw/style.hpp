@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mosskit/draw/color.hpp"
+#include "mosskit/runtime/color.hpp"
 #include "x11_win32/mkx.h"
 
 struct SStyle {

@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "mosskit/draw/caches.hpp"
-#include "mosskit/draw/render_mode.hpp"
+#include "mosskit/runtime/render_mode.hpp"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "mosskit/runtime/make_dirs.hpp"
 #include "mosskit/runtime/os_files.hpp"
 
+#include <zlib.h>
+
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -19,36 +21,14 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t kStoredBlockMax = 65535;  // bytes of data per stored deflate block
-
-// PNG's CRC-32 (reflected polynomial 0xEDB88320), one bit at a time.
-std::uint32_t crc32_update(std::uint32_t crc, const std::uint8_t* data, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return crc;
-}
-
-std::uint32_t adler32(const Bytes& data) {
-    std::uint32_t s1 = 1, s2 = 0;
-    for (std::uint8_t b : data) {
-        s1 = (s1 + b) % 65521u;
-        s2 = (s2 + s1) % 65521u;
-    }
-    return (s2 << 16) | s1;
-}
+constexpr int kDeflateLevel = 6;              // zlib's default: about 11 KB for a 960 × 680 window
+constexpr std::uint64_t kChunkMax = 0x7FFFFFFF;  // bytes of data in one PNG chunk
 
 void put_be32(Bytes& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v >> 24));
     out.push_back(static_cast<std::uint8_t>(v >> 16));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
     out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void put_le16(Bytes& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
 // Every row prefixed with filter type 0 (None).
@@ -64,25 +44,14 @@ Bytes filtered_rows(int width, int height, const Bytes& rgb) {
     return out;
 }
 
-// zlib header 78 01, the data in stored blocks, then the Adler-32 of the data.
-Bytes zlib_stored(const Bytes& data) {
-    Bytes out;
-    out.reserve(data.size() + 5 * (data.size() / kStoredBlockMax + 1) + 6);
-    out.push_back(0x78);
-    out.push_back(0x01);
-    std::size_t pos = 0;
-    do {
-        const std::size_t len = std::min(kStoredBlockMax, data.size() - pos);
-        const bool last = pos + len == data.size();
-        out.push_back(last ? 1 : 0);
-        put_le16(out, static_cast<std::uint16_t>(len));
-        put_le16(out, static_cast<std::uint16_t>(~len));
-        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(pos),
-                   data.begin() + static_cast<std::ptrdiff_t>(pos + len));
-        pos += len;
-    } while (pos < data.size());
-    put_be32(out, adler32(data));
-    return out;
+// The data as one zlib stream; false when zlib runs out of memory.
+bool deflated(const Bytes& data, Bytes& out) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    out.resize(size);
+    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), kDeflateLevel) != Z_OK)
+        return false;
+    out.resize(size);
+    return true;
 }
 
 bool write_bytes(int fd, const Bytes& bytes) {
@@ -94,10 +63,11 @@ bool write_chunk(int fd, const char type[4], const Bytes& data) {
     Bytes head;
     put_be32(head, static_cast<std::uint32_t>(data.size()));
     for (int i = 0; i < 4; ++i) head.push_back(static_cast<std::uint8_t>(type[i]));
-    std::uint32_t crc = crc32_update(0xFFFFFFFFu, head.data() + 4, 4);
-    crc = crc32_update(crc, data.data(), data.size()) ^ 0xFFFFFFFFu;
+    uLong crc = crc32(0, head.data() + 4, 4);
+    // crc32() takes a null buffer (an empty vector's) as a request for its start value.
+    if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
     Bytes tail;
-    put_be32(tail, crc);
+    put_be32(tail, static_cast<std::uint32_t>(crc));
     return write_bytes(fd, head) && write_bytes(fd, data) && write_bytes(fd, tail);
 }
 
@@ -117,13 +87,21 @@ bool mk_write_png_rgb(const std::string& path, int width, int height,
     // past its end; PNG forbids empty images and chunks of 2^31 bytes or more.
     const std::uint64_t filtered =
         static_cast<std::uint64_t>(height) * (1 + 3 * static_cast<std::uint64_t>(width));
-    if (width <= 0 || height <= 0 ||
-        rgb.size() != static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3 ||
-        filtered + 5 * (filtered / kStoredBlockMax + 1) + 6 > 0x7FFFFFFFu) {
+    const auto invalid_size = [&] {
         error = "invalid image size " + std::to_string(width) + "x" + std::to_string(height) +
                 " for screenshot " + path;
         return false;
+    };
+    if (width <= 0 || height <= 0 ||
+        rgb.size() != static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3 ||
+        filtered > kChunkMax)
+        return invalid_size();
+    Bytes idat;
+    if (!deflated(filtered_rows(width, height, rgb), idat)) {
+        error = "cannot write screenshot " + path + ": out of memory";
+        return false;
     }
+    if (idat.size() > kChunkMax) return invalid_size();  // noise does not shrink
     // Written beside the target and renamed over it when complete, so a
     // failure (a full disk) never leaves a cut file under the name. The
     // rename would replace a device or FIFO itself, so those are refused,
@@ -152,7 +130,7 @@ bool mk_write_png_rgb(const std::string& path, int width, int height,
     if (fd < 0) return fail(std::strerror(errno));
     static const Bytes kSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     bool ok = write_bytes(fd, kSignature) && write_chunk(fd, "IHDR", ihdr(width, height)) &&
-              write_chunk(fd, "IDAT", zlib_stored(filtered_rows(width, height, rgb))) &&
+              write_chunk(fd, "IDAT", idat) &&
               write_chunk(fd, "IEND", {});
     int saved = errno;
     if (close(fd) != 0 && ok) {

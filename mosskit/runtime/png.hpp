@@ -1,6 +1,5 @@
-// A self-contained PNG encoder for 8-bit RGB images: the image data goes out
-// as uncompressed deflate blocks inside a zlib stream, so no compression
-// library is needed.
+// A PNG encoder for 8-bit RGB images: unfiltered rows deflated by zlib at
+// level 6 into a single IDAT chunk.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "mosskit/draw/color.hpp"
+#include "mosskit/runtime/color.hpp"
 
 struct Rgb8 {
     std::uint8_t r, g, b;

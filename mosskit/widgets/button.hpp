@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "mosskit/draw/color.hpp"
 #include "mosskit/draw/style.hpp"
+#include "mosskit/runtime/color.hpp"
 #include "mosskit/widgets/widget_common.hpp"
 #include "x11_win32/mkx.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "mosskit/draw/color.hpp"
 #include "mosskit/draw/style.hpp"
+#include "mosskit/runtime/color.hpp"
 #include "mosskit/widgets/widget_common.hpp"
 #include "x11_win32/mkx.h"
 

@@ -2,9 +2,9 @@ if(NOT WIN32)
   mk_add_gtest(app_e2e_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/app_window.cpp
-            ${PROJECT_SOURCE_DIR}/tests/runtime/png_read.cpp
     LIBS voltrace_app mk_testsupport
-    TIMEOUT 180)
+    TIMEOUT 180
+    SPLIT CASES)
   target_compile_definitions(app_e2e_test PRIVATE VOLTRACE_BIN="$<TARGET_FILE:voltrace>"
                              VOLTRACE_NVML_STANDIN="$<TARGET_FILE:nvml_standin>")
   add_dependencies(app_e2e_test voltrace nvml_standin)

@@ -22,8 +22,8 @@
 #include "tests/support/child_process.hpp"
 #include "tests/support/find_window.hpp"
 #include "tests/support/pixels.hpp"
+#include "tests/support/png_read.hpp"
 #include "tests/support/xvfb.hpp"
-#include "tests/runtime/png_read.hpp"
 #include "x11_win32/mkx.h"
 
 namespace {
@@ -357,7 +357,7 @@ TEST_F(EndToEnd, ScreenshotAndSigintDuringAHungProbe) {
     auto app = start({"--screenshot", png});
     EXPECT_EQ(app->wait_exit(10), 0) << app->err();
     EXPECT_EQ(app->err(), "screenshot written to " + png + "\n");
-    mktest::StoredPng image = mktest::read_stored_png(png);
+    mktest::PngFile image = mktest::read_png(png);
     ASSERT_EQ(image.problem, "");
     int dark = 0;  // the status label's text, drawn although the probe never answered
     for (std::uint32_t y = 40; y < 66; ++y)

@@ -5,7 +5,7 @@
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
 #include "app/input.hpp"
-#include "mosskit/draw/caches.hpp"
+#include "mosskit/runtime/render_mode.hpp"
 #include "mosskit/runtime/theme.hpp"
 #include "mosskit/widgets/label.hpp"
 #include "tests/app/app_fixture.hpp"

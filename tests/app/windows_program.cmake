@@ -2,8 +2,7 @@
 if(WIN32)
   mk_add_gtest(app_windows_program_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_program_test.cpp ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp
-            ${PROJECT_SOURCE_DIR}/tests/runtime/png_read.cpp
-    LIBS voltrace_app
+    LIBS voltrace_app mk_testsupport
     TIMEOUT 120)
   target_compile_definitions(app_windows_program_test PRIVATE VOLTRACE_BIN="$<TARGET_FILE:voltrace>")
   add_dependencies(app_windows_program_test voltrace)

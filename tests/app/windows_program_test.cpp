@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/app/app_fixture.hpp"
-#include "tests/runtime/png_read.hpp"
+#include "tests/support/png_read.hpp"
 
 namespace {
 
@@ -20,7 +20,7 @@ std::string program_path() {
 }
 
 struct Screenshot {
-    mktest::StoredPng png;
+    mktest::PngFile png;
     std::uint32_t at(int x, int y) const {
         std::size_t i = (static_cast<std::size_t>(y) * png.width + x) * 3;
         return (png.rgb[i] << 16) | (png.rgb[i + 1] << 8) | png.rgb[i + 2];
@@ -39,7 +39,7 @@ Screenshot run_screenshot(const apptest::ScratchDir& dir, const std::string& opt
     // cmd.exe /c drops the first and the last quote of its line: wrap once more.
     int status = std::system(("\"" + command + "\"").c_str());
     EXPECT_EQ(status, 0) << command;
-    return Screenshot{mktest::read_stored_png(png)};
+    return Screenshot{mktest::read_png(png)};
 }
 
 TEST(WindowsProgram, UnthemedWindowIsWhiteWithGreyButtons) {

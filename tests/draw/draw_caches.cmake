@@ -3,7 +3,7 @@
 if(NOT WIN32)
   mk_add_gtest(draw_caches_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/caches_test.cpp ${CMAKE_CURRENT_LIST_DIR}/x_spy.cpp
-    LIBS mosskit mk_testsupport ${CMAKE_DL_LIBS}
+    LIBS mosskit_draw mk_testsupport ${CMAKE_DL_LIBS}
     LABELS draw xvfb)
   set_tests_properties(draw_caches_test PROPERTIES
     ENVIRONMENT "MK_TEST_EXPECT_BYPASS=0" ENVIRONMENT_MODIFICATION "MOSSKIT_NO_CACHE=unset:")

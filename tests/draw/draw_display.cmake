@@ -5,7 +5,7 @@ if(NOT WIN32)
       ${CMAKE_CURRENT_LIST_DIR}/card_display_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/surfaces_display_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/styles_display_test.cpp
-    LIBS mosskit mk_testsupport
+    LIBS mosskit_draw mk_testsupport
     LABELS draw xvfb)
   # The font and colour caches must be in use for the style tests.
   set_tests_properties(draw_display_test PROPERTIES

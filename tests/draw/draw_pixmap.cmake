@@ -2,8 +2,8 @@
 # against the in-process display layer (under Wine).
 if(WIN32)
   mk_add_gtest(draw_pixmap_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/card_pixmap_test.cpp
-    LIBS mosskit mk_testsupport LABELS draw)
+    LIBS mosskit_draw mk_testsupport LABELS draw)
 else()
   mk_add_gtest(draw_pixmap_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/card_pixmap_test.cpp
-    LIBS mosskit mk_testsupport LABELS draw xvfb)
+    LIBS mosskit_draw mk_testsupport LABELS draw xvfb)
 endif()

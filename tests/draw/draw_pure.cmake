@@ -6,5 +6,5 @@ mk_add_gtest(draw_pure_test
     ${CMAKE_CURRENT_LIST_DIR}/surface_geometry_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fit_text_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/style_resolve_test.cpp
-  LIBS mosskit
+  LIBS mosskit_draw
   LABELS draw)

@@ -18,6 +18,7 @@ x11_pkg=$(dpkg-query -S "$x11_lib" | sed 's/:.*//')
 x11_version=$(dpkg-query -W -f='${Version}' "$x11_pkg" | sed 's/-[^-]*$//')
 pk_check "Depends names $x11_pkg (>= $x11_version)" grep -qF "$x11_pkg (>= $x11_version)" <<<"$(field Depends)"
 pk_check "Depends names the C and C++ runtimes" grep -qE 'libc6 \(>= [^)]+\).*libstdc\+\+6' <<<"$(field Depends)"
+pk_check "Depends names zlib, which writes the screenshots" grep -qE '(^|, )zlib1g( |,|$)' <<<"$(field Depends)"
 
 # What a plain `cmake --install` puts in place, with the manual page and the
 # changelog compressed as Debian keeps them, against the package's files.

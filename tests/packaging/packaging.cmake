@@ -8,9 +8,9 @@ add_test(NAME package_build
 set_tests_properties(package_build PROPERTIES FIXTURES_SETUP packages TIMEOUT 300 LABELS packaging)
 if(WIN32)
   add_test(NAME package_zip_test
-           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/zip_test.sh ${MK_WINE_SESSION}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/zip_test.sh ${MK_WINE_TEMPLATE}
                    ${mk_package_dir}/voltrace-${PROJECT_VERSION}-win64.zip ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
-  set_tests_properties(package_zip_test PROPERTIES FIXTURES_REQUIRED "packages;wine_session")
+  set_tests_properties(package_zip_test PROPERTIES FIXTURES_REQUIRED packages)
   set(mk_package_tests package_zip_test)
 else()
   add_test(NAME package_deb_test

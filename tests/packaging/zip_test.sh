@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# zip_test.sh SESSION_DIR ZIP SOURCE_DIR VERSION: the Windows zip holds
+# zip_test.sh WINE_TEMPLATE ZIP SOURCE_DIR VERSION: the Windows zip holds
 # voltrace.exe and the README as Windows text in one folder, and the
 # voltrace.exe taken from it runs under Wine.
 source "$(dirname "$0")/lib.sh"
-session=$(realpath "$1") zip=$2 src=$3 version=$4
+template=$(realpath "$1") zip=$2 src=$3 version=$4
 pk_need unzip wine
 cd "$pk_work" || exit 1
 top=voltrace-$version-win64
@@ -18,9 +18,6 @@ pk_check "every line of README.txt ends with CRLF" \
     test "$(grep -c $'\r$' "$readme")" -eq "$(wc -l <"$readme")" -a "$(wc -l <"$readme")" -gt 10
 pk_check "README.txt is the README, line for line" cmp -s <(tr -d '\r' <"$readme") "$src/README.md"
 
-export WINEPREFIX="$session/prefix" WINEDEBUG=-all WINEARCH=win64
-export DISPLAY="$(cat "$session/display" 2>/dev/null)"
-[ -n "$DISPLAY" ] || { echo "no wine session in $session (run the wine_session fixture)"; exit 1; }
 pk_check "the unpacked voltrace.exe --version prints 'voltrace $version'" \
-    test "$(wine "unpacked/$top/voltrace.exe" --version 2>/dev/null | tr -d '\r')" = "voltrace $version"
+    test "$("$src/cmake/wine-run.sh" "$template" "unpacked/$top/voltrace.exe" --version 2>/dev/null | tr -d '\r')" = "voltrace $version"
 pk_done

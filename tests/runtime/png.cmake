@@ -1,13 +1,6 @@
-# The PNG writer: framing, checksums and pixels, read back by a strict reader
-# of our own on every platform and by libpng where it exists (Linux).
+# The PNG writer: framing, checksums and pixels, read back by the kit's strict
+# reader on every platform and by libpng on Linux.
 mk_add_gtest(mk_png_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/png_test.cpp ${CMAKE_CURRENT_LIST_DIR}/png_read.cpp
-  LIBS mosskit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/png_test.cpp
+  LIBS mosskit_runtime mk_testsupport
   LABELS runtime)
-if(NOT WIN32)
-  find_package(PNG)
-  if(PNG_FOUND)
-    target_link_libraries(mk_png_test PRIVATE PNG::PNG)
-    target_compile_definitions(mk_png_test PRIVATE MK_HAVE_LIBPNG)
-  endif()
-endif()

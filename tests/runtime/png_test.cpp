@@ -2,16 +2,18 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "mosskit/runtime/png.hpp"
-#include "tests/runtime/png_read.hpp"
+#include "tests/support/png_read.hpp"
 
-#if defined(MK_HAVE_LIBPNG)
-#include <png.h>
+#if !defined(_WIN32)
+#include "tests/support/libpng_decode.hpp"
 #endif
 
 namespace fs = std::filesystem;
@@ -39,73 +41,87 @@ std::vector<std::uint8_t> noise(int width, int height, unsigned seed) {
     return rgb;
 }
 
-#if defined(MK_HAVE_LIBPNG)
-// What a standard decoder makes of the file, as 8-bit RGB.
-std::vector<std::uint8_t> libpng_decode(const std::string& file, std::uint32_t& width, std::uint32_t& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<std::uint8_t> rgb;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return rgb;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return {};
-    }
-    width = image.width;
-    height = image.height;
+// A window-like picture: a flat background with a few bands of another colour.
+std::vector<std::uint8_t> flat(int width, int height) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3, 0xF4);
+    for (int y = 0; y < height; y += 40)
+        for (int x = 0; x < width; ++x) rgb[(static_cast<std::size_t>(y) * width + x) * 3] = 0x20;
     return rgb;
 }
-#endif
 
-struct SizeCase {
-    int width, height;
-    std::vector<std::uint32_t> blocks;  // expected stored block lengths
-};
+std::vector<std::uint8_t> read_bytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 }  // namespace
 
-TEST_F(PngWriter, DecodesToTheSamePixelsWithExactFraming) {
-    const SizeCase cases[] = {
-        {1, 1, {4}},
-        {200, 150, {65535, 24615}},  // 90150 bytes of rows
-        {428, 51, {65535}},          // exactly one full block, which is the last
-        {1, 16384, {65535, 1}},      // one byte more than a block
+TEST_F(PngWriter, DecodesToTheSamePixels) {
+    struct Case {
+        int width, height;
+        std::vector<std::uint8_t> rgb;
     };
-    for (const SizeCase& c : cases) {
+    const Case cases[] = {
+        {1, 1, noise(1, 1, 1)},
+        {200, 150, noise(200, 150, 2)},   // more than one 64 KiB of rows
+        {1, 16384, noise(1, 16384, 3)},   // a tall image of one-pixel rows
+        {960, 680, flat(960, 680)},       // the default window's size
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        const std::vector<std::uint8_t> rgb = noise(c.width, c.height, static_cast<unsigned>(c.width * 7 + c.height));
         const std::string file = path("img.png");
         std::string error;
-        ASSERT_TRUE(mk_write_png_rgb(file, c.width, c.height, rgb, error)) << error;
+        ASSERT_TRUE(mk_write_png_rgb(file, c.width, c.height, c.rgb, error)) << error;
 
-        const mktest::StoredPng png = mktest::read_stored_png(file);
+        const mktest::PngFile png = mktest::read_png(file);
         ASSERT_EQ(png.problem, "");
         EXPECT_EQ(png.width, static_cast<std::uint32_t>(c.width));
         EXPECT_EQ(png.height, static_cast<std::uint32_t>(c.height));
-        EXPECT_EQ(png.block_lengths, c.blocks);
-        EXPECT_EQ(png.rgb, rgb);
-        const std::size_t rows = static_cast<std::size_t>(c.height) * (1 + c.width * 3);
-        EXPECT_EQ(png.file_size, rows + 5 * c.blocks.size() + 63);
-#if defined(MK_HAVE_LIBPNG)
+        EXPECT_EQ(png.rgb, c.rgb);
+#if !defined(_WIN32)
         std::uint32_t w = 0, h = 0;
-        EXPECT_EQ(libpng_decode(file, w, h), rgb);
+        EXPECT_EQ(mktest::libpng_decode(file, w, h), c.rgb);
         EXPECT_EQ(w, static_cast<std::uint32_t>(c.width));
         EXPECT_EQ(h, static_cast<std::uint32_t>(c.height));
 #endif
     }
 }
 
-TEST_F(PngWriter, KnownChecksumsOfAOnePixelImage) {
-    // One red pixel: the rows are 00 FF 00 00.
+TEST_F(PngWriter, DeflatesAtTheDefaultLevel) {
+    const std::string file = path("flat.png");
+    std::string error;
+    ASSERT_TRUE(mk_write_png_rgb(file, 960, 680, flat(960, 680), error)) << error;
+    const mktest::PngFile png = mktest::read_png(file);
+    ASSERT_EQ(png.problem, "");
+    // CMF 78: deflate with a 32 KiB window; FLG 9C: level 6, zlib's default.
+    EXPECT_EQ(png.zlib_header[0], 0x78);
+    EXPECT_EQ(png.zlib_header[1], 0x9C);
+    // 1,958,440 bytes of rows before deflating.
+    EXPECT_LT(png.file_size, 20'000u);
+}
+
+TEST_F(PngWriter, FramesAOnePixelImageAsEveryDecoderExpects) {
     const std::string file = path("red.png");
     std::string error;
     ASSERT_TRUE(mk_write_png_rgb(file, 1, 1, {0xFF, 0x00, 0x00}, error)) << error;
-    const std::uint8_t rows[] = {0x00, 0xFF, 0x00, 0x00};
-    EXPECT_EQ(mktest::reference_adler32(rows, 4), 0x03010100u);
-    const std::uint8_t iend[] = {'I', 'E', 'N', 'D'};
-    EXPECT_EQ(mktest::reference_crc32(iend, 4), 0xAE426082u);
-    EXPECT_EQ(mktest::read_stored_png(file).problem, "");
+    const std::vector<std::uint8_t> bytes = read_bytes(file);
+    const std::vector<std::uint8_t> head = {
+        0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,                              // signature
+        0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0,  // 1x1, RGB, depth 8
+        0x90, 0x77, 0x53, 0xDE,                                                  // its CRC
+    };
+    const std::vector<std::uint8_t> iend = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    ASSERT_GT(bytes.size(), head.size() + 12 + iend.size());
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
+    EXPECT_TRUE(std::equal(iend.begin(), iend.end(), bytes.end() - static_cast<std::ptrdiff_t>(iend.size())));
+    // One IDAT fills the rest; its zlib stream ends in the Adler-32 of the
+    // rows 00 FF 00 00.
+    const std::size_t idat = bytes.size() - head.size() - iend.size() - 12;
+    EXPECT_EQ(bytes[36], idat);
+    EXPECT_EQ(std::string(bytes.begin() + 37, bytes.begin() + 41), "IDAT");
+    const std::vector<std::uint8_t> adler = {0x03, 0x01, 0x01, 0x00};
+    EXPECT_TRUE(std::equal(adler.begin(), adler.end(), bytes.begin() + 41 + static_cast<std::ptrdiff_t>(idat) - 4));
+    EXPECT_EQ(mktest::read_png(file).problem, "");
 }
 
 // The file is written beside the target and renamed over it (over an
@@ -115,7 +131,7 @@ TEST_F(PngWriter, CreatesMissingDirectoriesAndReplacesAnOldFile) {
     std::string error;
     ASSERT_TRUE(mk_write_png_rgb(file, 30, 20, noise(30, 20, 1), error)) << error;
     ASSERT_TRUE(mk_write_png_rgb(file, 2, 2, noise(2, 2, 2), error)) << error;
-    const mktest::StoredPng png = mktest::read_stored_png(file);
+    const mktest::PngFile png = mktest::read_png(file);
     EXPECT_EQ(png.problem, "");
     EXPECT_EQ(png.rgb, noise(2, 2, 2));
     std::vector<std::string> names;
@@ -131,7 +147,7 @@ TEST_F(PngWriter, WritesThroughASymbolicLink) {
     std::string error;
     ASSERT_TRUE(mk_write_png_rgb(path("link.png"), 2, 2, noise(2, 2, 3), error)) << error;
     EXPECT_TRUE(fs::is_symlink(path("link.png")));
-    EXPECT_EQ(mktest::read_stored_png(path("real.png")).rgb, noise(2, 2, 3));
+    EXPECT_EQ(mktest::read_png(path("real.png")).rgb, noise(2, 2, 3));
 }
 #endif
 
@@ -184,6 +200,6 @@ TEST(PngReader, CatchesACorruptedFile) {
         f.seekp(60);
         f.put('\x55');
     }
-    EXPECT_NE(mktest::read_stored_png(file.string()).problem, "");
+    EXPECT_NE(mktest::read_png(file.string()).problem, "");
     fs::remove(file);
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "mosskit/draw/caches.hpp"
 #include "mosskit/runtime/options.hpp"
+#include "mosskit/runtime/render_mode.hpp"
 #include "tests/runtime/test_args.hpp"
 #include "tests/runtime/test_env.hpp"
 

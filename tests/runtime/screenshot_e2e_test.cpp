@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tests/runtime/png_read.hpp"
 #include "tests/runtime/service_run.hpp"
+#include "tests/support/png_read.hpp"
 #include "x11_win32/mkx.h"
 
 using mktest::read_text;
@@ -27,7 +27,7 @@ struct Picture {
     std::vector<std::uint32_t> px;
 };
 
-Picture from_png(const mktest::StoredPng& png) {
+Picture from_png(const mktest::PngFile& png) {
     Picture p{static_cast<int>(png.width), static_cast<int>(png.height), {}};
     for (std::size_t i = 0; i + 2 < png.rgb.size(); i += 3)
         p.px.push_back(static_cast<std::uint32_t>(png.rgb[i] << 16 | png.rgb[i + 1] << 8 | png.rgb[i + 2]));
@@ -103,7 +103,7 @@ protected:
             }
         }
         EXPECT_EQ(finish(), 0) << err();
-        const mktest::StoredPng png = mktest::read_stored_png(file("shot.png"));
+        const mktest::PngFile png = mktest::read_png(file("shot.png"));
         EXPECT_EQ(png.problem, "");
         return from_png(png);
     }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "mosskit/runtime/screenshot.hpp"
-#include "tests/runtime/png_read.hpp"
+#include "tests/support/png_read.hpp"
 #include "x11_win32/mkx.h"
 
 #if !defined(_WIN32)
@@ -75,8 +75,9 @@ protected:
     fs::path dir_;
 };
 
-unsigned long pixel_of(const mktest::StoredPng& png, int x, int y) {
+unsigned long pixel_of(const mktest::PngFile& png, int x, int y) {
     const std::size_t i = (static_cast<std::size_t>(y) * png.width + x) * 3;
+    if (i + 2 >= png.rgb.size()) return ~0ul;  // no such pixel: the file did not decode
     return (static_cast<unsigned long>(png.rgb[i]) << 16) | (png.rgb[i + 1] << 8) | png.rgb[i + 2];
 }
 
@@ -92,7 +93,7 @@ TEST_F(Screenshot, WritesTheWindowsPixelsAtItsCurrentSize) {
     std::string error;
     // The size passed in is only a fallback: the window's own size wins.
     ASSERT_TRUE(capture(w, 7, 7, path, error)) << error;
-    const mktest::StoredPng png = mktest::read_stored_png(path);
+    const mktest::PngFile png = mktest::read_png(path);
     ASSERT_EQ(png.problem, "");
     ASSERT_EQ(png.width, 120u);
     ASSERT_EQ(png.height, 90u);
@@ -125,7 +126,7 @@ TEST_F(Screenshot, OneLitPixelIsEnoughAndWriteFailuresAreReported) {
     fill(w, 0x010000, 39, 29, 1, 1);
     std::string error;
     ASSERT_TRUE(capture(w, 0, 0, (dir_ / "dim.png").string(), error)) << error;
-    EXPECT_EQ(pixel_of(mktest::read_stored_png((dir_ / "dim.png").string()), 39, 29), 0x010000u);
+    EXPECT_EQ(pixel_of(mktest::read_png((dir_ / "dim.png").string()), 39, 29), 0x010000u);
     EXPECT_FALSE(capture(w, 0, 0, dir_.string(), error));
     EXPECT_EQ(error, "cannot write screenshot " + dir_.string() + ": not a regular file (directory)");
 }
@@ -149,7 +150,7 @@ TEST_F(Screenshot, AWindowPastTheScreenEdgeIsSavedFromItsCopyElseInItsVisiblePar
     XUnlockDisplay(display_);
     ASSERT_TRUE(ok) << error;
     EXPECT_EQ(note, "");
-    mktest::StoredPng png = mktest::read_stored_png(whole);
+    mktest::PngFile png = mktest::read_png(whole);
     ASSERT_EQ(png.problem, "");
     ASSERT_EQ(png.width, 900u);
     EXPECT_EQ(pixel_of(png, 0, 0), 0x336699u);
@@ -164,7 +165,7 @@ TEST_F(Screenshot, AWindowPastTheScreenEdgeIsSavedFromItsCopyElseInItsVisiblePar
     ASSERT_TRUE(ok) << error;
     EXPECT_EQ(note, "screenshot holds only the 630x90 pixels of the 900x90 window that are on the screen "
                     "(no off-screen copy)");
-    png = mktest::read_stored_png(visible);
+    png = mktest::read_png(visible);
     ASSERT_EQ(png.problem, "");
     EXPECT_EQ(png.width, 630u);
     EXPECT_EQ(png.height, 90u);

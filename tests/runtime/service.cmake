@@ -1,25 +1,25 @@
 # The service thread's log values, read from fixture copies of the sysfs trees.
 mk_add_gtest(mk_log_values_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/log_values_test.cpp
-  LIBS mosskit
+  LIBS mosskit_runtime
   LABELS runtime)
 
 # Signals, the shutdown row and start-up failures inside one process.
 mk_add_gtest(mk_service_thread_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_thread_test.cpp
-  LIBS mosskit
+  LIBS mosskit_runtime
   LABELS runtime)
 
 # End to end on a private Xvfb: the real program, and a tiny program of our
 # own whose window stays black.
 if(NOT WIN32 AND TARGET voltrace)
   add_executable(mk_black_window ${CMAKE_CURRENT_LIST_DIR}/black_window.cpp)
-  target_link_libraries(mk_black_window PRIVATE mosskit)
+  target_link_libraries(mk_black_window PRIVATE mosskit_runtime)
   mk_add_gtest(mk_service_e2e_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/png_read.cpp
-    LIBS mosskit mk_testsupport
+    LIBS mosskit_runtime mk_testsupport
     TIMEOUT 120
+    SPLIT CASES
     LABELS runtime)
   target_compile_definitions(mk_service_e2e_test PRIVATE
     MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>" MK_BLACK_WINDOW_BIN="$<TARGET_FILE:mk_black_window>")
@@ -31,8 +31,9 @@ if(NOT WIN32 AND TARGET voltrace)
   add_executable(mk_fd_lister ${CMAKE_CURRENT_LIST_DIR}/fd_lister.cpp)
   mk_add_gtest(mk_service_faults_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_faults_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
-    LIBS mosskit mk_testsupport
+    LIBS mosskit_runtime mk_testsupport
     TIMEOUT 180
+    SPLIT CASES
     LABELS runtime)
   target_compile_definitions(mk_service_faults_test PRIVATE
     MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>" MK_FD_LISTER_BIN="$<TARGET_FILE:mk_fd_lister>")
@@ -42,9 +43,9 @@ if(NOT WIN32 AND TARGET voltrace)
   # the screen, each on a private Xvfb of its own.
   mk_add_gtest(mk_screenshot_e2e_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/screenshot_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/png_read.cpp
-    LIBS mosskit mk_testsupport
+    LIBS mosskit_runtime mk_testsupport
     TIMEOUT 180
+    SPLIT CASES
     LABELS runtime)
   target_compile_definitions(mk_screenshot_e2e_test PRIVATE MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>")
   add_dependencies(mk_screenshot_e2e_test voltrace)

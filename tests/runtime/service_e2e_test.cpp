@@ -11,10 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/runtime/png_read.hpp"
 #include "tests/runtime/service_run.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/libpng_decode.hpp"
 #include "tests/support/pixels.hpp"
+#include "tests/support/png_read.hpp"
 #include "x11_win32/mkx.h"
 
 namespace fs = std::filesystem;
@@ -137,7 +138,7 @@ TEST_F(ServiceEndToEnd, ScreenshotMatchesTheWindowAndEndsTheRun) {
     EXPECT_GT(ended_after_, 1.9);
     EXPECT_LT(ended_after_, 4.0);
     EXPECT_NE(err().find("screenshot written to shots/shot.png\n"), std::string::npos) << err();
-    const mktest::StoredPng png = mktest::read_stored_png(file("shots/shot.png"));
+    const mktest::PngFile png = mktest::read_png(file("shots/shot.png"));
     ASSERT_EQ(png.problem, "");
     ASSERT_EQ(png.width, 960u);
     ASSERT_EQ(png.height, 680u);
@@ -153,13 +154,18 @@ TEST_F(ServiceEndToEnd, ScreenshotMatchesTheWindowAndEndsTheRun) {
     for (std::size_t i = 0; i < live.size(); i += 3)
         differing += live[i] != png.rgb[i] || live[i + 1] != png.rgb[i + 1] || live[i + 2] != png.rgb[i + 2];
     EXPECT_EQ(differing, 0u) << "pixels differ between the file and the window";
+    // The reference decoder reads the same pixels from a compressed file.
+    std::uint32_t width = 0, height = 0;
+    EXPECT_TRUE(mktest::libpng_decode(file("shots/shot.png"), width, height) == live)
+        << "libpng's picture differs from the window";
+    EXPECT_LT(png.file_size, 100'000u);
 }
 
 TEST_F(ServiceEndToEnd, QuietSilencesTheMessage) {
     start({"--screenshot", "shot.png", "--quiet"});
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(err().find("screenshot written"), std::string::npos) << err();
-    EXPECT_EQ(mktest::read_stored_png(file("shot.png")).problem, "");
+    EXPECT_EQ(mktest::read_png(file("shot.png")).problem, "");
 }
 
 TEST_F(ServiceEndToEnd, ScreenshotComesBeforeTheSampleDueWithIt) {
@@ -184,7 +190,7 @@ TEST_F(ServiceEndToEnd, ABlackWindowIsRetriedThenRefused) {
     start(MK_BLACK_WINDOW_BIN, {"white", "--screenshot", "white.png"});
     ASSERT_EQ(finish(), 0) << err();
     const double one_capture = ended_after_;
-    EXPECT_EQ(mktest::read_stored_png(file("white.png")).problem, "");
+    EXPECT_EQ(mktest::read_png(file("white.png")).problem, "");
 
     start(MK_BLACK_WINDOW_BIN, {"--screenshot", "black.png", "--logging", "run.csv"});
     EXPECT_EQ(finish(), 1);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "mosskit/draw/color.hpp"
+#include "mosskit/runtime/color.hpp"
 #include "x11_win32/mkx.h"
 
 namespace mktest {

@@ -18,6 +18,8 @@ public:
     bool ok() const { return !name_.empty(); }
     // ":N", usable as DISPLAY.
     const std::string& name() const { return name_; }
+    // The server's process (for benchmarks that count its CPU time).
+    pid_t pid() const { return pid_; }
     // Sets DISPLAY in this process's environment to the server.
     void export_display() const;
 

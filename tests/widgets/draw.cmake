@@ -6,6 +6,6 @@ if(NOT WIN32)
             ${CMAKE_CURRENT_LIST_DIR}/list_draw_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/graph_draw_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/button_draw_test.cpp
-    LIBS mosskit mk_testsupport
+    LIBS mosskit_widgets mk_testsupport
     LABELS widgets xvfb)
 endif()

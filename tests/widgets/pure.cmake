@@ -5,5 +5,5 @@ mk_add_gtest(mk_widgets_logic_test
           ${CMAKE_CURRENT_LIST_DIR}/graph_model_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/label_lines_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/list_input_test.cpp
-  LIBS mosskit
+  LIBS mosskit_widgets
   LABELS widgets)

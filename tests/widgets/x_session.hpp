@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "mosskit/draw/color.hpp"
 #include "mosskit/draw/style.hpp"
+#include "mosskit/runtime/color.hpp"
 #include "tests/support/pixels.hpp"
 #include "x11_win32/mkx.h"
 

@@ -10,6 +10,7 @@ graph_lines() { # pixels of the primary's orange and of the second GPU's blue in
 # Keys go to the focused window: a click on the title line gives it the focus.
 press_g() { vt_click 600 20 && xdotool key g; }
 
+vt_group_nvml() {
 vt_fake_smi 99.0
 cp "$vt_nvml" smi/nvml.dll
 export NVML_STANDIN_COUNT=2 NVML_STANDIN_NAME="NVIDIA GeForce RTX 4090" NVML_STANDIN_POWER_MW=287450
@@ -29,6 +30,9 @@ vt_check "with status 0" test "$vt_status" = 0
 rm smi/nvml.dll
 unset NVML_STANDIN_COUNT NVML_STANDIN_NAME NVML_STANDIN_POWER_MW NVML_STANDIN_NAME_1 NVML_STANDIN_POWER_MW_1
 
+}
+
+vt_group_nvidia_smi() {
 # Without NVML, one nvidia-smi.exe run answers both GPUs, a line each.
 vt_fake_smi $'50.0\n30.5'
 vt_start
@@ -46,5 +50,6 @@ vt_check "and the console follows its readings" vt_wait_for "   30.5W |" 5
 vt_check "the window closes" vt_close
 vt_check "the program ends" vt_wait_exit 5
 vt_check "with status 0" test "$vt_status" = 0
+}
 
-vt_done
+vt_groups

@@ -1,37 +1,58 @@
-# Shared by the voltrace.exe program tests: run the Windows binary under the
-# CTest Wine session, read its console, drive it with xdotool and read its
-# window back from the X server that Wine draws on.
-#   source lib.sh SESSION_DIR VOLTRACE_EXE WINDOW_PROBE_EXE FAKE_SMI_EXE NVML_STANDIN_DLL
+# Shared by the voltrace.exe program tests: run the Windows binary in a Wine
+# session of the test's own (a private Xvfb and a copy of the prepared
+# prefix), read its console, drive it with xdotool and read its window back
+# from the X server that Wine draws on.
+#   source lib.sh WINE_TEMPLATE VOLTRACE_EXE WINDOW_PROBE_EXE FAKE_SMI_EXE NVML_STANDIN_DLL [GROUP]
+# A script in groups defines one function vt_group_<name> per group, each
+# starting what it needs and leaving nothing running, and ends with
+# vt_groups: GROUP runs that group alone (CTest gives each its own entry),
+# none runs them all in order.
 set -u
 vt_kit=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)  # the test kit
-vt_session=$(realpath "$1") vt_exe=$(realpath "$2") vt_probe=$(realpath "$3") vt_smi=$(realpath "$4")
-vt_nvml=$(realpath "$5")
-source "$vt_kit/../../cmake/wine-env.sh" "$vt_session"
-export DISPLAY="$(cat "$vt_session/display" 2>/dev/null)"
-[ -n "$DISPLAY" ] || { echo "no wine session in $vt_session (run the wine_session fixture)"; exit 1; }
+vt_wine=$vt_kit/../../cmake
+vt_exe=$(realpath "$2") vt_probe=$(realpath "$3") vt_smi=$(realpath "$4") vt_nvml=$(realpath "$5")
+vt_only=${6:-}
 vt_work=$(mktemp -d "${TMPDIR:-/tmp}/voltrace_win.XXXXXX")
+vt_session=$vt_work/session
 vt_pid=
 vt_failures=0
-# The programs run in the scratch directory, so relative paths land there.
-cd "$vt_work" || exit 1
 
 vt_cleanup() {
     [ -n "$vt_pid" ] && kill "$vt_pid" 2>/dev/null && wait "$vt_pid" 2>/dev/null
+    "$vt_wine/wine-session.sh" stop "$vt_session"
     rm -rf "$vt_work"
 }
 trap vt_cleanup EXIT
+"$vt_wine/wine-session.sh" start "$vt_session" "$(realpath "$1")" || exit 1
+source "$vt_wine/wine-env.sh" "$vt_session"
+export DISPLAY="$(cat "$vt_session/display")"
+# The programs run in the scratch directory, so relative paths land there.
+cd "$vt_work" || exit 1
 
 vt_check() { # description, then a test command
     local what=$1; shift
     if "$@"; then echo "ok    $what"; else echo "FAIL  $what"; vt_failures=$((vt_failures + 1)); return 1; fi
 }
 vt_done() { [ "$vt_failures" -eq 0 ] && echo "all checks passed" || echo "$vt_failures check(s) failed"; exit $((vt_failures > 0)); }
+vt_groups() {
+    local g ran=0
+    for g in $(sed -n 's/^vt_group_\([a-z0-9_]*\)() {$/\1/p' "$0"); do
+        [ -z "$vt_only" ] || [ "$vt_only" = "$g" ] || continue
+        echo "----- $g"
+        "vt_group_$g"
+        ran=$((ran + 1))
+    done
+    vt_check "group '$vt_only' exists" test "$ran" -gt 0
+    vt_done
+}
 
 # Standard output with CRLF line ends turned into LF.
 vt_out() { tr -d '\r' <"$vt_work/out"; }
 
-# A fake nvidia-smi for the next start: smi/nvidia-smi.exe answering watts.
+# A fake nvidia-smi for the next start: smi/nvidia-smi.exe answering watts,
+# in a fresh smi/ (no record of earlier runs, no other file).
 vt_fake_smi() {
+    rm -rf "$vt_work/smi"
     mkdir -p "$vt_work/smi"
     cp "$vt_smi" "$vt_work/smi/nvidia-smi.exe"
     printf '%s\n' "$1" >"$vt_work/smi/watts.txt"

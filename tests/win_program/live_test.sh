@@ -16,6 +16,7 @@ seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
 kWattsLine=C8781E  # the "watts" series, (200,120,30)
 
+vt_group_readings() {
 vt_fake_smi 50.0
 vt_start
 vt_check "nvidia-smi is found on the Windows PATH" vt_wait_for "voltrace: source: nvidia-smi" 15
@@ -72,6 +73,15 @@ printf '25.0\n' >smi/watts.txt
 vt_check "a 25 W reading against the 50 W scale" vt_wait_for "   25.0W |$(bar 20)|" 5
 vt_check "nvidia-smi's stderr stays out of the console" test ! -s err
 
+vt_close
+vt_wait_exit 5
+}
+
+vt_group_buttons_and_keys() {
+vt_fake_smi 50.0
+vt_start
+vt_check "the program starts" vt_wait_for "      0s   50.0W |" 15
+vt_check "the window is on the screen" vt_locate
 vt_click 390 562  # Show example data
 vt_check "the example trace is announced" vt_wait_for "voltrace (mock trace, W)" 5
 vt_check "its twelfth value is printed" vt_wait_for "     11s   86.1W |" 5
@@ -92,6 +102,7 @@ xdotool key r
 vt_check "r shows the whole trace again" vt_capture_until graph_is =
 
 # Count the lines before the click: the answer may come before a count after it.
+printf '25.0\n' >smi/watts.txt
 shown=$(vt_out | wc -l)
 vt_click 80 562  # Refresh
 vt_check "Refresh finds nvidia-smi again" \
@@ -109,10 +120,12 @@ vt_check "the close box's message is accepted" vt_close
 vt_check "closing exits" vt_wait_exit 5
 vt_check "with status 0" test "$vt_status" = 0
 vt_check "and nothing on stderr" test ! -s err
+}
 
+vt_group_sigint() {
 # Ctrl+C (SIGINT, which Wine turns into the console's Ctrl+C) writes the
 # log's last row and ends with status 0.
-printf '50.0\n' >smi/watts.txt
+vt_fake_smi 50.0
 vt_start --logging sigint.csv --interval 60
 vt_wait_for "voltrace: source: nvidia-smi" 15
 vt_wait_for "      0s   50.0W" 5
@@ -137,5 +150,6 @@ if [ "$vt_status" = 137 ] && [[ "$(tr -d '\r' <sigint.csv | tail -n 1)" =~ ,volt
     vt_status=0
 fi
 vt_check "with status 0" test "$vt_status" = 0
+}
 
-vt_done
+vt_groups

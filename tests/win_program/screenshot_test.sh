@@ -4,6 +4,7 @@
 # timestamps, the shutdown row); the failure statuses of both files.
 source "$(dirname "$0")/lib.sh" "$@"
 
+vt_group_png_and_log() {
 # A zone far from UTC: a timestamp in local time would be hours off.
 start_utc=$(date -u +%s)
 TZ=Asia/Kolkata wine "$vt_exe" --theme nord --screenshot out/sub/shot.png \
@@ -58,11 +59,20 @@ in_utc() { # every timestamp lies within the run, in UTC
 }
 vt_check "timestamps are UTC" in_utc
 
-# Appending to the same log: no second header; a different header is refused.
+}
+
+vt_group_appending() {
+# Appending to a log of the same columns: no second header; a different header is refused.
+mkdir -p logs/run
+printf 'timestamp,app,event,max_temp_millic,battery_percent\n2024-05-01T10:00:00Z,voltrace,shutdown,,\n' >logs/run/v.csv
 wine "$vt_exe" --screenshot again.png --quiet --logging logs/run/v.csv >stdout.txt 2>stderr.txt
 status=$?
 vt_check "--quiet screenshot exits 0 without a message" test "$status" -eq 0 -a ! -s stderr.txt
 vt_check "the log kept one header" test "$(tr -d '\r' <logs/run/v.csv | grep -c '^timestamp,')" -eq 1
+vt_check "and its rows, with the new ones after them" \
+    test "$(tr -d '\r' <logs/run/v.csv | sed -n 2p)" = "2024-05-01T10:00:00Z,voltrace,shutdown,,"
+vt_check "down to the new run's shutdown row" \
+    bash -c '[ "$(wc -l <"$1")" -ge 3 ] && [[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,$ ]]' _ logs/run/v.csv
 printf 'timestamp,app,event\n' >other.csv
 wine "$vt_exe" --logging other.csv >stdout.txt 2>stderr.txt
 status=$?
@@ -70,6 +80,9 @@ vt_check "a log with another header ends with status 2" test "$status" -eq 2
 vt_check "the refusal names both headers" grep -qF "error: logging file other.csv exists with different header 'timestamp,app,event', expected 'timestamp,app,event,max_temp_millic,battery_percent'; refusing to append/truncate" <(tr -d "\r" <stderr.txt)
 vt_check "the refused log is untouched" test "$(cat other.csv)" = "timestamp,app,event"
 
+}
+
+vt_group_closed_pipe() {
 # voltrace.exe --logging pipe.csv | head -2: the closed pipe ends the run as
 # a signal does, with the shutdown row and status 0.
 vt_fake_smi 42.0
@@ -81,6 +94,9 @@ vt_check "after the lines the reader took" test "$(wc -l <head.txt)" -eq 2
 vt_check "and the log ends with the shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,$ ]]' _ pipe.csv
 rm -rf "$vt_work/smi"
 
+}
+
+vt_group_window_sizes() {
 # Window sizes: --geometry, and --fullscreen (which wins over it). The Xvfb
 # of the Wine session is 1280x1024; Windows caps a captioned window's height,
 # so only the width reaches the full screen size less 2.
@@ -98,6 +114,9 @@ vt_check "--fullscreen is the screen's width less 2 (${full_w:-none})" test "${f
 vt_check "and as tall as Windows allows, at most the screen's less 2 (${full_h:-none})" \
     test "${full_h:-0}" -gt 900 -a "${full_h:-0}" -le 1022
 
+}
+
+vt_group_unwritable() {
 # A directory where the PNG should go: the capture fails with status 1.
 mkdir -p taken.png
 wine "$vt_exe" --screenshot taken.png >stdout.txt 2>stderr.txt
@@ -105,5 +124,6 @@ status=$?
 vt_check "an unwritable screenshot ends with status 1" test "$status" -eq 1
 vt_check "and says why" grep -qx 'error: cannot write screenshot taken.png: not a regular file (directory)' \
     <(tr -d "\r" <stderr.txt)
+}
 
-vt_done
+vt_groups

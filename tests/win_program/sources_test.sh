@@ -22,6 +22,7 @@ status_text() {
     vt_count 141414 0 0 920 26 "$vt_work/status.txt"
 }
 
+vt_group_nvml() {
 # NVML first: the DLL beside the fake nvidia-smi is on the search path (PATH).
 vt_fake_smi 50.0
 cp "$vt_nvml" smi/nvml.dll
@@ -36,11 +37,13 @@ vt_check "the window closes" vt_close
 vt_wait_exit 5
 vt_check "with status 0" test "$vt_status" = 0
 vt_check "NVML is shut down at the end" test "$(tail -n 1 nvml.log | tr -d '\r')" = nvmlShutdown
-rm smi/nvml.dll
 unset NVML_STANDIN_NAME NVML_STANDIN_POWER_MW NVML_STANDIN_LOG
+}
 
+vt_group_hung_probe() {
 # nvidia-smi.exe hangs at the probe: the window is drawn meanwhile and the
 # close ends the program at once, its child with it.
+vt_fake_smi 50.0
 printf '30\n' >smi/sleep.txt
 vt_start
 vt_check "the window appears during the probe" vt_locate
@@ -58,17 +61,24 @@ vt_check "it ended at once ($took s)" between "$took" 0 2.0
 vt_check "with status 0" test "$vt_status" = 0
 vt_check "and no nvidia-smi.exe is left" no_smi_left
 
+}
+
+vt_group_screenshot_during_probe() {
 # A screenshot run ends the program from its service thread while the probe
 # still runs: the child goes with it.
-rm -f smi/runs.txt
+vt_fake_smi 50.0
+printf '30\n' >smi/sleep.txt
 vt_start --screenshot shot.png
 vt_check "a screenshot run during a hung probe ends" vt_wait_exit 15
 vt_check "with status 0" test "$vt_status" = 0
 vt_check "nvidia-smi.exe had been started" test -s smi/runs.txt
 vt_check "and is not left behind" no_smi_left
 
+}
+
+vt_group_hung_reading() {
 # nvidia-smi.exe hangs while sampling: killed after 3 s, the source is lost.
-rm smi/sleep.txt
+vt_fake_smi 50.0
 vt_start
 vt_check "nvidia-smi answers the probe" vt_wait_for "      0s   50.0W |" 15
 printf '30\n' >smi/sleep.txt
@@ -80,5 +90,6 @@ vt_check "the hung nvidia-smi.exe was killed" no_smi_left
 vt_check "the window still closes" vt_close
 vt_check "and the program ends" vt_wait_exit 5
 vt_check "with status 0" test "$vt_status" = 0
+}
 
-vt_done
+vt_groups

@@ -6,9 +6,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   add_executable(x11w_present_probe ${CMAKE_CURRENT_LIST_DIR}/present_probe.cpp)
   target_link_libraries(x11w_present_probe PRIVATE x11_win32)
   add_test(NAME x11w_present_xcapture
-           COMMAND ${CMAKE_CURRENT_LIST_DIR}/xcapture.sh ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh
-                   ${MK_WINE_SESSION} $<TARGET_FILE:x11w_present_probe>)
-  # It reads the screen: no other test's window may cover the probe's meanwhile.
-  set_tests_properties(x11w_present_xcapture PROPERTIES FIXTURES_REQUIRED wine_session TIMEOUT 60
-                       LABELS x11_win32 RUN_SERIAL TRUE)
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/xcapture.sh ${PROJECT_SOURCE_DIR}/cmake
+                   ${MK_WINE_TEMPLATE} $<TARGET_FILE:x11w_present_probe>)
+  set_tests_properties(x11w_present_xcapture PROPERTIES TIMEOUT 60 LABELS x11_win32)
 endif()

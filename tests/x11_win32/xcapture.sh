@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# xcapture.sh WINE_RUN SESSION_DIR PROBE.exe: runs the probe under Wine and
-# reads the flushed picture back from the X server that Wine draws on.
+# xcapture.sh CMAKE_DIR WINE_TEMPLATE PROBE.exe: runs the probe under Wine, in
+# a session of its own, and reads the flushed picture back from the X server
+# that Wine draws on.
 set -u
-run=$1 session=$2 probe=$3
+wine_dir=$1 template=$2 probe=$3
 out=$(mktemp)
-"$run" "$session" "$probe" >"$out" 2>&1 &
+session=$(mktemp -d)
+trap '"$wine_dir/wine-session.sh" stop "$session"; rm -rf "$session" "$out"' EXIT
+"$wine_dir/wine-session.sh" start "$session" "$template" || exit 1
+source "$wine_dir/wine-env.sh" "$session"
+DISPLAY="$(cat "$session/display")" wine "$probe" >"$out" 2>&1 &
 pid=$!
 for _ in $(seq 100); do grep -q '^ready' "$out" && break; sleep 0.1; done
 read -r _ ox oy < <(grep "^ready" "$out" | tr -d "\r") # the probe writes CRLF
@@ -30,5 +35,4 @@ check 195 145 '#10C030'
 check 199 149 '#10C030'
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
-rm -f "$out"
 exit $status

@@ -1,10 +1,8 @@
 // The process-wide render mode and prerender flag.
-#include "mosskit/draw/render_mode.hpp"
+#include "mosskit/runtime/render_mode.hpp"
 
 #include <cstdlib>
 #include <cstring>
-
-#include "mosskit/draw/caches.hpp"
 
 namespace xf {
 
