@@ -4,7 +4,7 @@
 #include "app/frame.hpp"
 #include "app/icon_art.hpp"
 #include "app/layout.hpp"
-#include "app/sampling.hpp"
+#include "app/messages.hpp"
 #include "app/views.hpp"
 #include "mosskit/draw/style.hpp"
 #include "mosskit/runtime/render_mode.hpp"
@@ -29,27 +29,26 @@ GtkLabel* make_label(const WidgetRect& r, const char* text) {
     return label;
 }
 
-GtkButton* make_button(const WidgetRect& r, const char* text, void (*action)()) {
+// A button that asks sampling for something; its effect shows when the answer comes.
+GtkButton* make_button(const WidgetRect& r, const char* text, Request request) {
     int screen = MKXDefaultScreen(g_display);
     auto* button = new GtkButton(g_display, screen, g_window, g_gc, g_styles, r.x, r.y, r.width, r.height);
     button->text = text;
-    button->on_click = action;
+    button->on_click = [request] { ask_sampler(request); };
     return button;
+}
+
+// Every tenth tick is labelled with its seconds since sampling began.
+std::string tick_label(std::int64_t tick) {
+    if (tick % 10 != 0) return std::string();
+    return seconds_text(g_view.history.seconds(tick), g_view.whole_seconds) + "s";
 }
 
 XGraph* make_graph() {
     int screen = MKXDefaultScreen(g_display);
     auto* graph = new XGraph(g_display, screen, g_window, g_gc, g_styles, layout::kGraph.x,
                              layout::kGraph.y, layout::kGraph.width, layout::kGraph.height);
-    if (g_theme) {
-        graph->background_rgb = mk_srgb(g_theme->background);
-        graph->grid_rgb = mk_srgb(g_theme->border);
-        graph->axis_rgb = mk_srgb(g_theme->muted);
-    }
-    graph->series.clear();
-    graph->view_start = 0;
-    graph->view_count = 0;
-    graph->auto_range = true;
+    set_up_graph(*graph, g_theme);
     return graph;
 }
 
@@ -57,17 +56,7 @@ TListView* make_table() {
     int screen = MKXDefaultScreen(g_display);
     auto* table = new TListView(g_display, screen, g_window, g_gc, g_styles, layout::kTable.x,
                                 layout::kTable.y, layout::kTable.width, layout::kTable.height);
-    if (g_theme) {
-        table->fill_rgb = mk_srgb(g_theme->surface);
-        table->selection_rgb = mk_srgb(g_theme->selection);
-        table->grid_rgb = mk_srgb(g_theme->border);
-        table->disabled_rgb = mk_srgb(g_theme->foreground);
-    }
-    table->columns.clear();
-    table->add_column("SAMPLE", 90);
-    table->add_column("TIME (s)", 100);
-    table->add_column("WATTS", 110);
-    table->add_column("BAR", 600);
+    set_up_table(*table, g_theme);
     return table;
 }
 
@@ -77,14 +66,43 @@ void create_widgets() {
     g_status_label = make_label(layout::kStatus, "starting live sampling...");
     g_graph = make_graph();
     g_table = make_table();
-    g_refresh_button = make_button(layout::kRefresh, "Refresh", do_track);
-    g_stop_button = make_button(layout::kStop, "Stop", do_stop);
-    g_mock_button = make_button(layout::kMock, "Show example data", do_mock);
+    g_refresh_button = make_button(layout::kRefresh, "Refresh", Request::refresh);
+    g_stop_button = make_button(layout::kStop, "Stop", Request::stop);
+    g_mock_button = make_button(layout::kMock, "Show example data", Request::example);
     g_summary_label = make_label(layout::kSummary, "");
     g_energy_label = make_label(layout::kEnergy, "");
 }
 
 }  // namespace
+
+void set_up_graph(XGraph& graph, const MkTheme* theme) {
+    if (theme) {
+        graph.background_rgb = mk_srgb(theme->background);
+        graph.grid_rgb = mk_srgb(theme->border);
+        graph.axis_rgb = mk_srgb(theme->muted);
+    }
+    graph.series.clear();
+    graph.view_start = 0;
+    graph.view_count = 0;
+    graph.default_count = kDefaultGraphItems;
+    graph.item_label = tick_label;
+    graph.auto_range = true;
+}
+
+void set_up_table(TListView& table, const MkTheme* theme) {
+    if (theme) {
+        table.fill_rgb = mk_srgb(theme->surface);
+        table.selection_rgb = mk_srgb(theme->selection);
+        table.grid_rgb = mk_srgb(theme->border);
+        table.disabled_rgb = mk_srgb(theme->foreground);
+    }
+    table.columns.clear();
+    table.add_column("SAMPLE", 90);
+    table.add_column("TIME (s)", 100);
+    table.add_column("WATTS", 110);
+    table.add_column("BAR", 600);
+    table.selected = -1;  // the list follows the newest reading until a row is chosen
+}
 
 WindowGeometry main_window_geometry(const MkOptions& opts, int display_width, int display_height) {
     if (opts.fullscreen) return WindowGeometry{0, 0, display_width - 2, display_height - 2};

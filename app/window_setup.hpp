@@ -5,6 +5,8 @@
 #include "x11_win32/mkx.h"
 
 struct SStyle_Manager;
+struct TListView;
+struct XGraph;
 
 struct WindowGeometry {
     int x = 0;  // pixels
@@ -28,6 +30,12 @@ void create_main_window();
 // styles (in styles, which g_styles points at from here on) and the nine
 // widgets. Returns the WM_DELETE_WINDOW atom.
 Atom show_main_window(SStyle_Manager& styles);
+
+// The graph and the list as the window shows them: the theme's colours, the
+// live default view of the newest readings and their labels, the list's
+// columns with nothing selected.
+void set_up_graph(XGraph& graph, const MkTheme* theme);
+void set_up_table(TListView& table, const MkTheme* theme);
 
 // Registers "default" and "dark" and makes "default" current.
 void register_styles(SStyle_Manager& styles, const MkTheme* theme);

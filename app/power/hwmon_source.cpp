@@ -1,5 +1,8 @@
 #include "app/power/hwmon_source.hpp"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/power/attribute_file.hpp"
 #include "app/power/monotonic.hpp"
 #include "app/power/numbers.hpp"
@@ -36,7 +39,12 @@ public:
         // The status line has room for 511 characters of path, as it always had.
         return file_.substr(0, 511);
     }
+    std::string kind() const override { return energy_ ? "energy" : "hwmon"; }
     bool asleep() const override { return device_asleep(device_); }
+    bool present() const override {
+        std::error_code ec;
+        return std::filesystem::is_directory(dir_, ec);
+    }
     std::string legend() const override { return legend_; }
     std::string vendor() const override { return vendor_; }
 
@@ -86,7 +94,7 @@ private:
         if (now - base_s_ < kMinEnergyIntervalSeconds && uj >= base_uj_) return Reading{Outcome::baseline};
         bool ok = energy_watts(base_uj_, base_s_, uj, now, watts);
         set_baseline(uj, now);
-        return ok ? Reading{Outcome::reading, watts} : Reading{Outcome::baseline};
+        return ok ? Reading{Outcome::reading, watts} : Reading{Outcome::refused};
     }
 
     void set_baseline(std::uint64_t uj, double s) {

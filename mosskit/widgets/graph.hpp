@@ -2,6 +2,7 @@
 // pannable view window, a crosshair and a value box.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,13 +19,28 @@ struct XGraphBar {
     double close = 0;
 };
 
+// The values of a line series kept elsewhere (a day of readings), asked by
+// item number: items first()..end()-1, a NaN value a gap in the line. The
+// graph asks only for the items it shows, and range() lets it draw a whole
+// pixel column at once.
+struct XGraphSource {
+    virtual ~XGraphSource() = default;
+    virtual std::int64_t first() const = 0;
+    virtual std::int64_t end() const = 0;
+    virtual double value(std::int64_t item) const = 0;
+    // The smallest and largest value of items from..to-1; false when every
+    // one of them is a gap.
+    virtual bool range(std::int64_t from, std::int64_t to, double& lo, double& hi) const = 0;
+};
+
 struct XGraph {
     struct Series {
         std::string name;
         Srgb rgb{0, 100, 200};
         int kind = 0;  // 0 line through values, 1 OHLC bars, 2 candlesticks
-        std::vector<double> values;
+        std::vector<double> values;  // item i; NaN: a gap
         std::vector<XGraphBar> bars;
+        const XGraphSource* source = nullptr;  // when set, a line's values come from here
         Srgb up_rgb{0, 150, 0};     // close >= open
         Srgb down_rgb{200, 30, 30};
     };
@@ -40,8 +56,14 @@ struct XGraph {
     std::vector<Series> series;
     std::vector<Level> levels;
     std::vector<std::string> x_labels;  // empty label: tick only
+    // When set, the label of an item (x_labels is then not used).
+    std::function<std::string(std::int64_t item)> item_label;
     double view_start = 0;  // first item in view, may be fractional
-    double view_count = 0;  // items in view; <= 0 means all
+    double view_count = 0;  // items in view; <= 0: the default view
+    // Items the default view shows: the newest ones; 0 shows all.
+    double default_count = 0;
+    // The items' end at the last follow(); < 0 before the first.
+    double seen_end = -1;
     bool auto_range = true;
     double range_min = 0.0;
     double range_max = 1.0;
@@ -62,8 +84,17 @@ struct XGraph {
     XGraph(Display* display, int screen, Window window, GC gc, SStyle_Manager* styles, int x,
            int y, int width, int height);
 
+    // Items held: item_first()..item_end()-1 (sources may have let old ones go).
+    std::int64_t item_first() const;
+    std::int64_t item_end() const;
     int item_count() const;
     double visible_count() const;
+    // A view whose right edge is at the newest item is live: follow() keeps
+    // it there as items arrive. Any view is kept inside the items held.
+    bool is_live() const;
+    void follow();
+    // The live default view (the newest default_count items).
+    void reset_view();
     int plot_width() const;  // pixels
     double item_w() const;   // pixels per item
     int item_x(double i) const;  // window x of the centre of item i

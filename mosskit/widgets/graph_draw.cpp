@@ -14,6 +14,38 @@ constexpr int kMaxTicks = 64;
 
 int to_short(int v) { return std::clamp(v, -32768, 32767); }
 
+// A line series' values, from its source or its own vector, by item number.
+class LineValues {
+public:
+    explicit LineValues(const XGraph::Series& s) : s_(s) {}
+    std::int64_t first() const { return s_.source ? s_.source->first() : 0; }
+    std::int64_t end() const {
+        return s_.source ? s_.source->end() : static_cast<std::int64_t>(s_.values.size());
+    }
+    double value(std::int64_t i) const {
+        if (i < first() || i >= end()) return NAN;
+        return s_.source ? s_.source->value(i) : s_.values[static_cast<std::size_t>(i)];
+    }
+    bool range(std::int64_t from, std::int64_t to, double& lo, double& hi) const {
+        from = std::max(from, first());
+        to = std::min(to, end());
+        if (from >= to) return false;
+        if (s_.source) return s_.source->range(from, to, lo, hi);
+        bool any = false;
+        for (std::int64_t i = from; i < to; ++i) {
+            double v = s_.values[static_cast<std::size_t>(i)];
+            if (std::isnan(v)) continue;
+            lo = any ? std::min(lo, v) : v;
+            hi = any ? std::max(hi, v) : v;
+            any = true;
+        }
+        return any;
+    }
+
+private:
+    const XGraph::Series& s_;
+};
+
 // Colours are allocated on the style manager's connection and screen.
 unsigned long pixel_for(const XGraph& g, Srgb c) {
     Display* d = g.styles ? g.styles->display : g.display;
@@ -35,8 +67,8 @@ struct Frame {
     int py = 0;
     int pw = 0;
     int ph = 0;
-    int i0 = 0;  // items in view: i0 <= i < i1
-    int i1 = 0;
+    std::int64_t i0 = 0;  // items in view and held: i0 <= i < i1
+    std::int64_t i1 = 0;
 
     // Pixels below the plot top; an empty range or a far-off value must not
     // overflow the conversion.
@@ -57,7 +89,6 @@ struct Frame {
     }
 };
 
-bool has_data(const XGraph::Series& s) { return s.kind == 0 ? !s.values.empty() : !s.bars.empty(); }
 
 void draw_grid(const Frame& f, const std::vector<double>& ticks) {
     for (double t : ticks) {
@@ -69,18 +100,76 @@ void draw_grid(const Frame& f, const std::vector<double>& ticks) {
     }
 }
 
-void draw_line_series(const Frame& f, const XGraph::Series& s) {
-    std::vector<XPoint> points;
-    int end = std::min(f.i1, static_cast<int>(s.values.size()));
-    for (int i = std::max(f.i0, 0); i < end; ++i) {
-        points.push_back(XPoint{static_cast<short>(to_short(f.g.item_x(i))),
-                                static_cast<short>(to_short(f.y_of(s.values[i])))});
+void draw_polyline(const Frame& f, const std::vector<XPoint>& points) {
+    if (points.size() >= 2) {
+        XDrawLines(f.g.display, f.g.window, f.g.gc, const_cast<XPoint*>(points.data()),
+                   static_cast<int>(points.size()), CoordModeOrigin);
+    } else if (points.size() == 1) {
+        // A reading between two gaps shows as a dot of the line's width.
+        XFillRectangle(f.g.display, f.g.window, f.g.gc, points[0].x - 1, points[0].y - 1, 2, 2);
     }
-    if (points.size() < 2) return;
+}
+
+// Items at least a pixel apart: a line through their centres, broken at gaps.
+void draw_line_points(const Frame& f, const LineValues& line) {
+    std::vector<XPoint> run;
+    bool broken = false;
+    for (std::int64_t i = f.i0; i < f.i1; ++i) {
+        double v = line.value(i);
+        if (std::isnan(v)) {
+            draw_polyline(f, run);
+            run.clear();
+            broken = true;
+            continue;
+        }
+        run.push_back(XPoint{static_cast<short>(to_short(f.g.item_x(static_cast<double>(i)))),
+                             static_cast<short>(to_short(f.y_of(v)))});
+    }
+    // A series of one item has no line to draw; a lone item after a gap does.
+    if (broken || run.size() >= 2) draw_polyline(f, run);
+}
+
+// More items than pixels: each pixel column shows the lowest to the highest
+// value of its items, joined to the column before, so a day of readings
+// costs one range query per column.
+void draw_line_columns(const Frame& f, const LineValues& line) {
+    std::vector<XRectangle> columns;
+    double per_pixel = 1.0 / f.g.item_w();  // items
+    bool joined = false;
+    int prev_top = 0, prev_bottom = 0;
+    for (int x = 0; x < f.pw; ++x) {
+        auto from = static_cast<std::int64_t>(std::floor(f.g.view_start + x * per_pixel));
+        auto to = static_cast<std::int64_t>(std::floor(f.g.view_start + (x + 1) * per_pixel));
+        double lo = 0, hi = 0;
+        if (!line.range(std::max(from, f.i0), std::min(std::max(to, from + 1), f.i1), lo, hi)) {
+            joined = false;
+            continue;
+        }
+        int top = f.y_of(hi), bottom = f.y_of(lo);
+        int drawn_top = top, drawn_bottom = bottom;
+        if (joined) {
+            drawn_bottom = std::max(drawn_bottom, prev_top);
+            drawn_top = std::min(drawn_top, prev_bottom);
+        }
+        columns.push_back(XRectangle{static_cast<short>(to_short(f.px + x)), static_cast<short>(to_short(drawn_top)),
+                                     2, static_cast<unsigned short>(std::clamp(drawn_bottom - drawn_top + 2, 1, 65535))});
+        prev_top = top;
+        prev_bottom = bottom;
+        joined = true;
+    }
+    if (!columns.empty())
+        XFillRectangles(f.g.display, f.g.window, f.g.gc, columns.data(), static_cast<int>(columns.size()));
+}
+
+void draw_line_series(const Frame& f, const XGraph::Series& s) {
+    LineValues line(s);
     f.fg(s.rgb);
+    if (f.g.item_w() < 1.0) {
+        draw_line_columns(f, line);
+        return;
+    }
     mk_set_line_width(f.g.display, f.g.gc, 2);
-    XDrawLines(f.g.display, f.g.window, f.g.gc, points.data(), static_cast<int>(points.size()),
-               CoordModeOrigin);
+    draw_line_points(f, line);
     mk_set_line_width(f.g.display, f.g.gc, 1);
 }
 
@@ -88,10 +177,10 @@ void draw_bar_series(const Frame& f, const XGraph::Series& s) {
     double iw = f.g.item_w();
     int body_w = std::max(1, static_cast<int>(iw * 0.6));
     int tick = std::max(1, static_cast<int>(iw * 0.35));
-    int end = std::min(f.i1, static_cast<int>(s.bars.size()));
-    for (int i = std::max(f.i0, 0); i < end; ++i) {
-        const XGraphBar& b = s.bars[i];
-        int x = f.g.item_x(i);
+    std::int64_t end = std::min(f.i1, static_cast<std::int64_t>(s.bars.size()));
+    for (std::int64_t i = std::max<std::int64_t>(f.i0, 0); i < end; ++i) {
+        const XGraphBar& b = s.bars[static_cast<std::size_t>(i)];
+        int x = f.g.item_x(static_cast<double>(i));
         f.fg(b.close >= b.open ? s.up_rgb : s.down_rgb);
         f.line(x, f.y_of(b.high), x, f.y_of(b.low));
         if (s.kind == 1) {
@@ -132,21 +221,30 @@ void draw_item_axis(const Frame& f) {
     f.fg(f.axis);
     f.line(f.px, base, f.px + f.pw, base);
     int stride = XGraph::label_stride(f.pw, f.g.visible_count());
-    int labels = static_cast<int>(f.g.x_labels.size());
+    // Labels of a source's items come from item_label; the vector of labels
+    // may outnumber the items (the demo labels stay after the series go).
+    std::int64_t labels = f.g.item_label ? f.i1 : static_cast<std::int64_t>(f.g.x_labels.size());
     // Ticks keep the current foreground: the axis colour until the first label
     // switched it to the text colour.
-    for (int i = f.i0; i < f.i1; i += stride) {
+    for (std::int64_t i = f.i0; i < f.i1; i += stride) {
         if (i < 0 || i >= labels) continue;
-        int x = f.g.item_x(i);
+        int x = f.g.item_x(static_cast<double>(i));
         f.line(x, base, x, base + 4);
-        const std::string& label = f.g.x_labels[i];
+        std::string label = f.g.item_label ? f.g.item_label(i) : f.g.x_labels[static_cast<std::size_t>(i)];
         f.text(x - f.text_w(label) / 2, base + 16, label);
     }
 }
 
+// The name and the latest value; a line that ends in a gap shows its name alone.
 std::string legend_label(const XGraph::Series& s) {
     std::string label = s.name;
-    if (has_data(s)) label += " " + XGraph::fmt(s.kind == 0 ? s.values.back() : s.bars.back().close);
+    if (s.kind != 0) {
+        if (!s.bars.empty()) label += " " + XGraph::fmt(s.bars.back().close);
+        return label;
+    }
+    LineValues line(s);
+    double last = line.value(line.end() - 1);
+    if (!std::isnan(last)) label += " " + XGraph::fmt(last);
     return label;
 }
 
@@ -194,18 +292,22 @@ void draw_crosshair(const Frame& f) {
 
     // Labels may outnumber the items (the demo labels stay after the series go).
     double k_pos = std::floor((g.hover_x - f.px) / g.item_w() + g.view_start);
-    bool k_ok = k_pos >= 0 && k_pos < 1e9;
-    std::size_t k = k_ok ? static_cast<std::size_t>(k_pos) : 0;
+    bool k_ok = k_pos >= 0 && k_pos < 1e15;
+    std::int64_t k = k_ok ? static_cast<std::int64_t>(k_pos) : 0;
     std::string box;
-    if (k_ok && k < g.x_labels.size()) box = g.x_labels[k];
+    if (k_ok && g.item_label && k >= g.item_first() && k < g.item_end())
+        box = g.item_label(k);
+    else if (k_ok && !g.item_label && k < static_cast<std::int64_t>(g.x_labels.size()))
+        box = g.x_labels[static_cast<std::size_t>(k)];
     double value = f.ph > 0 ? f.hi - f.r * (g.hover_y - f.py) / f.ph : f.hi;
     box += "  v=" + XGraph::fmt(value);
     for (const XGraph::Series& s : g.series) {
         if (!k_ok) break;
-        if (s.kind == 0 && k < s.values.size()) {
-            box += "  " + s.name + " " + XGraph::fmt(s.values[k]);
-        } else if (s.kind != 0 && k < s.bars.size()) {
-            const XGraphBar& b = s.bars[k];
+        if (s.kind == 0) {
+            double v = LineValues(s).value(k);
+            if (!std::isnan(v)) box += "  " + s.name + " " + XGraph::fmt(v);
+        } else if (k < static_cast<std::int64_t>(s.bars.size())) {
+            const XGraphBar& b = s.bars[static_cast<std::size_t>(k)];
             box += "  O " + XGraph::fmt(b.open) + " H " + XGraph::fmt(b.high) + " L " +
                    XGraph::fmt(b.low) + " C " + XGraph::fmt(b.close);
         }
@@ -229,21 +331,23 @@ void XGraph::value_range(double& lo, double& hi) const {
         return;
     }
     double v = visible_count();
-    double i0 = std::floor(view_start);
-    double i1 = std::ceil(view_start + v);
+    auto i0 = static_cast<std::int64_t>(std::floor(view_start));
+    auto i1 = static_cast<std::int64_t>(std::ceil(view_start + v));
     lo = 1e300;
     hi = -1e300;
     for (const Series& s : series) {
-        double len = static_cast<double>(s.kind == 0 ? s.values.size() : s.bars.size());
-        for (double i = std::max(i0, 0.0); i < i1 && i < len; ++i) {
-            std::size_t at = static_cast<std::size_t>(i);
-            if (s.kind == 0) {
-                lo = std::min(lo, s.values[at]);
-                hi = std::max(hi, s.values[at]);
-            } else {
-                lo = std::min(lo, s.bars[at].low);
-                hi = std::max(hi, s.bars[at].high);
+        if (s.kind == 0) {
+            double a = 0, b = 0;
+            if (LineValues(s).range(i0, i1, a, b)) {
+                lo = std::min(lo, a);
+                hi = std::max(hi, b);
             }
+            continue;
+        }
+        auto len = static_cast<std::int64_t>(s.bars.size());
+        for (std::int64_t i = std::max<std::int64_t>(i0, 0); i < i1 && i < len; ++i) {
+            lo = std::min(lo, s.bars[static_cast<std::size_t>(i)].low);
+            hi = std::max(hi, s.bars[static_cast<std::size_t>(i)].high);
         }
     }
     if (lo > hi) {
@@ -291,6 +395,7 @@ int XGraph::label_stride(int plot_width, double visible) {
 
 void XGraph::draw() {
     if (!visible) return;
+    follow();
     Frame f{*this, mk_widget_style(styles, style_name)};
     f.background = pixel_for(*this, background_rgb);
     f.grid = pixel_for(*this, grid_rgb);
@@ -312,8 +417,8 @@ void XGraph::draw() {
     f.py = y0 + 6;
     f.ph = (y1 - y0) - bottom_band - 12;
     double v = visible_count();
-    f.i0 = static_cast<int>(std::floor(view_start));
-    f.i1 = static_cast<int>(std::ceil(view_start + v));
+    f.i0 = std::max(static_cast<std::int64_t>(std::floor(view_start)), item_first());
+    f.i1 = std::min(static_cast<std::int64_t>(std::ceil(view_start + v)), item_end());
 
     draw_grid(f, grid_values);
     for (const Series& s : series) {

@@ -73,15 +73,39 @@ XGraph::XGraph(Display* display, int screen, Window window, GC gc, SStyle_Manage
     add_demo_data(*this);
 }
 
-int XGraph::item_count() const {
-    std::size_t n = 0;
-    for (const Series& s : series) n = std::max({n, s.values.size(), s.bars.size()});
-    return static_cast<int>(n);
+namespace {
+
+// How close to the newest item a view's right edge counts as on it.
+constexpr double kEdgeSlack = 1e-6;
+
+std::int64_t series_first(const XGraph::Series& s) { return s.source ? s.source->first() : 0; }
+
+std::int64_t series_end(const XGraph::Series& s) {
+    if (s.source) return s.source->end();
+    return static_cast<std::int64_t>(std::max(s.values.size(), s.bars.size()));
 }
+
+}  // namespace
+
+std::int64_t XGraph::item_first() const {
+    if (series.empty()) return 0;
+    std::int64_t first = series_first(series.front());
+    for (const Series& s : series) first = std::min(first, series_first(s));
+    return first;
+}
+
+std::int64_t XGraph::item_end() const {
+    std::int64_t end = 0;
+    for (const Series& s : series) end = std::max(end, series_end(s));
+    return std::max(end, item_first());
+}
+
+int XGraph::item_count() const { return static_cast<int>(item_end() - item_first()); }
 
 double XGraph::visible_count() const {
     double n = item_count();
-    return view_count <= 0 || view_count > n ? n : view_count;
+    if (view_count > 0) return std::min(view_count, n);
+    return default_count > 0 ? std::min(default_count, n) : n;
 }
 
 int XGraph::plot_width() const { return (x1 - x0) - left_margin - 8; }
@@ -95,14 +119,35 @@ int XGraph::item_x(double i) const {
     return x0 + left_margin + static_cast<int>((i - view_start + 0.5) * item_w());
 }
 
+bool XGraph::is_live() const {
+    if (view_count <= 0) return true;  // the default view shows the newest items
+    double end = seen_end >= 0 ? seen_end : static_cast<double>(item_end());
+    return view_start + visible_count() >= end - kEdgeSlack;
+}
+
+void XGraph::follow() {
+    double first = static_cast<double>(item_first());
+    double end = static_cast<double>(item_end());
+    double last_start = std::max(end - visible_count(), first);
+    view_start = is_live() ? last_start : std::clamp(view_start, first, last_start);
+    seen_end = end;
+}
+
+void XGraph::reset_view() {
+    view_count = 0;
+    view_start = std::max(static_cast<double>(item_end()) - visible_count(), static_cast<double>(item_first()));
+    seen_end = static_cast<double>(item_end());
+}
+
 void XGraph::zoom_at(double factor, double anchor) {
     int n = item_count();
     if (n < 1) return;
+    follow();
     double v = visible_count();
     double c = std::max(std::min(factor * v, static_cast<double>(n)), kMinViewCount);
     // The item under the anchor fraction stays where it is.
     double s = anchor * v + view_start - anchor * c;
-    s = std::max(std::min(s, n - c), 0.0);
+    s = std::max(std::min(s, static_cast<double>(item_end()) - c), static_cast<double>(item_first()));
     view_start = s;
     view_count = c;
     fire_view_change();
@@ -123,6 +168,7 @@ bool XGraph::on_button_press(int x, int y, unsigned button) {
     case 4: zoom_at(0.8, anchor); return true;   // wheel up: zoom in
     case 5: zoom_at(1.25, anchor); return true;  // wheel down: zoom out
     case 1:
+        follow();
         drag_anchor_x = x;
         dragging = true;
         drag_start_view = view_start;
@@ -136,12 +182,14 @@ void XGraph::on_motion(int x, int y) {
     hover_x = x;
     hover_y = y;
     if (!dragging) return;
-    double n = item_count();
-    double v = visible_count();
+    follow();
+    double first = static_cast<double>(item_first());
+    double last_start = static_cast<double>(item_end()) - visible_count();
+    view_count = visible_count();  // a view moved by hand is no longer the default one
     // Dragging to the left moves the view toward later items.
     double w = item_w();
     double s = drag_start_view + (w > 0 ? (drag_anchor_x - x) / w : 0.0);
-    view_start = n - v > 0 ? std::clamp(s, 0.0, n - v) : 0.0;
+    view_start = last_start > first ? std::clamp(s, first, last_start) : first;
     fire_view_change();
 }
 

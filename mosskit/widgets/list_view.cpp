@@ -13,6 +13,7 @@ namespace {
 constexpr int kIconCellW = 78;  // pixels
 constexpr int kIconCellH = 66;
 constexpr int kIconCaptionLimit = 69;  // captions this wide or wider are shortened
+constexpr int kWheelRows = 3;          // rows one wheel step scrolls
 
 // Row geometry of the two list modes (1 compact, 2 large), in pixels.
 struct ListModeGeometry {
@@ -24,16 +25,21 @@ struct ListModeGeometry {
 constexpr ListModeGeometry kCompact{20, 14, 3, 26};
 constexpr ListModeGeometry kLarge{30, 22, 4, 34};
 
-const std::string& first_cell(const std::vector<std::string>& row) {
-    static const std::string empty;
-    return row.empty() ? empty : row.front();
-}
+std::string first_cell(const std::vector<std::string>& row) { return row.empty() ? std::string() : row.front(); }
 
 // The longest leading part p of text with p + ".." at most limit pixels wide,
 // followed by ".."; just ".." when no part fits.
 std::string shorten_with_dots(XFontStruct* font, std::string text, int limit) {
     while (!text.empty() && xf::text_width_cached(font, text + "..") > limit) text.pop_back();
     return text + "..";
+}
+
+int icons_per_line(const TListView& list) { return std::max(1, (list.x1 - list.x0) / kIconCellW); }
+
+// Cells of the icon grid that fit: whole lines from the top.
+int icons_shown(const TListView& list) {
+    int lines = (list.y1 - list.y0 - 4) / kIconCellH;
+    return std::max(lines, 0) * icons_per_line(list);
 }
 
 std::uint64_t mix_text(std::uint64_t h, const std::string& text) {
@@ -59,7 +65,10 @@ std::uint64_t underlay_of(const TListView& list, const SStyle& text_style, unsig
     }
     for (long v : {long(selection), long(list.selected), long(list.top)})
         h = xf::mix_underlay(h, static_cast<std::uint64_t>(v));
-    for (const std::vector<std::string>& row : list.rows) h = mix_text(h, first_cell(row));
+    // The rows drawn: from top in the list modes, from the first in the grid.
+    int from = list.view_mode == 0 ? 0 : std::max(list.top, 0);
+    int shown = list.view_mode == 0 ? icons_shown(list) : list.page_rows();
+    for (int n = from; n < list.row_count() && n - from < shown; ++n) h = mix_text(h, first_cell(list.row_at(n)));
     return h;
 }
 
@@ -80,34 +89,32 @@ void draw_list_mode(TListView& list, const SStyle& style, const SStyle& text_sty
     int ascent = mk_font_ascent(text_style);
     int descent = mk_font_descent(text_style);
     for (int i = 0; i < visible_rows; ++i) {
-        std::size_t n = static_cast<std::size_t>(list.top) + i;
-        if (n >= list.rows.size()) break;
+        int n = list.top + i;
+        if (n >= list.row_count()) break;
         int ry = list.y0 + 2 + i * g.row_h;
-        if (static_cast<int>(n) == list.selected) fill(list, selection_pixel, list.x0 + 2, ry, w - 4, g.row_h);
+        if (n == list.selected) fill(list, selection_pixel, list.x0 + 2, ry, w - 4, g.row_h);
         int bx = list.x0 + 6;
         int by = ry + g.box_dy;
         xf::draw_polished(list.display, list.window, list.gc, style, bx, by, bx + g.box, by + g.box);
         mk_draw_text(list.display, list.window, list.gc, text_style, list.x0 + g.text_dx,
-                     ry + (g.row_h + ascent - descent) / 2, first_cell(list.rows[n]));
+                     ry + (g.row_h + ascent - descent) / 2, first_cell(list.row_at(n)));
     }
 }
-
-int icons_per_line(const TListView& list) { return std::max(1, (list.x1 - list.x0) / kIconCellW); }
 
 void draw_icon_grid(TListView& list, const SStyle& style, const SStyle& text_style,
                     unsigned long selection_pixel) {
     int per_line = icons_per_line(list);
     int ascent = mk_font_ascent(text_style);
     int descent = mk_font_descent(text_style);
-    for (std::size_t i = 0; i < list.rows.size(); ++i) {
-        int column = static_cast<int>(i) % per_line;
-        int line = static_cast<int>(i) / per_line;
+    for (int i = 0; i < list.row_count(); ++i) {
+        int column = i % per_line;
+        int line = i / per_line;
         int ox = list.x0 + column * kIconCellW + 4;
         int oy = list.y0 + line * kIconCellH + 4;
         if (oy + kIconCellH > list.y1) break;
-        if (static_cast<int>(i) == list.selected) fill(list, selection_pixel, ox, oy, 74, 62);
+        if (i == list.selected) fill(list, selection_pixel, ox, oy, 74, 62);
         xf::draw_polished(list.display, list.window, list.gc, style, ox + 20, oy + 3, ox + 54, oy + 37);
-        std::string caption = first_cell(list.rows[i]);
+        std::string caption = first_cell(list.row_at(i));
         if (xf::text_width_cached(text_style.font, caption) >= kIconCaptionLimit)
             caption = shorten_with_dots(text_style.font, caption, kIconCaptionLimit - 1);
         int cw = xf::text_width_cached(text_style.font, caption);
@@ -179,14 +186,14 @@ void TListView::draw_report(SStyle& style, SStyle& text_style, unsigned long sel
     int visible_rows = (y1 - y0 - header_h - 4) / row_h;
     if (visible_rows <= 0 || top < 0) return;
     for (int i = 0; i < visible_rows; ++i) {
-        std::size_t n = static_cast<std::size_t>(top) + i;
-        if (n >= rows.size()) break;
+        int n = top + i;
+        if (n >= row_count()) break;
         int ry = y0 + header_h + 2 + i * row_h;
-        if (static_cast<int>(n) == selected) fill(*this, selection_pixel, x0 + 2, ry, x1 - x0 - 4, row_h);
+        if (n == selected) fill(*this, selection_pixel, x0 + 2, ry, x1 - x0 - 4, row_h);
         XSetForeground(display, gc, grid_pixel);
         XDrawLine(display, window, gc, x0 + 2, ry + row_h, x1 - 2, ry + row_h);
 
-        const std::vector<std::string>& row = rows[n];
+        const std::vector<std::string> row = row_at(n);
         int cx = x0 + 2;
         for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c) {
             int room = columns[c].width - 8;
@@ -205,6 +212,10 @@ void TListView::draw_report(SStyle& style, SStyle& text_style, unsigned long sel
 
 bool TListView::on_button_press(int x, int y, unsigned button) {
     if (!visible || !mk_widget_hit(*this, x, y)) return false;
+    if (enabled && (button == 4 || button == 5)) {  // the wheel scrolls, focused or not
+        scroll_by(button == 4 ? -kWheelRows : kWheelRows);
+        return true;
+    }
     if (!enabled || button != 1) return false;
     focused = true;
 
@@ -224,7 +235,7 @@ bool TListView::on_button_press(int x, int y, unsigned button) {
     } else {
         return true;  // a mode that draws no rows has none to select
     }
-    if (index >= 0 && index < static_cast<int>(rows.size())) {
+    if (index >= 0 && index < row_count()) {
         selected = index;
         if (on_select) on_select();
     }
@@ -233,10 +244,27 @@ bool TListView::on_button_press(int x, int y, unsigned button) {
 
 void TListView::keep_selection_visible() {
     if (view_mode < 1 || view_mode > 3) return;
-    int room = y1 - y0 - (view_mode == 3 ? header_h : 0);
     int rh = view_mode == 3 ? row_h : view_mode == 2 ? kLarge.row_h : kCompact.row_h;
     if (rh <= 0) return;
-    int visible_rows = (room - 4) / rh;
+    int visible_rows = page_rows();
     if (selected < top) top = selected;
     if (selected >= top + visible_rows) top = selected - visible_rows + 1;
 }
+
+int TListView::row_count() const { return row_source ? row_source->count() : static_cast<int>(rows.size()); }
+
+std::vector<std::string> TListView::row_at(int index) const {
+    if (index < 0 || index >= row_count()) return {};
+    return row_source ? row_source->row(index) : rows[static_cast<std::size_t>(index)];
+}
+
+int TListView::page_rows() const {
+    if (view_mode < 1 || view_mode > 3) return 0;
+    int room = y1 - y0 - (view_mode == 3 ? header_h : 0);
+    int rh = view_mode == 3 ? row_h : view_mode == 2 ? kLarge.row_h : kCompact.row_h;
+    return rh > 0 ? std::max((room - 4) / rh, 0) : 0;
+}
+
+int TListView::last_top() const { return std::max(row_count() - std::max(page_rows(), 1), 0); }
+
+void TListView::scroll_by(int rows_moved) { top = std::clamp(top + rows_moved, 0, last_top()); }

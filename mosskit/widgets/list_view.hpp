@@ -11,6 +11,14 @@
 #include "mosskit/widgets/widget_common.hpp"
 #include "x11_win32/mkx.h"
 
+// Rows kept elsewhere (a day of readings), formatted only when asked for:
+// the list asks for the rows it draws, nothing more.
+struct TListRows {
+    virtual ~TListRows() = default;
+    virtual int count() const = 0;
+    virtual std::vector<std::string> row(int index) const = 0;  // one string per cell
+};
+
 struct TListView {
     struct TListColumn {
         std::string title;
@@ -21,7 +29,8 @@ struct TListView {
     int view_mode = 3;  // 0 icon grid, 1 compact list, 2 large list, 3 report
     std::vector<TListColumn> columns;
     std::vector<std::vector<std::string>> rows;  // one string per cell
-    int selected = 0;
+    const TListRows* row_source = nullptr;       // when set, the rows come from here
+    int selected = 0;  // -1: none
     int top = 0;  // first row shown in the list and report modes
     int header_h = 20;  // pixels, report mode
     int row_h = 18;     // pixels, report mode
@@ -40,4 +49,13 @@ struct TListView {
                      unsigned long grid_pixel);
     bool on_button_press(int x, int y, unsigned button);
     void keep_selection_visible();
+
+    int row_count() const;
+    std::vector<std::string> row_at(int index) const;
+    // Rows a list or report mode shows at once (0 in the icon grid).
+    int page_rows() const;
+    // The largest top that still fills the list: the newest rows in view.
+    int last_top() const;
+    // Moves top by rows (negative: toward the first row), within 0..last_top().
+    void scroll_by(int rows);
 };

@@ -2,7 +2,9 @@
 // plot, grid lines, the crosshair and value box, and the outer border.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "mosskit/draw/rounded.hpp"
 #include "mosskit/widgets/graph.hpp"
@@ -170,6 +172,72 @@ TEST_F(GraphDraw, CandlesAndTicks) {
     int down = p.count(Srgb{200, 30, 30}, a.px, a.py, a.px + a.pw, a.py + a.ph);
     EXPECT_GT(up, 48);
     EXPECT_GT(down, 48);
+}
+
+// A day of items held outside the graph: 50 W throughout, one item of 100 W
+// and an hour without readings (NaN).
+struct DaySource : XGraphSource {
+    std::vector<double> v = std::vector<double>(86400, 50.0);
+    std::int64_t first() const override { return 0; }
+    std::int64_t end() const override { return static_cast<std::int64_t>(v.size()); }
+    double value(std::int64_t i) const override { return v[static_cast<std::size_t>(i)]; }
+    bool range(std::int64_t a, std::int64_t b, double& lo, double& hi) const override {
+        bool any = false;
+        for (std::int64_t i = a; i < b; ++i) {
+            double x = value(i);
+            if (std::isnan(x)) continue;
+            lo = any ? std::min(lo, x) : x;
+            hi = any ? std::max(hi, x) : x;
+            any = true;
+        }
+        return any;
+    }
+};
+
+TEST_F(GraphDraw, ADayOfItemsShowsEachColumnsHighestAndItsGaps) {
+    ASSERT_NO_FATAL_FAILURE(add_default_style());
+    DaySource day;
+    const int spike = 43210;
+    day.v[spike] = 100.0;
+    for (int i = 60000; i < 63600; ++i) day.v[static_cast<std::size_t>(i)] = NAN;
+    XGraph g(display, screen, window, gc, &styles, kX0, kY0, kW, kH);
+    g.series.clear();
+    XGraph::Series s;
+    s.rgb = kWatts;
+    s.source = &day;
+    g.series.push_back(s);
+    g.draw();
+    ASSERT_LT(g.item_w(), 1.0);
+    Plot a = plot_of(g);
+    double lo, hi;
+    g.value_range(lo, hi);
+    auto row_of = [&](double w) { return a.py + static_cast<int>(a.ph * (hi - w) / (hi - lo)); };
+    Pixels p = grab(0, 0, 960, 320);
+    // The one item of 100 W reaches the top in its column, nowhere else.
+    int x = g.item_x(spike);
+    EXPECT_GT(p.count(kWatts, x - 2, row_of(100) - 1, x + 3, row_of(100) + 2), 0);
+    EXPECT_EQ(p.count(kWatts, a.px + 30, a.py, x - 3, row_of(75)), 0);  // right of the legend
+    EXPECT_EQ(p.count(kWatts, x + 4, a.py, a.px + a.pw, row_of(75)), 0);
+    // The flat 50 W elsewhere, and nothing where the readings are missing.
+    EXPECT_GT(p.count(kWatts, g.item_x(1000), row_of(50) - 1, g.item_x(1000) + 2, row_of(50) + 2), 0);
+    EXPECT_EQ(p.count(kWatts, g.item_x(60300), a.py, g.item_x(63300), a.py + a.ph), 0);
+    EXPECT_GT(p.count(kWatts, g.item_x(64000), row_of(50) - 1, g.item_x(64000) + 2, row_of(50) + 2), 0);
+}
+
+TEST_F(GraphDraw, AGapBreaksTheLineAndALoneItemIsADot) {
+    ASSERT_NO_FATAL_FAILURE(add_default_style());
+    XGraph g = watts_graph(120);
+    std::vector<double>& v = g.series[0].values;
+    for (int i = 40; i < 60; ++i) v[static_cast<std::size_t>(i)] = NAN;
+    v[50] = 70;  // alone between gaps
+    g.draw();
+    Plot a = plot_of(g);
+    Pixels p = grab(0, 0, 960, 320);
+    EXPECT_EQ(p.count(kWatts, g.item_x(39) + 2, a.py, g.item_x(50) - 2, a.py + a.ph), 0);
+    EXPECT_EQ(p.count(kWatts, g.item_x(50) + 2, a.py, g.item_x(60) - 2, a.py + a.ph), 0);
+    EXPECT_GT(p.count(kWatts, g.item_x(50) - 1, a.py, g.item_x(50) + 1, a.py + a.ph), 0);
+    EXPECT_GT(p.count(kWatts, g.item_x(20), a.py, g.item_x(30), a.py + a.ph), 0);
+    EXPECT_GT(p.count(kWatts, g.item_x(70), a.py, g.item_x(80), a.py + a.ph), 0);
 }
 
 TEST_F(GraphDraw, FlatHugeValuesStillDraw) {

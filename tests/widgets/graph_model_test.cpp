@@ -33,6 +33,116 @@ struct ViewLog {
     }
 };
 
+// Items first..end-1 with value i % 100, none of them a gap.
+struct RampSource : XGraphSource {
+    std::int64_t from = 0, to = 0;
+    std::int64_t first() const override { return from; }
+    std::int64_t end() const override { return to; }
+    double value(std::int64_t i) const override { return static_cast<double>(i % 100); }
+    bool range(std::int64_t a, std::int64_t b, double& lo, double& hi) const override {
+        if (a >= b) return false;
+        lo = 1e300;
+        hi = -1e300;
+        for (std::int64_t i = a; i < b; ++i) {
+            lo = std::min(lo, value(i));
+            hi = std::max(hi, value(i));
+        }
+        return true;
+    }
+};
+
+XGraph source_graph(RampSource& source) {
+    XGraph g = app_graph();
+    g.series.clear();
+    XGraph::Series s;
+    s.source = &source;
+    g.series.push_back(s);
+    g.default_count = 120;
+    g.view_start = 0;
+    g.view_count = 0;
+    return g;
+}
+
+TEST(GraphLive, TheDefaultViewFollowsTheNewestItems) {
+    RampSource source;
+    source.to = 50;
+    XGraph g = source_graph(source);
+    g.follow();
+    EXPECT_EQ(g.item_count(), 50);
+    EXPECT_DOUBLE_EQ(g.visible_count(), 50);  // fewer than the default: all of them
+    EXPECT_TRUE(g.is_live());
+    source.to = 500;
+    g.follow();
+    EXPECT_DOUBLE_EQ(g.visible_count(), 120);
+    EXPECT_DOUBLE_EQ(g.view_start, 380);
+    // A full day that let its oldest items go: the view keeps to the newest.
+    source.from = 1000;
+    source.to = 87400;
+    g.follow();
+    EXPECT_EQ(g.item_first(), 1000);
+    EXPECT_EQ(g.item_count(), 86400);
+    EXPECT_DOUBLE_EQ(g.view_start, 87280);
+    EXPECT_EQ(g.item_x(87280), 76 + 3);
+}
+
+TEST(GraphLive, AViewPannedBackStaysOnItsItemsUntilTheyGo) {
+    RampSource source;
+    source.to = 1000;
+    XGraph g = source_graph(source);
+    g.follow();
+    ASSERT_DOUBLE_EQ(g.view_start, 880);
+    // Zooming with the wheel at the right edge keeps the view live.
+    EXPECT_TRUE(g.on_button_press(76 + 856, 150, 4));
+    EXPECT_DOUBLE_EQ(g.view_count, 96);
+    EXPECT_DOUBLE_EQ(g.view_start, 904);
+    source.to = 1010;
+    g.follow();
+    EXPECT_DOUBLE_EQ(g.view_start, 914);
+    // A drag back in time leaves the live edge: new items no longer move it.
+    g.on_button_press(500, 150, 1);
+    g.on_motion(600, 150);
+    g.on_button_release(1);
+    double held = g.view_start;
+    EXPECT_LT(held, 914);
+    EXPECT_FALSE(g.is_live());
+    source.to = 1100;
+    g.follow();
+    EXPECT_DOUBLE_EQ(g.view_start, held);
+    EXPECT_DOUBLE_EQ(g.view_count, 96);
+    // Its items leave the history: it is kept at the oldest one held.
+    source.from = 950;
+    g.follow();
+    EXPECT_DOUBLE_EQ(g.view_start, 950);
+    // Back to the live default view.
+    g.reset_view();
+    EXPECT_TRUE(g.is_live());
+    EXPECT_DOUBLE_EQ(g.view_count, 0);
+    EXPECT_DOUBLE_EQ(g.view_start, 980);
+    source.to = 1101;
+    g.follow();
+    EXPECT_DOUBLE_EQ(g.view_start, 981);
+}
+
+TEST(GraphLive, ZoomAndDragKeepInsideTheItemsHeld) {
+    RampSource source;
+    source.from = 200;
+    source.to = 300;
+    XGraph g = source_graph(source);
+    g.follow();
+    g.zoom_at(0.5, 0.0);  // anchored at the left edge: the oldest item stays
+    EXPECT_DOUBLE_EQ(g.view_start, 200);
+    EXPECT_DOUBLE_EQ(g.view_count, 50);
+    g.zoom_at(4, 0.0);
+    EXPECT_DOUBLE_EQ(g.view_start, 200);
+    EXPECT_DOUBLE_EQ(g.view_count, 100);
+    g.view_count = 20;
+    g.on_button_press(400, 150, 1);
+    g.on_motion(2000, 150);  // far to the right: toward older items
+    EXPECT_DOUBLE_EQ(g.view_start, 200);
+    g.on_motion(-20000, 150);
+    EXPECT_DOUBLE_EQ(g.view_start, 280);
+}
+
 TEST(GraphDemo, Bars) {
     XGraph g = app_graph();
     ASSERT_EQ(g.series.size(), 2u);

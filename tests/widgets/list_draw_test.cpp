@@ -69,6 +69,32 @@ TEST_F(ListDraw, ElevenRowsShown) {
     EXPECT_EQ(grab(kX0, kY0, kW, kH).rgb(kFreeX, row_top(6) + 5), kSelection);
 }
 
+// A day of rows, formatted when asked for.
+struct DayRows : TListRows {
+    mutable std::vector<int> asked;
+    int count() const override { return 86400; }
+    std::vector<std::string> row(int index) const override {
+        asked.push_back(index);
+        return {std::to_string(index), "", "12.5", "####"};
+    }
+};
+
+TEST_F(ListDraw, ARowSourceIsAskedOnlyForTheRowsDrawn) {
+    ASSERT_NO_FATAL_FAILURE(add_default_style());
+    TListView l = sample_table(0);
+    DayRows day;
+    l.row_source = &day;
+    l.top = l.last_top();
+    l.selected = 86399;
+    l.draw();
+    std::vector<int> expected;
+    for (int i = 86389; i < 86400; ++i) expected.push_back(i);
+    EXPECT_EQ(day.asked, expected);
+    Pixels p = grab(kX0, kY0, kW, kH);
+    EXPECT_EQ(p.rgb(kFreeX, row_top(10) + 5), kSelection);  // the newest row, last in view
+    EXPECT_GT(p.count(kStyleText, kX0 + 2, row_top(10), kX0 + 92, row_top(11)), 10);  // "86399"
+}
+
 TEST_F(ListDraw, ReportHeaderCells) {
     ASSERT_NO_FATAL_FAILURE(add_default_style());
     TListView l = sample_table(3);

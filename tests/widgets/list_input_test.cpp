@@ -91,6 +91,59 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"unknown_mode", 7, 0, 100, kY0 + 50, 1, true, 0, 0}),
     [](const ::testing::TestParamInfo<ClickCase>& i) { return i.param.name; });
 
+// Rows formatted on demand, counting what the list asked for.
+struct CountingRows : TListRows {
+    int n = 0;
+    mutable int asked = 0;
+    int count() const override { return n; }
+    std::vector<std::string> row(int index) const override {
+        ++asked;
+        return {std::to_string(index)};
+    }
+};
+
+TEST(ListRows, FromARowSource) {
+    TListView l = app_list();
+    CountingRows source;
+    source.n = 86400;
+    l.row_source = &source;
+    EXPECT_EQ(l.row_count(), 86400);
+    EXPECT_EQ(l.row_at(86399), (std::vector<std::string>{"86399"}));
+    EXPECT_TRUE(l.row_at(86400).empty());
+    EXPECT_TRUE(l.row_at(-1).empty());
+    EXPECT_EQ(l.page_rows(), 11);
+    EXPECT_EQ(l.last_top(), 86400 - 11);
+    l.top = 86400 - 11;
+    EXPECT_TRUE(l.on_button_press(100, kY0 + 22 + 3 * 18 + 5, 1));
+    EXPECT_EQ(l.selected, 86400 - 8);
+    EXPECT_EQ(l.page_rows(), 11);
+    // Fewer rows than fit: the first row is the top.
+    source.n = 4;
+    EXPECT_EQ(l.last_top(), 0);
+}
+
+TEST(ListScroll, WheelAndScrollByStayInsideTheRows) {
+    TListView l = app_list();
+    set_rows(l, 40);  // 11 fit: tops 0..29
+    EXPECT_FALSE(l.focused);
+    EXPECT_TRUE(l.on_button_press(100, kY0 + 50, 5));  // wheel down, no focus needed
+    EXPECT_EQ(l.top, 3);
+    EXPECT_FALSE(l.focused);
+    EXPECT_EQ(l.selected, 0);  // scrolling leaves the selection
+    EXPECT_TRUE(l.on_button_press(100, kY0 + 50, 4));
+    EXPECT_TRUE(l.on_button_press(100, kY0 + 50, 4));
+    EXPECT_EQ(l.top, 0);
+    const std::pair<int, int> moves[] = {{10, 10}, {25, 29}, {-1, 28}, {-100, 0}, {29, 29}};
+    for (auto [by, top] : moves) {
+        l.scroll_by(by);
+        EXPECT_EQ(l.top, top) << by;
+    }
+    EXPECT_FALSE(l.on_button_press(10, kY0 + 50, 5));  // outside
+    l.enabled = false;
+    EXPECT_FALSE(l.on_button_press(100, kY0 + 50, 4));
+    EXPECT_EQ(l.top, 29);
+}
+
 TEST(ListClick, SameRowAgainRunsCallback) {
     TListView l = app_list();
     int selects = 0;
