@@ -1,11 +1,15 @@
 // voltrace: start-up, then the event loop until the window is closed or a
-// signal ends the run.
+// signal ends the run; with --headless, sampling without any display.
 #include <cstdio>
 
 #include "app/app_options.hpp"
 #include "app/app_state.hpp"
 #include "app/event_loop.hpp"
 #include "app/frame.hpp"
+#include "app/headless.hpp"
+#include "app/headless_wait.hpp"
+#include "app/metrics/metrics_server.hpp"
+#include "app/metrics_feed.hpp"
 #include "app/power/spawn.hpp"
 #include "app/sampler_thread.hpp"
 #include "app/window_setup.hpp"
@@ -21,23 +25,23 @@ constexpr double kCloseWaitSeconds = 0.5;
 // Ends the event loop's wait; safe in a signal handler.
 void wake_window() { MKXWakeUp(g_display); }
 
-}  // namespace
+SamplerConfig sampler_config(const AppOptions& app) {
+    SamplerConfig config;
+    config.period_s = app.period_s;
+    return config;
+}
 
-int main(int argc, char** argv) {
-    XInitThreads();
-    const std::vector<std::string> columns = app_log_columns();
-    int parsed = mk_options_parse(argc, argv, "voltrace", VOLTRACE_VERSION, kAppHelp, app_option_forms(), columns,
-                                  g_opts);
-    if (parsed == 1) return 0;
-    if (parsed == 2) return 2;
-    AppOptions app;
-    std::string error;
-    if (!parse_app_options(g_opts.rest, app, error)) {
-        std::fprintf(stderr, "error: %s\n%s", error.c_str(), mk_options_usage("voltrace", kAppHelp, columns).c_str());
-        return 2;
-    }
-    g_theme = g_opts.theme;
+// What every run does once sampling is over: the log's last row, the
+// children of readings still running ended, the exit status.
+int end_run(MetricsFeed& feed) {
+    feed.detach();
+    mk_set_log_values(nullptr);
+    mk_close_logger();
+    kill_running_children();  // of a reading abandoned and still running
+    return mk_exit_status(0);
+}
 
+int run_with_window(const AppOptions& app, MetricsFeed& feed) {
     g_display = XOpenDisplay(nullptr);
     if (!g_display) {
         std::fprintf(stderr, "voltrace: cannot open display\n");
@@ -47,10 +51,9 @@ int main(int argc, char** argv) {
     // The service thread may end the process while a child (nvidia-smi) runs.
     mk_set_exit_hook(kill_running_children);
     mk_install_stop_signals(wake_window);
-    SamplerConfig config;
-    config.period_s = app.period_s;
-    SamplerThread sampler(config, wake_window);
+    SamplerThread sampler(sampler_config(app), wake_window);
     mk_set_log_values([&sampler] { return gpu_log_values(sampler.status()); });
+    feed.attach([&sampler] { return sampler.status(); });
     if (!g_opts.logging.empty() || !g_opts.screenshot.empty())
         mk_start_common(g_display, g_window, retained_window_copy);
     SStyle_Manager styles;
@@ -64,8 +67,57 @@ int main(int argc, char** argv) {
     g_display = nullptr;
     g_styles = nullptr;
     if (end == LoopEnd::closed) sampler.stop(kCloseWaitSeconds);  // the window is gone meanwhile
-    mk_set_log_values(nullptr);
-    mk_close_logger();
-    kill_running_children();  // of a reading abandoned and still running
-    return mk_exit_status(0);
+    return end_run(feed);
+}
+
+// No display connection at all: no window, no screenshot, nothing that
+// needs X; the console, the log and the metrics as with a window.
+int run_headless(const AppOptions& app, MetricsFeed& feed) {
+    if (!headless_wait_open()) {
+        std::fprintf(stderr, "voltrace: cannot make the headless run's wake-up\n");
+        return 1;
+    }
+    mk_set_exit_hook(kill_running_children);
+    mk_install_stop_signals(headless_wake);
+    SamplerThread sampler(sampler_config(app), headless_wake);
+    mk_set_log_values([&sampler] { return gpu_log_values(sampler.status()); });
+    feed.attach([&sampler] { return sampler.status(); });
+    if (!g_opts.logging.empty()) mk_start_common(nullptr, 0);
+    sampler.request(Request::refresh);
+    run_headless_loop(sampler);
+    return end_run(feed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    XInitThreads();
+    const std::vector<std::string> columns = app_log_columns();
+    int parsed = mk_options_parse(argc, argv, "voltrace", VOLTRACE_VERSION, kAppHelp, app_option_forms(), columns,
+                                  g_opts);
+    if (parsed == 1) return 0;
+    if (parsed == 2) return 2;
+    AppOptions app;
+    std::string error;
+    if (!parse_app_options(g_opts, app, error)) {
+        std::fprintf(stderr, "error: %s\n%s", error.c_str(), mk_options_usage("voltrace", kAppHelp, columns).c_str());
+        return 2;
+    }
+    g_theme = g_opts.theme;
+
+    // Listening comes first, so a port that cannot be had ends the run
+    // before anything else starts.
+    MetricsFeed feed;
+    MetricsServer metrics;
+    if (app.metrics) {
+        if (!metrics.start(app.metrics_address, [&feed] { return feed.snapshot(); }, VOLTRACE_VERSION, error)) {
+            std::fprintf(stderr, "error: %s\n", error.c_str());
+            return 2;
+        }
+        std::printf("voltrace: metrics on %s\n", metrics.url().c_str());
+        mk_flush_stdout();
+    }
+    int status = app.headless ? run_headless(app, feed) : run_with_window(app, feed);
+    metrics.stop();
+    return status;
 }
