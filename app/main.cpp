@@ -25,6 +25,22 @@ constexpr double kCloseWaitSeconds = 0.5;
 // Ends the event loop's wait; safe in a signal handler.
 void wake_window() { MKXWakeUp(g_display); }
 
+// The parts of a run that main sets up before the display: the options and
+// the metrics endpoint with what it serves.
+struct Run {
+    AppOptions app;
+    MetricsFeed feed;
+    MetricsServer metrics;
+};
+
+// Once a signal ends the run in order: where the metrics are, for whoever
+// waits for that line to go on.
+void announce_metrics(const Run& run) {
+    if (!run.app.metrics) return;
+    std::printf("voltrace: metrics on %s\n", run.metrics.url().c_str());
+    mk_flush_stdout();
+}
+
 SamplerConfig sampler_config(const AppOptions& app) {
     SamplerConfig config;
     config.period_s = app.period_s;
@@ -41,7 +57,7 @@ int end_run(MetricsFeed& feed) {
     return mk_exit_status(0);
 }
 
-int run_with_window(const AppOptions& app, MetricsFeed& feed) {
+int run_with_window(Run& run) {
     g_display = XOpenDisplay(nullptr);
     if (!g_display) {
         std::fprintf(stderr, "voltrace: cannot open display\n");
@@ -51,9 +67,10 @@ int run_with_window(const AppOptions& app, MetricsFeed& feed) {
     // The service thread may end the process while a child (nvidia-smi) runs.
     mk_set_exit_hook(kill_running_children);
     mk_install_stop_signals(wake_window);
-    SamplerThread sampler(sampler_config(app), wake_window);
+    announce_metrics(run);
+    SamplerThread sampler(sampler_config(run.app), wake_window);
     mk_set_log_values([&sampler] { return gpu_log_values(sampler.status()); });
-    feed.attach([&sampler] { return sampler.status(); });
+    run.feed.attach([&sampler] { return sampler.status(); });
     if (!g_opts.logging.empty() || !g_opts.screenshot.empty())
         mk_start_common(g_display, g_window, retained_window_copy);
     SStyle_Manager styles;
@@ -67,25 +84,26 @@ int run_with_window(const AppOptions& app, MetricsFeed& feed) {
     g_display = nullptr;
     g_styles = nullptr;
     if (end == LoopEnd::closed) sampler.stop(kCloseWaitSeconds);  // the window is gone meanwhile
-    return end_run(feed);
+    return end_run(run.feed);
 }
 
 // No display connection at all: no window, no screenshot, nothing that
 // needs X; the console, the log and the metrics as with a window.
-int run_headless(const AppOptions& app, MetricsFeed& feed) {
+int run_headless(Run& run) {
     if (!headless_wait_open()) {
         std::fprintf(stderr, "voltrace: cannot make the headless run's wake-up\n");
         return 1;
     }
     mk_set_exit_hook(kill_running_children);
     mk_install_stop_signals(headless_wake);
-    SamplerThread sampler(sampler_config(app), headless_wake);
+    announce_metrics(run);
+    SamplerThread sampler(sampler_config(run.app), headless_wake);
     mk_set_log_values([&sampler] { return gpu_log_values(sampler.status()); });
-    feed.attach([&sampler] { return sampler.status(); });
+    run.feed.attach([&sampler] { return sampler.status(); });
     if (!g_opts.logging.empty()) mk_start_common(nullptr, 0);
     sampler.request(Request::refresh);
     run_headless_loop(sampler);
-    return end_run(feed);
+    return end_run(run.feed);
 }
 
 }  // namespace
@@ -97,9 +115,9 @@ int main(int argc, char** argv) {
                                   g_opts);
     if (parsed == 1) return 0;
     if (parsed == 2) return 2;
-    AppOptions app;
+    Run run;
     std::string error;
-    if (!parse_app_options(g_opts, app, error)) {
+    if (!parse_app_options(g_opts, run.app, error)) {
         std::fprintf(stderr, "error: %s\n%s", error.c_str(), mk_options_usage("voltrace", kAppHelp, columns).c_str());
         return 2;
     }
@@ -107,17 +125,12 @@ int main(int argc, char** argv) {
 
     // Listening comes first, so a port that cannot be had ends the run
     // before anything else starts.
-    MetricsFeed feed;
-    MetricsServer metrics;
-    if (app.metrics) {
-        if (!metrics.start(app.metrics_address, [&feed] { return feed.snapshot(); }, VOLTRACE_VERSION, error)) {
-            std::fprintf(stderr, "error: %s\n", error.c_str());
-            return 2;
-        }
-        std::printf("voltrace: metrics on %s\n", metrics.url().c_str());
-        mk_flush_stdout();
+    if (run.app.metrics && !run.metrics.start(run.app.metrics_address, [&run] { return run.feed.snapshot(); },
+                                              VOLTRACE_VERSION, error)) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        return 2;
     }
-    int status = app.headless ? run_headless(app, feed) : run_with_window(app, feed);
-    metrics.stop();
+    int status = run.app.headless ? run_headless(run) : run_with_window(run);
+    run.metrics.stop();
     return status;
 }

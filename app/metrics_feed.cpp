@@ -4,8 +4,11 @@ MetricsSnapshot metrics_snapshot(const SamplerStatus& status, CounterMemory& mem
     MetricsSnapshot out;
     for (const GpuStatus& g : status.gpus) {
         CounterMemory::Kept& k = memory.gpus[g.legend + '\n' + g.kind];
-        if (g.energy_j < k.energy_seen_j) k.energy_before_j += k.energy_seen_j;
-        if (g.readings < k.readings_seen) k.readings_before += k.readings_seen;
+        // Both counts begin again together; either going down shows it.
+        if (g.energy_j < k.energy_seen_j || g.readings < k.readings_seen) {
+            k.energy_before_j += k.energy_seen_j;
+            k.readings_before += k.readings_seen;
+        }
         k.energy_seen_j = g.energy_j;
         k.readings_seen = g.readings;
         GpuMetrics m;

@@ -23,8 +23,9 @@ struct CounterMemory {
     std::map<std::string, Kept> gpus;
 };
 
-// The status as the endpoint's snapshot; a count below the last one seen
-// (sampling began again) adds to what was kept instead of replacing it.
+// The status as the endpoint's snapshot. A count below the last one seen
+// means sampling began again: what both counts had reached is kept and the
+// new counts add to it.
 MetricsSnapshot metrics_snapshot(const SamplerStatus& status, CounterMemory& memory);
 
 // The sampler's status for the endpoint's thread, once there is a sampler.

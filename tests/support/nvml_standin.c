@@ -7,7 +7,9 @@
  *   NVML_STANDIN_POWER_MW  its power draw, milliwatts (default 42000)
  *   NVML_STANDIN_POWER_RC  the power query's result (default 0; 3 = not supported)
  *   NVML_STANDIN_LIMIT_MW  its enforced power limit, milliwatts (unset: not supported)
- *   NVML_STANDIN_ENERGY_MJ its total energy, millijoules (unset: not supported)
+ *   NVML_STANDIN_ENERGY_MJ its total energy, millijoules (unset: not supported);
+ *                          "@FILE" reads it from FILE at each call, so a test can
+ *                          move the counter (or reset it) while the program runs
  * Device N > 0 reads the same variables with "_N" appended (NVML_STANDIN_NAME_1),
  * falling back to device 0's name and power and to bus 0N.
  * Each call appends its name to the file NVML_STANDIN_LOG, when set. Like the
@@ -150,6 +152,12 @@ EXPORT int nvmlDeviceGetTotalEnergyConsumption(void* device, unsigned long long*
     if (!millijoules) return 2;
     const char* v = device_env("NVML_STANDIN_ENERGY_MJ", index);
     if (!v || !*v) return 3; /* not supported */
+    if (v[0] == '@') {
+        FILE* f = fopen(v + 1, "r");
+        int ok = f && fscanf(f, "%llu", millijoules) == 1;
+        if (f) fclose(f);
+        return ok ? 0 : 999; /* unknown error */
+    }
     *millijoules = strtoull(v, NULL, 10);
     return 0;
 }
