@@ -183,6 +183,8 @@ bool current_window_attributes(XWindowAttributes& attrs) {
 
 void draw_all() {
     if (!g_display) return;
+    const xf::RetainedScene& scene = xf::retained_scene();
+    if (scene.wait_for_expose && !scene.exposed) return;
     XWindowAttributes attrs;
     if (!current_window_attributes(attrs)) {
         draw_frame(nullptr);

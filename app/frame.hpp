@@ -13,6 +13,9 @@ struct RetainedScene {
     int height = 0;
     bool valid = false;    // pixmap holds the last finished frame
     bool exposed = false;  // an Expose has arrived; the scene is kept from then on
+    // Start-up: frames wait for the first Expose, which repaints the window
+    // whatever was drawn before it, so the first frame is drawn only once.
+    bool wait_for_expose = false;
     Window window = 0;     // the window the pixmap was taken from
     GC gc = nullptr;       // copies to and from the pixmap, without graphics exposures
 };
@@ -40,7 +43,8 @@ struct CopyRect {
 // scene of width x height in the given render mode (1 dirty, 2 retained).
 CopyRect exposure_copy_rect(int render_mode, int ex, int ey, int ew, int eh, int width, int height);
 
-// Clears the label areas, draws every widget, flushes once and keeps the scene.
+// Clears the label areas, draws every widget, flushes once and keeps the
+// scene; nothing while the scene waits for the first Expose.
 void draw_all();
 
 // The window's attributes as last asked of the server, kept until an event

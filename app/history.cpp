@@ -88,25 +88,32 @@ bool History::range(std::size_t gpu, std::int64_t from, std::int64_t to, double&
     if (gpu >= gpus_) return false;
     from = std::max(from, first());
     to = std::min(to, end_);
+    if (from >= to) return false;
     float l = kInf, h = -kInf;
     const std::size_t blocks = capacity_ / kBlock;
     const auto block = static_cast<std::int64_t>(kBlock);
+    // Positions walk the ring without a division per tick.
+    std::size_t pos = at(from);
+    auto step = [&](std::size_t n) {
+        pos += n;
+        if (pos >= capacity_) pos -= capacity_;
+    };
     for (std::int64_t t = from; t < to;) {
         // A whole block held: its summary. (A block whose first tick has
         // gone is partly summarised for its successor and is read tick by tick.)
         if (t % block == 0 && t + block <= to) {
-            std::size_t b = gpu * blocks + block_at(t);
+            std::size_t b = gpu * blocks + pos / kBlock;
             l = std::min(l, block_lo_[b]);
             h = std::max(h, block_hi_[b]);
             t += block;
+            step(kBlock);
             continue;
         }
-        float w = watts_[at(t) * gpus_ + gpu];
-        if (!std::isnan(w)) {
-            l = std::min(l, w);
-            h = std::max(h, w);
-        }
+        float w = watts_[pos * gpus_ + gpu];
+        if (w < l) l = w;  // NaN compares false: a gap changes nothing
+        if (w > h) h = w;
         ++t;
+        step(1);
     }
     if (l > h) return false;
     lo = l;

@@ -98,7 +98,7 @@ std::vector<uint32_t> icon_pixels(int size) {
     return out;
 }
 
-std::vector<unsigned long> icon_property(std::initializer_list<int> sizes) {
+std::vector<unsigned long> icon_property(std::span<const int> sizes) {
     std::vector<unsigned long> data;
     for (int size : sizes) {
         data.push_back(static_cast<unsigned long>(size));

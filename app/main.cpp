@@ -75,6 +75,7 @@ int run_with_window(Run& run) {
         mk_start_common(g_display, g_window, retained_window_copy);
     SStyle_Manager styles;
     Atom wm_delete = show_main_window(styles);
+    xf::retained_scene().wait_for_expose = true;
     g_ask_sampler = [&sampler](Request r) { sampler.request(r); };
     sampler.request(Request::refresh);
 

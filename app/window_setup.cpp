@@ -158,8 +158,7 @@ Atom show_main_window(SStyle_Manager& styles) {
     XSelectInput(g_display, g_window, kInputMask);
     Atom wm_delete = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(g_display, g_window, &wm_delete, 1);
-    // The sizes window managers and task bars ask for most.
-    std::vector<unsigned long> icon = icon_property({16, 24, 32, 48, 64, 128});
+    std::span<const unsigned long> icon = prepared_window_icon();
     MKXSetWindowIcon(g_display, g_window, icon.data(), static_cast<int>(icon.size()));
     XMapWindow(g_display, g_window);
     int screen = MKXDefaultScreen(g_display);

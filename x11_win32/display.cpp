@@ -33,6 +33,8 @@ Display* XOpenDisplay(const char*) {
     Lock lock(g_mu);
     if (g_display) return g_display;
     auto* display = new _XDisplay{};
+    static unsigned long last_id = 0;  // under g_mu
+    display->id = ++last_id;
     display->visualid = 33;
     display->c_class = TrueColor;
     display->red_mask = 0xFF0000;
@@ -99,11 +101,7 @@ int XFree(void* data) {
     return 1;
 }
 
-void MKXMarkConnection(Display* display) {
-    if (display) display->marked = true;
-}
-
-bool MKXConnectionMarked(Display* display) { return display && display->marked; }
+unsigned long MKXConnectionId(Display* display) { return display ? display->id : 0; }
 
 unsigned long XNextRequest(Display* display) {
     if (!display) return 0;

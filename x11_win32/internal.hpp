@@ -27,7 +27,7 @@
 struct _XDisplay : Visual {
     _XGC* default_gc = nullptr;
     int32_t request = 0;
-    bool marked = false;  // MKXMarkConnection
+    unsigned long id = 0;  // MKXConnectionId: one per XOpenDisplay
     std::deque<XEvent> events;
 };
 

@@ -79,19 +79,18 @@ inline void MKXKeepContents(Display* d, Window w) {
     XChangeWindowAttributes(d, w, CWBackingStore, &attrs);
 }
 
-// Marks this connection, and tells whether a connection bears the mark. The
-// mark lives in the connection's own context table, which XCloseDisplay frees,
-// so a later connection never has it, even one opened at the same address.
-inline XContext mkx_connection_mark() {
-    static const XContext mark = XUniqueContext();
-    return mark;
-}
-inline void MKXMarkConnection(Display* d) {
-    XSaveContext(d, 0, mkx_connection_mark(), reinterpret_cast<XPointer>(d));
-}
-inline bool MKXConnectionMarked(Display* d) {
+// A number for the connection, the same for its whole life and never that of
+// another connection of the process, even one opened at the same address
+// after this one closed: it lives in the connection's own context table,
+// which XCloseDisplay frees. For what is kept per connection (the main
+// thread's caches), so that nothing of a closed connection is handed out.
+inline unsigned long MKXConnectionId(Display* d) {
+    static const XContext key = XUniqueContext();
+    static unsigned long last = 0;
     XPointer data = nullptr;
-    return XFindContext(d, 0, mkx_connection_mark(), &data) == 0 && data == reinterpret_cast<XPointer>(d);
+    if (XFindContext(d, 0, key, &data) == 0) return reinterpret_cast<unsigned long>(data);
+    XSaveContext(d, 0, key, reinterpret_cast<XPointer>(++last));
+    return last;
 }
 
 // The wake-up beside the display connection: an eventfd, made on first use.

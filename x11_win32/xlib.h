@@ -830,9 +830,9 @@ Bool XTranslateCoordinates(Display* display, Window src_w, Window dest_w, int sr
 // Every window's back buffer holds all its pixels, on screen or not, so this
 // does nothing here.
 void MKXKeepContents(Display* display, Window w);
-// Marks this connection; a display opened after XCloseDisplay starts unmarked.
-void MKXMarkConnection(Display* display);
-bool MKXConnectionMarked(Display* display);
+// A number for the connection, never that of another connection of the
+// process: each XOpenDisplay after an XCloseDisplay gives a new one.
+unsigned long MKXConnectionId(Display* display);
 
 // Events.
 int XSync(Display* display, Bool discard);

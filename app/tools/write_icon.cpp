@@ -1,14 +1,17 @@
 // write_icon FILE.ico: writes voltrace's icon as a Windows icon file, for the
-// resource compiled into voltrace.exe. It runs on the build machine.
+// resource compiled into voltrace.exe.
+// write_icon --source FILE.cpp: writes the window icon's property data as a
+// C++ source that defines prepared_window_icon().
+// It runs on the build machine.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/icon_art.hpp"
 
 namespace {
-
-constexpr int kSizes[] = {16, 24, 32, 48, 64, 128}; // pixels
 
 void put16(std::vector<uint8_t>& out, unsigned v) {
     out.push_back(v & 0xFF);
@@ -46,15 +49,41 @@ std::vector<uint8_t> icon_image(int size) {
     return out;
 }
 
+bool write_file(const char* path, const void* data, size_t size) {
+    FILE* f = std::fopen(path, "wb");
+    bool ok = f && std::fwrite(data, 1, size, f) == size;
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) std::fprintf(stderr, "write_icon: cannot write %s\n", path);
+    return ok;
+}
+
+int write_source(const char* path) {
+    std::string text =
+        "// Drawn by app/tools/write_icon from app/icon_art.cpp at build time.\n"
+        "#include \"app/icon_art.hpp\"\n\n"
+        "namespace {\n\nconst unsigned long kWindowIcon[] = {\n";
+    int column = 0;
+    for (unsigned long word : icon_property(kIconSizes)) {
+        char item[16];
+        std::snprintf(item, sizeof item, "0x%lx,", word);
+        text += item;
+        text += ++column % 8 ? " " : "\n";
+    }
+    text += "\n};\n\n}  // namespace\n\n"
+            "std::span<const unsigned long> prepared_window_icon() { return kWindowIcon; }\n";
+    return write_file(path, text.data(), text.size()) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--source") == 0) return write_source(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: write_icon FILE.ico\n");
+        std::fprintf(stderr, "usage: write_icon FILE.ico | write_icon --source FILE.cpp\n");
         return 2;
     }
     std::vector<std::vector<uint8_t>> images;
-    for (int size : kSizes) images.push_back(icon_image(size));
+    for (int size : kIconSizes) images.push_back(icon_image(size));
 
     std::vector<uint8_t> file;
     put16(file, 0);
@@ -62,8 +91,8 @@ int main(int argc, char** argv) {
     put16(file, static_cast<unsigned>(images.size()));
     uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
     for (size_t i = 0; i < images.size(); ++i) {
-        file.push_back(static_cast<uint8_t>(kSizes[i] % 256)); // 256 is written as 0
-        file.push_back(static_cast<uint8_t>(kSizes[i] % 256));
+        file.push_back(static_cast<uint8_t>(kIconSizes[i] % 256)); // 256 is written as 0
+        file.push_back(static_cast<uint8_t>(kIconSizes[i] % 256));
         file.push_back(0); // no palette
         file.push_back(0);
         put16(file, 1);
@@ -74,10 +103,5 @@ int main(int argc, char** argv) {
     }
     for (const auto& image : images) file.insert(file.end(), image.begin(), image.end());
 
-    FILE* f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "write_icon: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return write_file(argv[1], file.data(), file.size()) ? 0 : 1;
 }

@@ -24,14 +24,21 @@ bool caches_in_use() {
     return state == 0;
 }
 
-std::map<std::pair<Display*, std::string>, XFontStruct*>& font_map() {
-    static std::map<std::pair<Display*, std::string>, XFontStruct*> m;
+// Fonts and colours are kept per connection: a display record can be freed
+// (and its fonts with it) and a new one made at the same address, so the key
+// holds the connection's id beside the address.
+using Connection = std::pair<Display*, unsigned long>;
+
+Connection connection_of(Display* display) { return {display, display ? MKXConnectionId(display) : 0}; }
+
+std::map<std::pair<Connection, std::string>, XFontStruct*>& font_map() {
+    static std::map<std::pair<Connection, std::string>, XFontStruct*> m;
     return m;
 }
 
-// Key: display, screen, packed 0xRRGGBB.
-std::map<std::tuple<Display*, int, unsigned>, unsigned long>& color_map() {
-    static std::map<std::tuple<Display*, int, unsigned>, unsigned long> m;
+// Key: connection, screen, packed 0xRRGGBB.
+std::map<std::tuple<Connection, int, unsigned>, unsigned long>& color_map() {
+    static std::map<std::tuple<Connection, int, unsigned>, unsigned long> m;
     return m;
 }
 
@@ -73,10 +80,25 @@ int& text_cache_misses() {
 
 std::size_t text_cache_size() { return text_map().size(); }
 
+namespace {
+
+// The text widths are keyed by font id, which a new connection's fonts may
+// share with a closed one's: they are forgotten when fonts come from a
+// connection other than the last one's.
+void note_font_connection(const Connection& c) {
+    static Connection last{nullptr, 0};
+    if (c == last) return;
+    if (last.first) text_map().clear();
+    last = c;
+}
+
+}  // namespace
+
 XFontStruct* load_font_cached(Display* display, const std::string& name) {
     if (name.empty()) return nullptr;
     const bool cached = caches_in_use();
-    auto key = std::make_pair(display, name);
+    const Connection connection = connection_of(display);
+    auto key = std::make_pair(connection, name);
     if (cached) {
         auto it = font_map().find(key);
         if (it != font_map().end()) {
@@ -85,6 +107,7 @@ XFontStruct* load_font_cached(Display* display, const std::string& name) {
         }
     }
     ++font_cache_misses();
+    note_font_connection(connection);
     XFontStruct* font = XLoadQueryFont(display, name.c_str());
     // A failing name is not remembered, so it is asked of the display again next time.
     if (font && cached) font_map()[key] = font;
@@ -95,7 +118,7 @@ unsigned long alloc_color_cached(Display* display, int screen, int r, int g, int
     const bool cached = caches_in_use();
     const unsigned packed =
         (unsigned(r) & 0xffu) << 16 | (unsigned(g) & 0xffu) << 8 | (unsigned(b) & 0xffu);
-    auto key = std::make_tuple(display, screen, packed);
+    auto key = std::make_tuple(connection_of(display), screen, packed);
     if (cached) {
         auto it = color_map().find(key);
         if (it != color_map().end()) {

@@ -27,6 +27,7 @@ struct FinishedStore {
     std::unordered_map<FinishedKey, std::vector<CardPatch>, FinishedKeyHash> cards;
     std::size_t pixels = 0;
     Display* display = nullptr;
+    unsigned long connection = 0;  // MKXConnectionId of display
     GC gc = nullptr;
 };
 
@@ -50,11 +51,10 @@ CardFrame*& open_card_frame() {
 }
 
 // Whether the store's pixmaps belong to this connection. A display record can
-// be freed and a new one made at the same address; only the connection the
-// store adopted bears its mark.
+// be freed and a new one made at the same address, under another id.
 bool store_is_of(Display* display) {
     FinishedStore& s = store();
-    return display && s.display == display && MKXConnectionMarked(display);
+    return display && s.display == display && s.connection == MKXConnectionId(display);
 }
 
 void adopt(Display* display) {
@@ -64,7 +64,7 @@ void adopt(Display* display) {
     s.cards.clear();
     s.pixels = 0;
     s.display = display;
-    MKXMarkConnection(display);
+    s.connection = MKXConnectionId(display);
     XGCValues values{};
     values.graphics_exposures = False;
     s.gc = XCreateGC(display, MKXRootWindow(display, MKXDefaultScreen(display)), GCGraphicsExposures,

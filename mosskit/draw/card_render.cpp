@@ -43,12 +43,16 @@ double smoothstep_unit(double u) {
     return u * u * (3 - 2 * u);
 }
 
+// Away from the corners and the border: the plain row colour, at once.
 // c, k: column and row in card coordinates (the card's top-left pixel is 0, 0).
+bool in_interior(const CardSpec& s, int c, int k) {
+    const int W = s.width, H = s.height, R = s.radius, B = s.border;
+    return R < c && c < W - R - 1 && B < k && k < H - B - 1 && B < c && c < W - B - 1;
+}
+
 CardPixel card_pixel(const CardSpec& s, Srgb row, int c, int k) {
     const int W = s.width, H = s.height, R = s.radius, B = s.border;
-    if (R < c && c < W - R - 1 && B < k && k < H - B - 1 && B < c && c < W - B - 1) {
-        return CardPixel{row, 1.0, 0.0};
-    }
+    if (in_interior(s, c, k)) return CardPixel{row, 1.0, 0.0};
     const double px = c + 0.5, py = k + 0.5;
     const double d = rounded_distance(px, py, W, H, R);
     double shadow = 0;
@@ -87,17 +91,48 @@ std::uint32_t opaque_word(const CardSpec& s, const CardPixel& p) {
     return pack_rgb(out.r, out.g, out.b);
 }
 
+// How far a column lies outside the straight stretch of the top and bottom
+// edges (rounded_distance's qx): where it is at most 0 and at most the row's
+// own (qy) for the card and for its shadow, both distances depend on the row
+// alone, and so does the whole pixel.
+double column_reach(const CardSpec& s, int c) {
+    return std::fabs(c + 0.5 - s.width / 2.0) - (s.width / 2.0 - s.radius);
+}
+double row_reach(const CardSpec& s, double py) {
+    return std::fabs(py - s.height / 2.0) - (s.height / 2.0 - s.radius);
+}
+
 std::vector<std::uint32_t> render_words(const CardSpec& s, int& width, int& height,
                                         std::uint32_t (*word)(const CardSpec&, const CardPixel&)) {
     const int m = card_margin(s);
     width = std::max(s.width, 0) + 2 * m;
     height = std::max(s.height, 0) + 2 * m;
     std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height), 0);
+    std::vector<double> reach(std::size_t(width), 0);
+    for (int i = 0; i < width; ++i) reach[std::size_t(i)] = column_reach(s, i - m);
     for (int j = 0; j < height; ++j) {
         const int k = j - m;
         const Srgb row = row_colour(s, k);
+        // The straight stretch of this row is worked out once and copied.
+        double shared_up_to = std::min(0.0, row_reach(s, k + 0.5));
+        if (s.shadow_alpha > 0) shared_up_to = std::min(shared_up_to, row_reach(s, k + 0.5 - s.shadow_dy));
+        std::uint32_t shared = 0, interior = 0;
+        bool have_shared = false, have_interior = false;
         std::uint32_t* out = pixels.data() + std::size_t(j) * std::size_t(width);
-        for (int i = 0; i < width; ++i) out[i] = word(s, card_pixel(s, row, i - m, k));
+        for (int i = 0; i < width; ++i) {
+            const int c = i - m;
+            if (in_interior(s, c, k)) {
+                if (!have_interior) interior = word(s, card_pixel(s, row, c, k));
+                have_interior = true;
+                out[i] = interior;
+            } else if (reach[std::size_t(i)] <= shared_up_to) {
+                if (!have_shared) shared = word(s, card_pixel(s, row, c, k));
+                have_shared = true;
+                out[i] = shared;
+            } else {
+                out[i] = word(s, card_pixel(s, row, c, k));
+            }
+        }
     }
     return pixels;
 }

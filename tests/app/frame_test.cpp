@@ -116,6 +116,25 @@ TEST_F(Frame, RetainedModeServesTheSecondExposureFromThePixmap) {
     EXPECT_GT(status_ink(), 0);
 }
 
+// At start-up the first Expose repaints anyway: frames before it are not drawn.
+TEST_F(Frame, FramesBeforeTheFirstExposureWaitForIt) {
+    xf::render_mode_state() = 2;
+    xf::retained_scene().wait_for_expose = true;
+    g_status_label->text = "early";
+    paint_red();
+    int frames = frame_count();
+    draw_all();
+    XSync(g_display, False);
+    EXPECT_EQ(frame_count(), frames);
+    EXPECT_EQ(pixel(500, 200), kRed);
+    expose_all();
+    EXPECT_EQ(frame_count(), frames + 1);
+    EXPECT_GT(status_ink(), 0);
+    EXPECT_EQ(pixel(500, 200), kWhite);
+    draw_all();  // from now on every frame is drawn
+    EXPECT_EQ(frame_count(), frames + 2);
+}
+
 TEST_F(Frame, DirtyModeCopiesOnlyTheExposedPartInsideTheWindow) {
     xf::render_mode_state() = 1;
     expose_all();

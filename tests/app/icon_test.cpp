@@ -68,3 +68,14 @@ TEST(Icon, TheSvgAndTheWindowIconShowTheSamePicture) {
 }
 
 }  // namespace
+
+// The window icon is drawn at build time; what the program sets must be the
+// art at every size, in the property's layout.
+TEST(Icon, ThePreparedWindowIconIsTheArtAtEverySize) {
+    std::span<const unsigned long> prepared = prepared_window_icon();
+    std::vector<unsigned long> drawn = icon_property(kIconSizes);
+    ASSERT_EQ(prepared.size(), drawn.size());
+    EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), prepared.begin()));
+    EXPECT_EQ(prepared[0], 16u);  // the first image: 16 x 16
+    EXPECT_EQ(prepared[1], 16u);
+}

@@ -63,6 +63,27 @@ TEST_F(Caches, FontsAreLoadedOnceUnlessBypassed) {
     }
 }
 
+// A connection's fonts go with it; one opened later, perhaps at the same
+// address, gets its own and never a font of the closed one.
+TEST_F(Caches, AFontIsNeverHandedToTheNextConnection) {
+    const char* const name = "-misc-fixed-medium-r-normal--13-*";
+    Display* first = XOpenDisplay(server_->name().c_str());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(xf::load_font_cached(first, name), nullptr);
+    XCloseDisplay(first);
+    Display* next = XOpenDisplay(server_->name().c_str());
+    ASSERT_NE(next, nullptr);
+    xspy::calls() = xspy::Calls{};
+    XFontStruct* font = xf::load_font_cached(next, name);
+    EXPECT_EQ(xspy::calls().load_query_font, 1);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(xf::text_width_cached(font, "abc"), XTextWidth(font, "abc", 3));
+    if (!expect_bypass()) {
+        EXPECT_EQ(xf::load_font_cached(next, name), font);  // kept from now on
+    }
+    XCloseDisplay(next);
+}
+
 TEST_F(Caches, MissingFontsAreAskedForAgain) {
     const int misses = xf::font_cache_misses();
     EXPECT_EQ(xf::load_font_cached(display_, "-nosuch-font-medium-r-normal--99-*"), nullptr);
