@@ -4,8 +4,8 @@
 // does). Per GPU count, three programs run at once:
 //   - voltrace --headless --metrics 127.0.0.1:0, scraped;
 //   - the same voltrace again, never scraped (the baseline of its readings);
-//   - prometheus-node-exporter with the hwmon collector alone, reading the
-//     first voltrace's /sys through /proc/<pid>/root.
+//   - prometheus-node-exporter with the hwmon collector alone, in the first
+//     voltrace's mount namespace (nsenter), so it reads the same fixture.
 // 1. SCRAPES scrapes of each endpoint back to back, taking turns: latency
 //    median and 99th percentile, and CPU per scrape (the server's CPU over
 //    them, less what it spends idle in the same time).
@@ -37,7 +37,7 @@ std::string fixture(int cards) {
     return bench::gpu_cards_setup(cards) +
            " && mkdir -p /sys/class/hwmon && i=0; while [ $i -lt " + std::to_string(cards) +
            " ]; do h=/sys/class/drm/card$i/device/hwmon/hwmon$i; ln -s ../.. $h/device && "
-           "ln -s $h /sys/class/hwmon/hwmon$i || exit 1; i=$((i + 1)); done";
+           "ln -s ../drm/card$i/device/hwmon/hwmon$i /sys/class/hwmon/hwmon$i || exit 1; i=$((i + 1)); done";
 }
 
 // The port a program printed after prefix, 0 before it did.
@@ -63,7 +63,7 @@ double scrape(Endpoint& e) {
         "Accept: application/openmetrics-text;version=1.0.0,text/plain;version=0.0.4;q=0.5\r\n");
     double took = bench::steady_ms() - start;
     if (r.status != 200 || r.body.find("watt") == std::string::npos) {
-        ++e.failed;
+        if (e.failed++ == 0) std::printf("(%s: status %d, %s)\n", e.name.c_str(), r.status, r.body.substr(0, 300).c_str());
         return -1;
     }
     return took;
@@ -99,11 +99,11 @@ int run(const bench::Program& program, int gpus, int scrapes, int seconds) {
     vt.pid = scraped.pid();
     vt.port = port_after(scraped.out(), listening);
 
-    std::string sysfs = "/proc/" + std::to_string(scraped.pid()) + "/root/sys";
+    std::string mounts = "/proc/" + std::to_string(scraped.pid()) + "/ns/mnt";
     mktest::ChildProcess node({"sh", "-c",
-                               "exec prometheus-node-exporter --collector.disable-defaults --collector.hwmon "
-                               "--web.disable-exporter-metrics --path.sysfs=" + sysfs +
-                                   " --web.listen-address=127.0.0.1:0 2>&1"});
+                               "exec nsenter --mount=" + mounts +
+                                   " prometheus-node-exporter --collector.disable-defaults --collector.hwmon "
+                                   "--web.disable-exporter-metrics --web.listen-address=127.0.0.1:0 2>&1"});
     const std::string node_listening = "msg=\"Listening on\" address=127.0.0.1:";
     bool have_node = node.wait_for_output(node_listening, 20);
     Endpoint ne;
@@ -164,6 +164,7 @@ int run(const bench::Program& program, int gpus, int scrapes, int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes, for a run watched or cut short
     int scrapes = argc > 1 ? std::atoi(argv[1]) : 500;
     int seconds = argc > 2 ? std::atoi(argv[2]) : 30;
     std::vector<bench::Program> voltraces;
