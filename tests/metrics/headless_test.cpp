@@ -45,7 +45,11 @@ TEST(Headless, RunsWithoutADisplayAndASignalEndsItAsStopDoes) {
     for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signo));
         ScratchFile log;
-        VoltraceRun run({"--headless", "--logging", log.path});
+        // No DISPLAY; with SIGHUP one that names no server, which a run that
+        // tried to connect would fail on.
+        std::vector<std::string> env;
+        if (signo == SIGHUP) env.push_back("DISPLAY=:31999");
+        VoltraceRun run({"--headless", "--logging", log.path}, env);
         mktest::ChildProcess& p = run.process();
         ASSERT_TRUE(p.wait_for_output("voltrace: source: NVML (Tesla T4)\n", 20)) << p.out() << p.err();
         ASSERT_TRUE(p.wait_for_output("      1s   42.5W |", 20)) << p.out();
