@@ -13,6 +13,7 @@
 #include "tests/metrics/exposition_check.hpp"
 #include "tests/metrics/promtool.hpp"
 #include "tests/metrics/voltrace_run.hpp"
+#include "tests/support/memory.hpp"
 #include "tests/support/tcp_client.hpp"
 #include "tests/support/xvfb.hpp"
 
@@ -187,8 +188,8 @@ TEST(Metrics, TheEnergyCounterNeverDecreasesAcrossACounterReset) {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
         write_mj(base + static_cast<long long>(ms * 42.5));  // W x ms = mJ
         mktest::HttpReply r = mktest::http_request("127.0.0.1", port);
-        const mktest::MetricSample* s =
-            mktest::parse_exposition(r.body, false).sample("voltrace_gpu_energy_joules_total", TwoGpus::first);
+        mktest::Exposition e = mktest::parse_exposition(r.body, false);
+        const mktest::MetricSample* s = e.sample("voltrace_gpu_energy_joules_total", TwoGpus::first);
         if (s) joules.push_back(s->value);
         if (!reset && joules.size() >= 20 && joules.back() > 0) {
             before_reset = joules.back();
@@ -258,7 +259,13 @@ TEST(Metrics, HostileClientsWhileReadingsGoOn) {
         if (round == 0) rss_before = run.rss_kb();
     }
     long rss_after = run.rss_kb();
-    EXPECT_LT(rss_after - rss_before, 2048) << "kB resident, from " << rss_before << " to " << rss_after;
+    ASSERT_GT(rss_before, 0);
+    // The program is built as this test is, AddressSanitizer or not.
+    if (mktest::kResidentMemoryShowsGrowth) {
+        EXPECT_LT(rss_after - rss_before, 2048) << "kB resident, from " << rss_before << " to " << rss_after;
+    } else {
+        std::printf("resident memory not checked: AddressSanitizer keeps freed memory\n");
+    }
 
     mktest::HttpReply after = mktest::http_request("127.0.0.1", port);
     EXPECT_EQ(after.status, 200);
