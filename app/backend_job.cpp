@@ -79,7 +79,7 @@ void read_all(const Job& job, std::vector<SourceReport>& out, const std::atomic<
 JobResult run_job(const Job& job, const std::atomic<bool>& cancelled) {
     JobResult result;
     if (job.kind == JobKind::find) {
-        PowerCandidates c = power_candidates(job.roots);
+        PowerCandidates c = (job.find ? job.find : power_candidates)(job.roots);
         result.nvml = std::move(c.nvml);
         result.nvidia_smi = std::move(c.nvidia_smi);
         for (std::unique_ptr<PowerSource>& f : c.files) result.found.push_back(std::move(f));

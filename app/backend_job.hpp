@@ -28,7 +28,8 @@ struct JobGpu {
 
 struct Job {
     JobKind kind = JobKind::read;
-    PowerRoots roots;          // find
+    PowerRoots roots;                                   // find
+    PowerCandidates (*find)(const PowerRoots&) = nullptr;  // find: what lists them
     std::vector<JobGpu> gpus;  // probe: one; read and look: every GPU of the lane
 };
 

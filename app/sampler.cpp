@@ -81,7 +81,7 @@ double Sampler::next_step() const {
     if (phase_ == Phase::sampling || phase_ == Phase::sleeping) t = next_tick_s_;
     for (const auto& [key, slot] : lanes_)
         if (slot.busy && !slot.overdue) t = std::min(t, slot.started_s + kBackendDeadlineSeconds);
-    if (out_dirty_) t = std::min(t, tick_started_s_ + kGatherSeconds);
+    if (out_dirty_ && !out_.readings.empty()) t = std::min(t, tick_started_s_ + kGatherSeconds);
     return t;
 }
 
@@ -196,6 +196,7 @@ void Sampler::start_discovery() {
     Job job;
     job.kind = JobKind::find;
     job.roots = config_.roots;
+    job.find = config_.find;
     start_job(&kFindKey, std::move(job), -1, {});
 }
 
@@ -581,7 +582,8 @@ void Sampler::answer(std::size_t gpu, const SourceReport& r, std::int64_t tick, 
     g.refusals = 0;
     g.accept(r.reading.watts, t, tick);
     out_.readings.push_back(GpuReading{gpu, tick, r.reading.watts});
-    if (primary) console(reading_line(t - began_s_, r.reading.watts, g.mx, whole_seconds()));
+    // The line rides with the tick's readings: no reason to publish at once.
+    if (primary) out_.console.push_back(reading_line(t - began_s_, r.reading.watts, g.mx, whole_seconds()));
 }
 
 void Sampler::fail(std::size_t gpu) {
@@ -682,12 +684,16 @@ void Sampler::restart_views() {
     out_urgent_ = out_dirty_ = true;
 }
 
+// While a reading of the current tick is still coming, what the tick has
+// brought waits: for the rest of it, or with some readings in, for the
+// gathering time. Ticks begun alone never make a snapshot of their own.
 bool Sampler::holding_back() const {
-    if (phase_ != Phase::sampling || now_ >= tick_started_s_ + kGatherSeconds) return false;
-    return std::any_of(lanes_.begin(), lanes_.end(), [this](const auto& entry) {
+    if (phase_ != Phase::sampling) return false;
+    bool coming = std::any_of(lanes_.begin(), lanes_.end(), [this](const auto& entry) {
         const LaneSlot& slot = entry.second;
         return slot.busy && !slot.overdue && slot.kind == JobKind::read && slot.tick == current_tick_;
     });
+    return coming && (out_.readings.empty() || now_ < tick_started_s_ + kGatherSeconds);
 }
 
 bool Sampler::whole_seconds() const { return std::floor(config_.period_s) == config_.period_s; }

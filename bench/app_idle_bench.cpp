@@ -1,10 +1,12 @@
 // The voltrace binary left alone on a private Xvfb, themed and with a power
-// source (a fake nvidia-smi first on PATH, or with "hwmon" a power file on a
-// private /sys/class, which needs root): the readings it takes and the times
-// its main thread wakes up per second (its voluntary context switches: every
-// blocking wait that ended), the CPU time it uses and its peak resident
-// memory (getrusage of the child).
-// Usage: app_idle_bench [seconds] [voltrace binary] [theme] [nvidia-smi|hwmon]
+// source (a fake nvidia-smi first on PATH, one that answers after 150 ms
+// with "nvidia-smi-slow", the tests' NVML stand-in with "nvml", or with
+// "hwmon" a power file on a private /sys/class, which needs root): the
+// readings it takes and the times its main thread (the window's) wakes up
+// per second (its voluntary context switches: every blocking wait that
+// ended), the CPU time it uses and its peak resident memory (getrusage of
+// the child).
+// Usage: app_idle_bench [seconds] [voltrace binary] [theme] [nvidia-smi|nvidia-smi-slow|nvml|hwmon]
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -45,12 +47,13 @@ int readings_in(int fd, std::string& seen) {
     return count;
 }
 
-// A directory holding an nvidia-smi that prints a reading in watts.
-std::string fake_nvidia_smi() {
+// A directory holding an nvidia-smi that prints a reading in watts, after
+// 150 ms when slow.
+std::string fake_nvidia_smi(bool slow) {
     char dir[] = "/tmp/voltrace-idle-XXXXXX";
     if (!mkdtemp(dir)) return "";
     const std::string tool = std::string(dir) + "/nvidia-smi";
-    std::ofstream(tool) << "#!/bin/sh\necho 123.45\n";
+    std::ofstream(tool) << "#!/bin/sh\n" << (slow ? "sleep 0.15\n" : "") << "echo 123.45\n";
     chmod(tool.c_str(), 0755);
     return dir;
 }
@@ -67,7 +70,7 @@ int main(int argc, char** argv) {
         std::printf("no private Xvfb\n");
         return 1;
     }
-    const std::string tools = fake_nvidia_smi();
+    const std::string tools = fake_nvidia_smi(source == "nvidia-smi-slow");
     int out[2];
     if (tools.empty() || pipe(out) != 0) return 1;
     pid_t pid = fork();
@@ -86,7 +89,14 @@ int main(int argc, char** argv) {
                    static_cast<char*>(nullptr));
             _exit(127);
         }
-        setenv("PATH", tools.c_str(), 1);  // /bin/sh itself is found by its full path
+        if (source == "nvml") {
+            // The stand-in as libnvidia-ml.so.1 on the library path; no nvidia-smi at all.
+            std::string lib = NVML_STANDIN_LIB;
+            setenv("LD_LIBRARY_PATH", lib.substr(0, lib.rfind('/')).c_str(), 1);
+            setenv("PATH", "/nonexistent", 1);
+        } else {
+            setenv("PATH", (tools + ":/bin:/usr/bin").c_str(), 1);  // sleep, for the slow one
+        }
         execl(binary, binary, "--theme", theme, static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -191,6 +191,15 @@ bool MkCsvLogger::write_row(const std::vector<std::string>& values, const char* 
     row += kLineEnd;
     if (waiting.size() >= kMaxWaitingRows) waiting.erase(waiting.begin());
     waiting.push_back(std::move(row));
+    return write_waiting(last, error);
+}
+
+bool MkCsvLogger::flush_waiting(std::string& error) {
+    if (fd < 0 || waiting.empty()) return true;
+    return write_waiting(false, error);
+}
+
+bool MkCsvLogger::write_waiting(bool last, std::string& error) {
     // Another process holds the lock: the rows wait for the next interval.
     // The last row never waits: it goes without the lock.
     const MkLock lock = mk_try_lock_file(fd);

@@ -38,6 +38,8 @@ struct MkCsvLogger {
     // written whole is cut off again, the log is closed and marked failed,
     // and false comes back with error "cannot write log <path>: <reason>".
     bool log(const std::vector<std::string>& values, const char* event, std::string& error);
+    // Writes the rows still waiting for the lock, if it can be taken now; false as for log.
+    bool flush_waiting(std::string& error);
 
     // "timestamp,app,event" plus ",column" for each extra column.
     std::string header() const;
@@ -49,4 +51,5 @@ struct MkCsvLogger {
 
 private:
     bool write_row(const std::vector<std::string>& values, const char* event, bool last, std::string& error);
+    bool write_waiting(bool last, std::string& error);
 };
