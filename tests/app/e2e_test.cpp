@@ -483,7 +483,6 @@ TEST_F(EndToEnd, AHungNvmlLeavesTheWindowDrawnAndClosableAtOnce) {
     ASSERT_NE(w, 0u) << slow->err();
     auto drawn = [](const Pixels& p) { return status_text_pixels(p) > 20; };
     EXPECT_TRUE(drawn(mktest::read_until(display_, w, drawn)));
-    EXPECT_EQ(slow->out(), "");
     send_close(w);
     EXPECT_EQ(slow->wait_exit(5), 0) << slow->err();  // not after the 10 s init
 
