@@ -28,6 +28,7 @@ constexpr const char* kLineEnd = "\n";
 
 constexpr std::size_t kFirstLineMax = 4095;  // characters read of an existing header
 constexpr double kOpenLockWaitSeconds = 2.0;  // for a lock another process holds at start
+constexpr double kCloseLockWaitSeconds = 0.2;  // for the shutdown row
 constexpr int kLockRetryMs = 20;
 // Rows kept while another process holds the lock; older ones beyond go.
 constexpr std::size_t kMaxWaitingRows = 10000;
@@ -201,8 +202,10 @@ bool MkCsvLogger::flush_waiting(std::string& error) {
 
 bool MkCsvLogger::write_waiting(bool last, std::string& error) {
     // Another process holds the lock: the rows wait for the next interval.
-    // The last row never waits: it goes without the lock.
-    const MkLock lock = mk_try_lock_file(fd);
+    // The last rows wait a moment (another writer holds it for a row), then
+    // go without it: an append that Windows does not keep whole against a
+    // writer at the same moment, but no wait on a process that never lets go.
+    const MkLock lock = last ? lock_within(fd, kCloseLockWaitSeconds) : mk_try_lock_file(fd);
     if (lock == MkLock::held && !last) return true;
     const bool locked = lock == MkLock::taken;
     std::string text;

@@ -45,8 +45,8 @@ struct MkCsvLogger {
     std::string header() const;
 
     // Writes the "shutdown" row (and any row still waiting) and closes the
-    // file, without waiting for the lock; later calls do nothing, so a run
-    // has at most one shutdown row. False as for log.
+    // file, waiting for the lock a fifth of a second at most; later calls do
+    // nothing, so a run has at most one shutdown row. False as for log.
     bool close_with_shutdown(std::string& error);
 
 private:

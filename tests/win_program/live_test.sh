@@ -97,8 +97,12 @@ vt_check "and nothing on stderr" test ! -s err
 }
 
 vt_group_period() {
-# --period 0.1: ten readings a second, their seconds with a decimal.
+# --period 0.1: ten readings a second, their seconds with a decimal. From the
+# stand-in NVML, which answers in the process: a Windows process started for
+# every reading takes Wine longer than a tenth on a busy machine.
 vt_fake_smi 50.0
+cp "$vt_nvml" smi/nvml.dll
+export NVML_STANDIN_POWER_MW=50000
 vt_start --period 0.1
 vt_check "the first reading at 0.0 s" vt_wait_for "    0.0s   50.0W |$(bar 40)|" 15
 vt_check "thirty more follow" wait_readings 31 20
@@ -109,6 +113,7 @@ vt_check "a tenth of a second apart (median step $median s)" between "$median" 0
 vt_check "the usage names --period" bash -c 'wine "$1" --help | tr -d "\r" | grep -q "^  --period SECONDS "' _ "$vt_exe"
 vt_close
 vt_wait_exit 5
+unset NVML_STANDIN_POWER_MW
 }
 
 vt_group_sigint() {
