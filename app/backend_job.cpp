@@ -14,6 +14,7 @@ void describe(const PowerSource& s, SourceReport& r) {
     r.legend = s.legend();
     r.kind = s.kind();
     r.vendor = s.vendor();
+    r.device_key = s.device_key();
 }
 
 void note_energy_and_limit(const PowerSource& s, SourceReport& r) {
@@ -81,6 +82,7 @@ JobResult run_job(const Job& job, const std::atomic<bool>& cancelled) {
     if (job.kind == JobKind::find) {
         PowerCandidates c = (job.find ? job.find : power_candidates)(job.roots);
         result.nvml = std::move(c.nvml);
+        for (std::unique_ptr<PowerSource>& l : c.libraries) result.libraries.push_back(std::move(l));
         result.nvidia_smi = std::move(c.nvidia_smi);
         for (std::unique_ptr<PowerSource>& f : c.files) result.found.push_back(std::move(f));
         return result;

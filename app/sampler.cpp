@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/messages.hpp"
+#include "app/power/platform_sources.hpp"
 
 namespace {
 
@@ -210,9 +211,11 @@ Sampler::Probe Sampler::probe_of(Probe::Role role, std::shared_ptr<PowerSource> 
 void Sampler::on_found(JobResult& result) {
     phase_ = Phase::probing;
     lanes_.erase(&kFindKey);
-    // NVML needs no process: it is probed with the power files, and when it
-    // answers nvidia-smi is never run.
+    // NVML needs no process: it is probed with the other vendors' libraries
+    // and the power files, and when it answers nvidia-smi is never run.
     if (result.nvml) probes_.push_back(probe_of(Probe::Role::nvml, std::move(result.nvml)));
+    for (std::shared_ptr<PowerSource>& l : result.libraries)
+        probes_.push_back(probe_of(Probe::Role::library, std::move(l)));
     for (std::shared_ptr<PowerSource>& f : result.found) probes_.push_back(probe_of(Probe::Role::file, std::move(f)));
     smi_candidate_ = std::move(result.nvidia_smi);
     for (std::size_t i = 0; i < probes_.size(); ++i) start_probe(i);
@@ -231,23 +234,30 @@ void Sampler::settle() {
             if (p.role == role && p.answered) return &p;
         return nullptr;
     };
-    Probe* lead = answered(Probe::Role::nvml);
-    bool lead_is_smi = false;
-    if (!lead) {
-        lead = answered(Probe::Role::nvidia_smi);
-        lead_is_smi = lead != nullptr;
-    }
+    Probe* nvml = answered(Probe::Role::nvml);
+    Probe* smi = nvml ? nullptr : answered(Probe::Role::nvidia_smi);
+    std::vector<Probe*> libraries;
     std::vector<Probe*> files;
     std::vector<Probe*> sleepers;
     for (Probe& p : probes_) {
+        if (p.role == Probe::Role::library && p.answered) libraries.push_back(&p);
         if (p.role == Probe::Role::file && p.answered) files.push_back(&p);
         if (p.asleep && p.role != Probe::Role::nvidia_smi) sleepers.push_back(&p);
     }
     for (Probe& p : probes_)
         if (p.asleep && p.role == Probe::Role::nvidia_smi) sleepers.push_back(&p);
 
+    // NVML's GPUs, the other vendors' libraries', nvidia-smi's (only without
+    // NVML), then the power files and meters.
     std::vector<GpuState> gpus;
-    auto add = [&](std::shared_ptr<PowerSource> source, const SourceReport& r) -> GpuState& {
+    std::vector<std::string> device_keys;
+    auto add = [&](std::shared_ptr<PowerSource> source, const SourceReport& r) -> GpuState* {
+        // One GPU read by two backends (Intel's integrated graphics through
+        // IGCL and the energy meter) is kept once, by the first.
+        if (!r.device_key.empty()) {
+            if (std::find(device_keys.begin(), device_keys.end(), r.device_key) != device_keys.end()) return nullptr;
+            device_keys.push_back(r.device_key);
+        }
         GpuState g(config_.history_ticks);
         g.source = std::move(source);
         g.name = r.name;
@@ -256,21 +266,27 @@ void Sampler::settle() {
         g.vendor = r.vendor;
         g.answered = g.up = true;
         gpus.push_back(std::move(g));
-        return gpus.back();
+        return &gpus.back();
     };
-    if (lead) {
-        GpuState& g = add(lead->source, lead->report);
+    auto add_with_others = [&](Probe* p, std::shared_ptr<PowerSource> fallback) {
+        if (GpuState* g = add(p->source, p->report)) g->fallback = std::move(fallback);
+        for (std::size_t i = 0; i < p->others.size(); ++i) add(p->others[i], p->other_reports[i]);
+    };
+    if (nvml) add_with_others(nvml, nullptr);
+    for (Probe* l : libraries) add_with_others(l, nullptr);
+    if (smi) {
         // The first power file that may be NVIDIA's stands behind nvidia-smi;
         // another vendor's card (the Intel GPU beside an NVIDIA one) is a GPU
         // of its own.
+        std::shared_ptr<PowerSource> fallback;
         auto same_gpu = std::find_if(files.begin(), files.end(), [](const Probe* f) {
             return f->report.vendor.empty() || f->report.vendor == "0x10de";
         });
-        if (lead_is_smi && same_gpu != files.end()) {
-            g.fallback = (*same_gpu)->source;
+        if (same_gpu != files.end()) {
+            fallback = (*same_gpu)->source;
             files.erase(same_gpu);
         }
-        for (std::size_t i = 0; i < lead->others.size(); ++i) add(lead->others[i], lead->other_reports[i]);
+        add_with_others(smi, std::move(fallback));
     }
     for (Probe* f : files) add(f->source, f->report);
     if (gpus.empty()) {
@@ -286,14 +302,15 @@ void Sampler::settle() {
     // NVML and nvidia-smi reach the same NVIDIA GPUs: nvidia-smi waits behind NVML.
     std::optional<std::size_t> nvidia;
     for (Probe* p : sleepers) {
-        bool is_nvidia = p->role != Probe::Role::file;
+        bool is_nvidia = p->role == Probe::Role::nvml || p->role == Probe::Role::nvidia_smi;
         if (is_nvidia && nvidia) {
             gpus[*nvidia].alternatives.push_back(p->source);
             continue;
         }
-        GpuState& g = add(p->source, p->report);
-        g.answered = g.up = false;
-        g.asleep = true;
+        GpuState* g = add(p->source, p->report);
+        if (!g) continue;
+        g->answered = g->up = false;
+        g->asleep = true;
         if (is_nvidia) nvidia = gpus.size() - 1;
     }
     start_sampling(std::move(gpus));
@@ -332,8 +349,8 @@ void Sampler::report_no_source() {
     release_discovery(none);
     lanes_.clear();
     phase_ = Phase::stopped;
-    console(kNoGpuText);
-    status_line(kNoGpuText);
+    console(no_gpu_message());
+    status_line(no_gpu_message());
     out_.summary = kNoGpuHint;
 }
 

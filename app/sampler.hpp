@@ -80,7 +80,7 @@ private:
     };
 
     struct Probe {
-        enum class Role { nvml, nvidia_smi, file } role = Role::file;
+        enum class Role { nvml, library, nvidia_smi, file } role = Role::file;
         std::shared_ptr<PowerSource> source;
         bool done = false;
         bool answered = false;

@@ -30,6 +30,16 @@ void mk_apply_design(const MkTheme* theme);
 
 inline Srgb mk_srgb(Rgb8 c) { return Srgb{c.r, c.g, c.b}; }
 
+// The contrast ratio of two colours (1 to 21), from their relative luminance.
+double mk_contrast_ratio(Rgb8 a, Rgb8 b);
+
+// What tells a selected row apart from a normal one (the theme's surface):
+// the theme's selection colour, or, where that is too close to the surface
+// (several themes' are, two exactly equal), the least blend of it towards the
+// accent that stands out by a contrast ratio of kMkSelectionContrast.
+inline constexpr double kMkSelectionContrast = 1.4;
+Rgb8 mk_theme_selection(const MkTheme& theme);
+
 namespace xf {
 
 // The initial values are also the values a theme writes, except enabled,

@@ -3,6 +3,9 @@
 // warning, danger, blue, green, yellow, red, purple, cyan, orange, extra).
 #include "mosskit/runtime/theme.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // 0xRRGGBB, as the colours are usually written.
@@ -80,4 +83,36 @@ constexpr MkTheme kMkThemes[kMkThemeCount] = {
 const MkTheme*& mk_theme_active_ref() {
     static const MkTheme* active = nullptr;
     return active;
+}
+
+namespace {
+
+double linear(std::uint8_t channel) {
+    double v = channel / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double luminance(Rgb8 c) { return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b); }
+
+Rgb8 blend(Rgb8 from, Rgb8 to, double t) {
+    auto mix = [t](std::uint8_t a, std::uint8_t b) {
+        return static_cast<std::uint8_t>(std::lround(a + (b - a) * t));
+    };
+    return Rgb8{mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b)};
+}
+
+}  // namespace
+
+double mk_contrast_ratio(Rgb8 a, Rgb8 b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Rgb8 mk_theme_selection(const MkTheme& theme) {
+    constexpr int kSteps = 40;
+    for (int i = 0; i <= kSteps; ++i) {
+        Rgb8 c = blend(theme.selection, theme.accent, static_cast<double>(i) / kSteps);
+        if (mk_contrast_ratio(c, theme.surface) >= kMkSelectionContrast) return c;
+    }
+    return theme.accent;
 }

@@ -435,6 +435,7 @@ void XGraph::draw() {
     draw_legend(f);
     draw_crosshair(f);
 
+    if (focused) mk_draw_focus_ring(display, window, gc, f.style, x0, y0, x1, y1, true);
     f.fg(f.style.line_pixel);
     if (xf::shell_rounded_flag()) {
         xf::shell_rounded_flag() = false;

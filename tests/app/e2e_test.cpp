@@ -30,6 +30,7 @@
 
 namespace {
 
+using apptest::process_alive;
 using mktest::ChildProcess;
 using mktest::Pixels;
 
@@ -371,21 +372,6 @@ int status_text_pixels(const Pixels& s) {
     for (int y = 40; y < 66; ++y)
         for (int x = 20; x < 940; ++x) n += (s.at(x, y) & 0xFF) < 0x60;
     return n;
-}
-
-// True while the process runs; a zombie (killed, its parent gone, not yet
-// collected by init) counts as ended. Allows a killed process a second to go.
-bool process_alive(long pid) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    for (;;) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) return false;
-        std::size_t paren = line.rfind(')');
-        if (paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z') return false;
-        if (std::chrono::steady_clock::now() > end) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
 }
 
 TEST_F(EndToEnd, NvmlStandInIsPreferredAndNvidiaSmiNeverRun) {

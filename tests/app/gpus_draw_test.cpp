@@ -38,7 +38,7 @@ protected:
         XSync(g_display, False);
     }
     mktest::Pixels graph_pixels() {
-        const WidgetRect& r = layout::kGraph;
+        const WidgetRect r = window_layout(960, 680).graph;
         return mktest::read_pixels(g_display, g_window, r.x, r.y, r.width, r.height);
     }
     // The window as a PNG where VOLTRACE_SHOTS points, for a person to look at.

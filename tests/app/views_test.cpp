@@ -10,6 +10,7 @@
 
 #include "app/app_state.hpp"
 #include "app/messages.hpp"
+#include "app/power/platform_sources.hpp"
 #include "app/text_bar.hpp"
 #include "app/views.hpp"
 #include "mosskit/widgets/graph.hpp"
@@ -272,7 +273,7 @@ TEST_F(Views, ExampleDataDuringLiveSamplingStopsItAndRefreshRestarts) {
 TEST_F(Views, NoSourceLeavesTheHintInTheSummary) {
     apptest::TestSampler sampler(apptest::scratch_roots(dir_));
     sampler.track();
-    EXPECT_EQ(g_status_label->text, "voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)");
+    EXPECT_EQ(g_status_label->text, no_gpu_message());
     EXPECT_EQ(g_summary_label->text, "(no GPU -- use Show example data for a synthetic trace)");
     ASSERT_EQ(g_graph->series.size(), 1u);
     EXPECT_EQ(g_graph->item_count(), 0);

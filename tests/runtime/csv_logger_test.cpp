@@ -321,6 +321,13 @@ TEST_F(CsvLoggerTest, ParentDirectoriesByPrefix) {
         {absolute, {"abs", "abs/deeper"}},
         {"x.csv", {}},
         {"/x.csv", {}},
+#if defined(_WIN32)
+        {"logs\\sub\\v.csv", {"logs", "logs/sub"}},
+        {".\\out\\x.csv", {"out"}},
+        {"mixed/a\\b\\x.png", {"mixed", "mixed/a", "mixed/a/b"}},
+#else
+        {"logs\\x.csv", {}},  // a backslash is part of a Linux file name
+#endif
     };
     int index = 0;
     for (const DirRow& row : rows) {

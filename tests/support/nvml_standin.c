@@ -17,8 +17,6 @@
  * falling back to device 0's name and power and to bus 0N.
  * Each call appends its name to the file NVML_STANDIN_LOG, when set. Like the
  * real library, device calls before nvmlInit_v2 answer 1 (uninitialised). */
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #if defined(_WIN32)
 #include <windows.h>
@@ -26,11 +24,7 @@
 #include <time.h>
 #endif
 
-#if defined(_WIN32)
-#define EXPORT __declspec(dllexport)
-#else
-#define EXPORT __attribute__((visibility("default")))
-#endif
+#include "standin.h"
 
 typedef struct {
     char busIdLegacy[16];
@@ -44,13 +38,7 @@ static int initialised;
 static long power_calls;
 static int device_tokens[MAX_DEVICES];  /* device N's handle points at entry N */
 
-static void log_call(const char* name) {
-    const char* path = getenv("NVML_STANDIN_LOG");
-    FILE* f = path ? fopen(path, "a") : NULL;
-    if (!f) return;
-    fprintf(f, "%s\n", name);
-    fclose(f);
-}
+static void log_call(const char* name) { standin_log("NVML_STANDIN_LOG", name, -1); }
 
 static long env_number(const char* name, long fallback) {
     const char* v = getenv(name);
@@ -64,10 +52,7 @@ static const char* env_text(const char* name, const char* fallback) {
 
 /* The variable of device index: NAME for device 0, NAME_<index> for the others. */
 static const char* device_env(const char* name, int index) {
-    static char key[96];
-    if (index == 0) return getenv(name);
-    snprintf(key, sizeof key, "%s_%d", name, index);
-    return getenv(key);
+    return index == 0 ? getenv(name) : standin_indexed_env(name, index);
 }
 
 static long device_number(const char* name, int index, long fallback) {

@@ -124,9 +124,9 @@ TEST_F(GraphDraw, ValueBoxNamesLabelAndValue) {
     Plot a = plot_of(g);
     g.on_motion(a.px + 10, a.py + a.ph / 2);  // item 0, half way up 0..1
     g.draw();
-    XFontStruct* f = styles.styles[0].font;
+    MKXFont* f = styles.styles[0].font;
     const std::string want = "9:30  v=0.5";
-    int w = XTextWidth(f, want.c_str(), static_cast<int>(want.size()));
+    int w = MKXTextWidth(f, want.c_str(), static_cast<int>(want.size()));
     int bx = a.px + 10 + 12;
     Pixels p = grab(0, 0, 960, 320);
     EXPECT_EQ(p.rgb(bx, kY0 + 20), kAxis);

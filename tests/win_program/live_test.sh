@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The live voltrace.exe window under Wine, with a fake nvidia-smi first on the
-# Windows PATH: the source and reading lines, readings on the clock while the
-# pointer moves, the buttons clicked with xdotool and their effect in the
+# The live voltrace.exe window under Wine, with a fake nvidia-smi in the
+# system folder: the source and reading lines, readings on the clock while
+# the pointer moves, the buttons clicked with xdotool and their effect in the
 # window's pixels, lost source, SIGINT and closing.
 source "$(dirname "$0")/lib.sh" "$@"
 
@@ -19,7 +19,7 @@ kWattsLine=C8781E  # the "watts" series, (200,120,30)
 vt_group_readings() {
 vt_fake_smi 50.0
 vt_start
-vt_check "nvidia-smi is found on the Windows PATH" vt_wait_for "voltrace: source: nvidia-smi" 15
+vt_check "nvidia-smi is found in the system folder" vt_wait_for "voltrace: source: nvidia-smi" 15
 vt_check "the first reading follows at once" vt_wait_for "      0s   50.0W |$(bar 40)|" 5
 vt_check "the source line comes first" test "$(vt_out | head -n 1)" = "voltrace: source: nvidia-smi"
 vt_check "the window is on the screen" vt_locate
@@ -101,7 +101,7 @@ vt_group_period() {
 # stand-in NVML, which answers in the process: a Windows process started for
 # every reading takes Wine longer than a tenth on a busy machine.
 vt_fake_smi 50.0
-cp "$vt_nvml" smi/nvml.dll
+vt_install "$vt_nvml" nvml.dll
 export NVML_STANDIN_POWER_MW=50000
 vt_start --period 0.1
 vt_check "the first reading at 0.0 s" vt_wait_for "    0.0s   50.0W |$(bar 40)|" 15
@@ -114,6 +114,7 @@ vt_check "the usage names --period" bash -c 'wine "$1" --help | tr -d "\r" | gre
 vt_close
 vt_wait_exit 5
 unset NVML_STANDIN_POWER_MW
+rm -f "$vt_system32/nvml.dll"
 }
 
 vt_group_sigint() {

@@ -96,13 +96,13 @@ vt_group_closed_pipe() {
 # voltrace.exe --logging pipe.csv | head -2: the closed pipe ends the run as
 # a signal does, with the shutdown row and status 0.
 vt_fake_smi 42.0
-WINEPATH=$(winepath -w "$vt_work/smi" 2>/dev/null) timeout 20 wine "$vt_exe" --logging pipe.csv --interval 30 \
+timeout 20 wine "$vt_exe" --logging pipe.csv --interval 30 \
     2>stderr.txt | head -n 2 >head.txt
 status=${PIPESTATUS[0]}
 vt_check "a closed stdout ends the run with status 0 ($status)" test "$status" -eq 0
 vt_check "after the lines the reader took" test "$(wc -l <head.txt)" -eq 2
 vt_check "and the log ends with the shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,,,,$ ]]' _ pipe.csv
-rm -rf "$vt_work/smi"
+rm -rf "$vt_work/smi" "$vt_system32/nvidia-smi.exe"
 
 }
 
@@ -124,6 +124,17 @@ vt_check "--fullscreen is the screen's width less 2 (${full_w:-none})" test "${f
 vt_check "and as tall as Windows allows, at most the screen's less 2 (${full_h:-none})" \
     test "${full_h:-0}" -gt 900 -a "${full_h:-0}" -le 1022
 
+}
+
+vt_group_backslashes() {
+# Windows paths as a user types them: the folders are made for "\" as for "/".
+wine "$vt_exe" --quiet --screenshot 'shots\day 1\a.png' --logging 'logs\sub\v.csv' >stdout.txt 2>stderr.txt
+status=$?
+vt_check "a screenshot and log under new backslash folders exit 0 ($status)" test "$status" -eq 0 ||
+    tr -d "\r" <stderr.txt | sed 's/^/      | /'
+vt_check "the PNG is in shots/day 1" test "$(identify -format '%w %h' 'shots/day 1/a.png' 2>/dev/null)" = "960 680"
+vt_check "the log is in logs/sub" test "$(tr -d '\r' <logs/sub/v.csv | head -n 1)" = \
+    "timestamp,app,event,max_temp_millic,battery_percent"
 }
 
 vt_group_unwritable() {
