@@ -14,11 +14,8 @@ elseif(TARGET mk_testsupport)
                                        ${CMAKE_CURRENT_LIST_DIR}/round_trips.cpp)
   target_link_libraries(app_bench_support PUBLIC voltrace_app mk_testsupport ${CMAKE_DL_LIBS})
 
-  foreach(bench app_frame_bench app_motion_bench app_memory_bench app_idle_bench app_gpus_bench)
+  foreach(bench app_frame_bench app_motion_bench app_memory_bench app_gpus_bench)
     add_executable(${bench} ${CMAKE_CURRENT_LIST_DIR}/${bench}.cpp)
     target_link_libraries(${bench} PRIVATE app_bench_support)
   endforeach()
-  target_compile_definitions(app_idle_bench PRIVATE VOLTRACE_BIN="$<TARGET_FILE:voltrace>"
-                             NVML_STANDIN_LIB="$<TARGET_FILE:nvml_standin>")
-  add_dependencies(app_idle_bench voltrace nvml_standin)
 endif()

@@ -133,8 +133,7 @@ status=$?
 vt_check "a screenshot and log under new backslash folders exit 0 ($status)" test "$status" -eq 0 ||
     tr -d "\r" <stderr.txt | sed 's/^/      | /'
 vt_check "the PNG is in shots/day 1" test "$(identify -format '%w %h' 'shots/day 1/a.png' 2>/dev/null)" = "960 680"
-vt_check "the log is in logs/sub" test "$(tr -d '\r' <logs/sub/v.csv | head -n 1)" = \
-    "timestamp,app,event,max_temp_millic,battery_percent"
+vt_check "the log is in logs/sub" test "$(tr -d '\r' <logs/sub/v.csv | head -n 1)" = "$header"
 }
 
 vt_group_unwritable() {

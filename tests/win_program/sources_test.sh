@@ -113,7 +113,9 @@ vt_check "the window appears during the probe" vt_locate
 shown=0
 for _ in $(seq 10); do shown=$(status_text); [ "$shown" -gt 20 ] && break; sleep 0.1; done
 probing=$(test -s out && echo no || echo yes)
-vt_check "nvidia-smi.exe was started" test -s smi/runs.txt
+# Discovery probes nvidia-smi once NVML (missing here) has had its turn.
+started() { for _ in $(seq 100); do test -s smi/runs.txt && return 0; sleep 0.1; done; return 1; }
+vt_check "nvidia-smi.exe was started" started
 closed=$(now)
 vt_close
 vt_check "the close ends the program" vt_wait_exit 3
