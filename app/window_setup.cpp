@@ -6,7 +6,6 @@
 #include "app/frame.hpp"
 #include "app/icon_art.hpp"
 #include "app/layout.hpp"
-#include "app/messages.hpp"
 #include "app/views.hpp"
 #include "mosskit/draw/style.hpp"
 #include "mosskit/runtime/render_mode.hpp"
@@ -42,11 +41,8 @@ GtkButton* make_button(const WidgetRect& r, const char* text, Request request) {
     return button;
 }
 
-// Every tenth tick is labelled with its seconds since sampling began.
-std::string tick_label(std::int64_t tick) {
-    if (tick % 10 != 0) return std::string();
-    return seconds_text(g_view.history.seconds(tick), g_view.whole_seconds) + "s";
-}
+// A reading's time on the graph's axis: seconds since sampling began.
+double tick_seconds(std::int64_t tick) { return g_view.history.seconds(tick); }
 
 XGraph* make_graph(const WidgetRect& r) {
     int screen = MKXDefaultScreen(g_display);
@@ -98,7 +94,8 @@ void set_up_graph(XGraph& graph, const MkTheme* theme) {
     graph.view_start = 0;
     graph.view_count = 0;
     graph.default_count = kDefaultGraphItems;
-    graph.item_label = tick_label;
+    graph.item_seconds = tick_seconds;
+    graph.value_unit = "W";
     graph.auto_range = true;
 }
 

@@ -223,9 +223,9 @@ TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
     ASSERT_NE(w, 0u) << app->err();
     ASSERT_TRUE(app->wait_for_output("      1s   50.0W", 10)) << app->out();
     const Pixels live = shot(w);
-    // A steady 50 W draws a flat line (the legend's sample sits left of x 120).
-    EXPECT_LE(live.rows_with(kWattsLine, 120, 80, 920, 260), 3);
-    EXPECT_GT(live.rows_with(kWattsLine, 120, 80, 920, 260), 0);
+    // A steady 50 W draws a flat line (the legend's entry sits above the plot, over y 100).
+    EXPECT_LE(live.rows_with(kWattsLine, 120, 100, 920, 260), 3);
+    EXPECT_GT(live.rows_with(kWattsLine, 120, 100, 920, 260), 0);
     auto summary = [](const Pixels& p) { return p.area(20, 600, 940, 628); };
     auto graph = [](const Pixels& p) { return p.area(20, 70, 940, 290); };
     // Each step waits for its effect on the window, up to the kit's bound.
@@ -272,7 +272,7 @@ TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
         << app->out();
     ASSERT_TRUE(app->wait_for_output("\n      1s   50.0W", 5, before_refresh));
     auto flat = [](const Pixels& p) {
-        const int rows = p.empty() ? 0 : p.rows_with(kWattsLine, 120, 80, 920, 260);
+        const int rows = p.empty() ? 0 : p.rows_with(kWattsLine, 120, 100, 920, 260);
         return rows > 0 && rows <= 3;
     };
     EXPECT_TRUE(flat(until(flat)));

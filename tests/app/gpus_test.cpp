@@ -153,10 +153,12 @@ TEST_F(Gpus, NvmlDevicesAreGpusOfTheirOwnAndGSwitchesThePrimary) {
     ASSERT_EQ(g_table->row_count(), 2);
     EXPECT_EQ(g_table->row_at(1)[2], "51.0");
     EXPECT_EQ(g_summary_label->text.substr(0, 44), "voltrace: NVML (NVIDIA RTX A2000): 2 samples");
-    // The primary keeps today's orange, whichever GPU it is.
+    // Each GPU keeps its colour whichever is the primary, which the legend marks.
     std::vector<XGraph::Series> lines = graph_series(g_view);
-    EXPECT_EQ(lines[1].rgb, (Srgb{200, 120, 30}));
+    EXPECT_EQ(lines[0].rgb, (Srgb{200, 120, 30}));
     EXPECT_NE(lines[0].rgb, lines[1].rgb);
+    EXPECT_FALSE(lines[0].marked);
+    EXPECT_TRUE(lines[1].marked);
     // The console follows the new primary.
     EXPECT_EQ(sample(), "      2s   51.0W |" + std::string(40, '#') + "|\n");
     press_g();

@@ -70,8 +70,8 @@ TEST_F(WindowLook, AResizeLaysTheWindowOutAgainAndDrawsTheGraphAcrossIt) {
         // The example trace's line spans the plot: its pixels near both ends
         // (the last of its 12 readings sits half a slot before the end).
         const unsigned long orange = 0xC8781E;
-        EXPECT_GT(p.count(orange, g_graph->x0 + g_graph->left_margin, g_graph->y0,
-                          g_graph->x0 + g_graph->left_margin + 40, g_graph->y1), 0);
+        const int first = g_graph->item_x(0);
+        EXPECT_GT(p.count(orange, first - 3, g_graph->y0 + g_graph->top_margin, first + 4, g_graph->y1), 0);
         EXPECT_GT(p.count(orange, g_graph->x1 - 8 - (g_graph->x1 - g_graph->x0) / 12, g_graph->y0,
                           g_graph->x1 - 8, g_graph->y1), 0);
         // The buttons and the summary are inside the window.

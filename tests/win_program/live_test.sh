@@ -28,7 +28,7 @@ vt_check "its client area is 960x680" test "${vt_cw:-0}x${vt_ch:-0}" = 960x680
 vt_wait_for "      1s   50.0W" 5
 vt_capture
 vt_check "a steady 50 W draws a flat line" \
-    between "$(vt_rows_with $kWattsLine 120 80 800 180)" 1 3
+    between "$(vt_rows_with $kWattsLine 120 100 800 160)" 1 3  # below the legend entry over the plot
 
 # Pointer motion over the graph holds no reading back: readings keep coming
 # while it moves.

@@ -34,7 +34,7 @@ vt_check "graph card: neither background nor white inside" \
 vt_check "graph card: a gradient, lighter at the top" \
     test "$(vt_pixel 500 100 shot.txt)" \> "$(vt_pixel 500 260 shot.txt)"
 vt_check "plot frame in the muted colour" test "$(vt_count D8DEE9 76 80 1 180 shot.txt)" -gt 150
-vt_check "the watts legend in (200,120,30)" test "$(vt_count C8781E 80 80 30 15 shot.txt)" -gt 10
+vt_check "the watts legend in (200,120,30), above the plot at its right end" test "$(vt_count C8781E 760 72 180 20 shot.txt)" -gt 10
 vt_check "list filled with the surface colour" test "$(vt_count 3B4252 30 340 900 180 shot.txt)" -gt 150000
 vt_check "list headers carry text" test "$(vt_count ECEFF4 20 300 920 20 shot.txt)" -gt 100
 vt_check "Refresh button text" test "$(vt_count ECEFF4 20 545 120 34 shot.txt)" -gt 30
