@@ -14,6 +14,7 @@ void describe(const PowerSource& s, SourceReport& r) {
     r.legend = s.legend();
     r.kind = s.kind();
     r.vendor = s.vendor();
+    r.device_key = s.device_key();
 }
 
 void note_energy_and_limit(const PowerSource& s, SourceReport& r) {
@@ -79,8 +80,9 @@ void read_all(const Job& job, std::vector<SourceReport>& out, const std::atomic<
 JobResult run_job(const Job& job, const std::atomic<bool>& cancelled) {
     JobResult result;
     if (job.kind == JobKind::find) {
-        PowerCandidates c = power_candidates(job.roots);
+        PowerCandidates c = (job.find ? job.find : power_candidates)(job.roots);
         result.nvml = std::move(c.nvml);
+        for (std::unique_ptr<PowerSource>& l : c.libraries) result.libraries.push_back(std::move(l));
         result.nvidia_smi = std::move(c.nvidia_smi);
         for (std::unique_ptr<PowerSource>& f : c.files) result.found.push_back(std::move(f));
         return result;

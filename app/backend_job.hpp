@@ -28,7 +28,8 @@ struct JobGpu {
 
 struct Job {
     JobKind kind = JobKind::read;
-    PowerRoots roots;          // find
+    PowerRoots roots;                                   // find
+    PowerCandidates (*find)(const PowerRoots&) = nullptr;  // find: what lists them
     std::vector<JobGpu> gpus;  // probe: one; read and look: every GPU of the lane
 };
 
@@ -48,12 +49,14 @@ struct SourceReport {
     std::string legend;
     std::string kind;
     std::string vendor;
+    std::string device_key;  // names a GPU two backends may both reach; empty otherwise
 };
 
 struct JobResult {
     std::vector<SourceReport> gpus;  // one per JobGpu
     // find: every candidate; probe: the further GPUs of the backend.
     std::shared_ptr<PowerSource> nvml;
+    std::vector<std::shared_ptr<PowerSource>> libraries;  // other vendors' (ADL, IGCL)
     std::shared_ptr<PowerSource> nvidia_smi;
     std::vector<std::shared_ptr<PowerSource>> found;
     std::vector<SourceReport> found_reports;  // probe: one per found source

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/app_state.hpp"
-#include "app/layout.hpp"
+#include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/card.hpp"
 #include "mosskit/draw/card_frame.hpp"
 #include "mosskit/draw/rounded.hpp"
@@ -32,9 +32,11 @@ void draw_widgets() {
     if (g_energy_label) g_energy_label->draw();
 }
 
-void clear_label(const WidgetRect& r) {
-    XClearArea(g_display, g_window, r.x, r.y, static_cast<unsigned>(r.width),
-               static_cast<unsigned>(r.height), False);
+// A label paints no background: its whole box is cleared to the window's.
+void clear_label(const GtkLabel* label) {
+    if (!label) return;
+    XClearArea(g_display, g_window, label->x0, label->y0, static_cast<unsigned>(label->x1 - label->x0),
+               static_cast<unsigned>(label->y1 - label->y0), False);
 }
 
 // A card blends its soft shadow and rounded corners over whatever the window
@@ -124,10 +126,10 @@ void draw_frame(const XWindowAttributes* attrs) {
     // The labels paint no background. The title's text never changes, but
     // anti-aliased glyphs (Windows fonts) drawn over their own last frame
     // darken at every frame, so its area is cleared as well.
-    clear_label(layout::kTitle);
-    clear_label(layout::kStatus);
-    clear_label(layout::kSummary);
-    clear_label(layout::kEnergy);
+    clear_label(g_title_label);
+    clear_label(g_status_label);
+    clear_label(g_summary_label);
+    clear_label(g_energy_label);
     clear_shadows();
     draw_widgets();
     XFlush(g_display);  // the one flush (on Windows the one present) of the frame

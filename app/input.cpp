@@ -4,6 +4,7 @@
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
+#include "app/window_setup.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/list_view.hpp"
@@ -110,11 +111,68 @@ bool list_key(KeySym key) {
     return true;
 }
 
+// The focus flags of the widgets that take the keyboard, in Tab order:
+// the buttons, the graph, the list. Null for a widget that does not exist.
+constexpr int kFocusCount = kButtonCount + 2;
+bool* focus_flag(int i) {
+    if (i < kButtonCount) return button_at(i) ? &button_at(i)->focused : nullptr;
+    if (i == kButtonCount) return g_graph ? &g_graph->focused : nullptr;
+    return g_table ? &g_table->focused : nullptr;
+}
+
+// Whether widget i can be given the focus by Tab.
+bool focusable(int i) {
+    if (i < kButtonCount) return button_at(i) && button_at(i)->visible && button_at(i)->enabled;
+    if (i == kButtonCount) return g_graph && g_graph->visible && g_graph->enabled;
+    return g_table && g_table->visible && g_table->enabled;
+}
+
+// Widget i alone has the focus (none for -1).
+void focus_only(int index) {
+    for (int i = 0; i < kFocusCount; ++i)
+        if (bool* flag = focus_flag(i)) *flag = i == index;
+}
+
+int focused_index() {
+    for (int i = 0; i < kFocusCount; ++i)
+        if (bool* flag = focus_flag(i); flag && *flag) return i;
+    return -1;
+}
+
+// Tab moves the focus to the next widget that can take it, Shift+Tab to the
+// one before; from none, to the first or the last.
+void move_focus(bool backwards) {
+    int from = focused_index();
+    int step = backwards ? kFocusCount - 1 : 1;
+    int at = from < 0 ? (backwards ? 0 : kFocusCount - 1) : from;
+    for (int tries = 0; tries < kFocusCount; ++tries) {
+        at = (at + step) % kFocusCount;
+        if (focusable(at)) {
+            focus_only(at);
+            return;
+        }
+    }
+}
+
+// A press the widget i took gives it the focus and takes it from the others.
+bool took_press(int i) {
+    focus_only(i);
+    return true;
+}
+
 bool route_button_press(int x, int y, unsigned button) {
     for (int i = 0; i < kButtonCount; ++i)
-        if (button_at(i) && button_at(i)->on_button_press(x, y, button)) return true;
-    if (g_graph && g_graph->on_button_press(x, y, button)) return true;
-    return g_table && g_table->on_button_press(x, y, button);
+        if (button_at(i) && button_at(i)->on_button_press(x, y, button)) return took_press(i);
+    if (g_graph) {
+        bool was = g_graph->focused;
+        if (g_graph->on_button_press(x, y, button)) return took_press(kButtonCount);
+        // A press the graph did not use (button 3) still focuses it.
+        if (g_graph->focused && !was) {
+            focus_only(kButtonCount);
+            return true;
+        }
+    }
+    return g_table && g_table->on_button_press(x, y, button) && took_press(kButtonCount + 1);
 }
 
 bool route_button_release(int x, int y, unsigned button) {
@@ -128,17 +186,31 @@ EventAction key_press(XKeyEvent& event) {
     KeySym key = 0;
     int len = XLookupString(&event, text, sizeof text - 1, &key, nullptr);
     text[std::clamp(len, 0, static_cast<int>(sizeof text) - 1)] = '\0';
-    return route_key(key, text) ? EventAction::redraw : EventAction::none;
+    return key_action(key, text, event.state);
 }
 
 }  // namespace
 
-bool route_key(KeySym key, const char* text) {
-    // g goes to the next GPU whatever has the focus; the views change when
-    // the sampler answers.
+EventAction key_action(KeySym key, const char* text, unsigned state) {
+    // Ctrl+Q closes the window as its close button does.
+    if ((key == XK_q || key == XK_Q) && (state & ControlMask)) return EventAction::close;
+    return route_key(key, text, state) ? EventAction::redraw : EventAction::none;
+}
+
+bool route_key(KeySym key, const char* text, unsigned state) {
+    // g goes to the next GPU whatever has the focus, F5 refreshes; the
+    // views change when sampling answers.
     if (key == XK_g) {
         if (g_view.gpus.size() >= 2) ask_sampler(Request::next_gpu);
         return false;
+    }
+    if (key == XK_F5) {
+        if (g_refresh_button && g_refresh_button->enabled) g_refresh_button->click();
+        return true;
+    }
+    if (key == XK_Tab || key == XK_ISO_Left_Tab) {
+        move_focus(key == XK_ISO_Left_Tab || (state & ShiftMask));
+        return true;
     }
     for (int i = 0; i < kButtonCount; ++i)
         if (button_at(i) && button_at(i)->on_key(key, text)) return true;
@@ -164,6 +236,16 @@ EventAction dispatch_event(XEvent& event, Atom wm_delete) {
             on_expose(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
             return EventAction::none;
         case ConfigureNotify:
+            window_shape().known = false;  // the next frame asks the server again
+            // A new size lays the widgets out afresh; a move changes nothing drawn.
+            if (event.xconfigure.window != g_window) return EventAction::none;
+            if (!lay_out_widgets(event.xconfigure.width, event.xconfigure.height)) return EventAction::none;
+            // What the old places showed goes: a window that keeps its pixels
+            // over a resize (Windows) would show it where no widget is now.
+            if (g_display)
+                XClearArea(g_display, g_window, 0, 0, static_cast<unsigned>(event.xconfigure.width),
+                           static_cast<unsigned>(event.xconfigure.height), False);
+            return EventAction::redraw;
         case MapNotify:
         case UnmapNotify:
         case ReparentNotify:

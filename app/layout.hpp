@@ -1,5 +1,6 @@
-// Where each widget of the main window sits: set-up, frame drawing and the
-// tests all take the rectangles from here.
+// Where each widget of the main window sits, computed from the window's size:
+// set-up, the relayout after a resize, frame drawing and the tests all take
+// the rectangles from here.
 #pragma once
 
 struct WidgetRect {
@@ -7,19 +8,30 @@ struct WidgetRect {
     int y = 0;
     int width = 0;
     int height = 0;
+    int right() const { return x + width; }
+    int bottom() const { return y + height; }
+    friend bool operator==(const WidgetRect&, const WidgetRect&) = default;
 };
 
-namespace layout {
+struct WindowLayout {
+    WidgetRect title;
+    WidgetRect status;
+    WidgetRect graph;
+    WidgetRect table;
+    WidgetRect refresh;
+    WidgetRect stop;
+    WidgetRect mock;
+    WidgetRect summary;
+    WidgetRect energy;  // the room under the summary
+};
 
-inline constexpr WidgetRect kTitle{20, 12, 920, 26};
-inline constexpr WidgetRect kStatus{20, 40, 920, 26};
-inline constexpr WidgetRect kGraph{20, 70, 920, 220};
-inline constexpr WidgetRect kTable{20, 300, 920, 230};
-inline constexpr WidgetRect kRefresh{20, 545, 120, 34};
-inline constexpr WidgetRect kStop{160, 545, 120, 34};
-inline constexpr WidgetRect kMock{300, 545, 180, 34};
-inline constexpr WidgetRect kSummary{20, 600, 920, 28};
-// The energy line sits in the room under the summary.
-inline constexpr WidgetRect kEnergy{20, 628, 920, 26};
+// The smallest window the layout is made for; the window manager is asked
+// not to let the window shrink below it.
+inline constexpr int kMinWindowWidth = 640;   // pixels
+inline constexpr int kMinWindowHeight = 480;  // pixels
 
-}  // namespace layout
+// Every widget's rectangle in a window of width x height pixels. The labels
+// and buttons keep their heights; the graph and the list share the height
+// that grows (the graph the larger part), every wide widget the width. A
+// window below the minimum is laid out as one of the minimum size.
+WindowLayout window_layout(int width, int height);

@@ -7,7 +7,6 @@
 
 #include "app/energy_meter.hpp"
 
-inline constexpr const char* kNoGpuText = "voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)";
 inline constexpr const char* kNoGpuHint = "(no GPU -- use Show example data for a synthetic trace)";
 inline constexpr const char* kAsleepText = "voltrace: GPU asleep (not polled)";
 inline constexpr const char* kLostText = "voltrace: lost GPU power source";

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/messages.hpp"
+#include "app/power/platform_sources.hpp"
 
 namespace {
 
@@ -81,7 +82,7 @@ double Sampler::next_step() const {
     if (phase_ == Phase::sampling || phase_ == Phase::sleeping) t = next_tick_s_;
     for (const auto& [key, slot] : lanes_)
         if (slot.busy && !slot.overdue) t = std::min(t, slot.started_s + kBackendDeadlineSeconds);
-    if (out_dirty_) t = std::min(t, tick_started_s_ + kGatherSeconds);
+    if (out_dirty_ && !out_.readings.empty()) t = std::min(t, tick_started_s_ + kGatherSeconds);
     return t;
 }
 
@@ -196,6 +197,7 @@ void Sampler::start_discovery() {
     Job job;
     job.kind = JobKind::find;
     job.roots = config_.roots;
+    job.find = config_.find;
     start_job(&kFindKey, std::move(job), -1, {});
 }
 
@@ -209,9 +211,11 @@ Sampler::Probe Sampler::probe_of(Probe::Role role, std::shared_ptr<PowerSource> 
 void Sampler::on_found(JobResult& result) {
     phase_ = Phase::probing;
     lanes_.erase(&kFindKey);
-    // NVML needs no process: it is probed with the power files, and when it
-    // answers nvidia-smi is never run.
+    // NVML needs no process: it is probed with the other vendors' libraries
+    // and the power files, and when it answers nvidia-smi is never run.
     if (result.nvml) probes_.push_back(probe_of(Probe::Role::nvml, std::move(result.nvml)));
+    for (std::shared_ptr<PowerSource>& l : result.libraries)
+        probes_.push_back(probe_of(Probe::Role::library, std::move(l)));
     for (std::shared_ptr<PowerSource>& f : result.found) probes_.push_back(probe_of(Probe::Role::file, std::move(f)));
     smi_candidate_ = std::move(result.nvidia_smi);
     for (std::size_t i = 0; i < probes_.size(); ++i) start_probe(i);
@@ -230,23 +234,30 @@ void Sampler::settle() {
             if (p.role == role && p.answered) return &p;
         return nullptr;
     };
-    Probe* lead = answered(Probe::Role::nvml);
-    bool lead_is_smi = false;
-    if (!lead) {
-        lead = answered(Probe::Role::nvidia_smi);
-        lead_is_smi = lead != nullptr;
-    }
+    Probe* nvml = answered(Probe::Role::nvml);
+    Probe* smi = nvml ? nullptr : answered(Probe::Role::nvidia_smi);
+    std::vector<Probe*> libraries;
     std::vector<Probe*> files;
     std::vector<Probe*> sleepers;
     for (Probe& p : probes_) {
+        if (p.role == Probe::Role::library && p.answered) libraries.push_back(&p);
         if (p.role == Probe::Role::file && p.answered) files.push_back(&p);
         if (p.asleep && p.role != Probe::Role::nvidia_smi) sleepers.push_back(&p);
     }
     for (Probe& p : probes_)
         if (p.asleep && p.role == Probe::Role::nvidia_smi) sleepers.push_back(&p);
 
+    // NVML's GPUs, the other vendors' libraries', nvidia-smi's (only without
+    // NVML), then the power files and meters.
     std::vector<GpuState> gpus;
-    auto add = [&](std::shared_ptr<PowerSource> source, const SourceReport& r) -> GpuState& {
+    std::vector<std::string> device_keys;
+    auto add = [&](std::shared_ptr<PowerSource> source, const SourceReport& r) -> GpuState* {
+        // One GPU read by two backends (Intel's integrated graphics through
+        // IGCL and the energy meter) is kept once, by the first.
+        if (!r.device_key.empty()) {
+            if (std::find(device_keys.begin(), device_keys.end(), r.device_key) != device_keys.end()) return nullptr;
+            device_keys.push_back(r.device_key);
+        }
         GpuState g(config_.history_ticks);
         g.source = std::move(source);
         g.name = r.name;
@@ -255,21 +266,27 @@ void Sampler::settle() {
         g.vendor = r.vendor;
         g.answered = g.up = true;
         gpus.push_back(std::move(g));
-        return gpus.back();
+        return &gpus.back();
     };
-    if (lead) {
-        GpuState& g = add(lead->source, lead->report);
+    auto add_with_others = [&](Probe* p, std::shared_ptr<PowerSource> fallback) {
+        if (GpuState* g = add(p->source, p->report)) g->fallback = std::move(fallback);
+        for (std::size_t i = 0; i < p->others.size(); ++i) add(p->others[i], p->other_reports[i]);
+    };
+    if (nvml) add_with_others(nvml, nullptr);
+    for (Probe* l : libraries) add_with_others(l, nullptr);
+    if (smi) {
         // The first power file that may be NVIDIA's stands behind nvidia-smi;
         // another vendor's card (the Intel GPU beside an NVIDIA one) is a GPU
         // of its own.
+        std::shared_ptr<PowerSource> fallback;
         auto same_gpu = std::find_if(files.begin(), files.end(), [](const Probe* f) {
             return f->report.vendor.empty() || f->report.vendor == "0x10de";
         });
-        if (lead_is_smi && same_gpu != files.end()) {
-            g.fallback = (*same_gpu)->source;
+        if (same_gpu != files.end()) {
+            fallback = (*same_gpu)->source;
             files.erase(same_gpu);
         }
-        for (std::size_t i = 0; i < lead->others.size(); ++i) add(lead->others[i], lead->other_reports[i]);
+        add_with_others(smi, std::move(fallback));
     }
     for (Probe* f : files) add(f->source, f->report);
     if (gpus.empty()) {
@@ -285,14 +302,15 @@ void Sampler::settle() {
     // NVML and nvidia-smi reach the same NVIDIA GPUs: nvidia-smi waits behind NVML.
     std::optional<std::size_t> nvidia;
     for (Probe* p : sleepers) {
-        bool is_nvidia = p->role != Probe::Role::file;
+        bool is_nvidia = p->role == Probe::Role::nvml || p->role == Probe::Role::nvidia_smi;
         if (is_nvidia && nvidia) {
             gpus[*nvidia].alternatives.push_back(p->source);
             continue;
         }
-        GpuState& g = add(p->source, p->report);
-        g.answered = g.up = false;
-        g.asleep = true;
+        GpuState* g = add(p->source, p->report);
+        if (!g) continue;
+        g->answered = g->up = false;
+        g->asleep = true;
         if (is_nvidia) nvidia = gpus.size() - 1;
     }
     start_sampling(std::move(gpus));
@@ -331,8 +349,8 @@ void Sampler::report_no_source() {
     release_discovery(none);
     lanes_.clear();
     phase_ = Phase::stopped;
-    console(kNoGpuText);
-    status_line(kNoGpuText);
+    console(no_gpu_message());
+    status_line(no_gpu_message());
     out_.summary = kNoGpuHint;
 }
 
@@ -581,7 +599,8 @@ void Sampler::answer(std::size_t gpu, const SourceReport& r, std::int64_t tick, 
     g.refusals = 0;
     g.accept(r.reading.watts, t, tick);
     out_.readings.push_back(GpuReading{gpu, tick, r.reading.watts});
-    if (primary) console(reading_line(t - began_s_, r.reading.watts, g.mx, whole_seconds()));
+    // The line rides with the tick's readings: no reason to publish at once.
+    if (primary) out_.console.push_back(reading_line(t - began_s_, r.reading.watts, g.mx, whole_seconds()));
 }
 
 void Sampler::fail(std::size_t gpu) {
@@ -682,12 +701,16 @@ void Sampler::restart_views() {
     out_urgent_ = out_dirty_ = true;
 }
 
+// While a reading of the current tick is still coming, what the tick has
+// brought waits: for the rest of it, or with some readings in, for the
+// gathering time. Ticks begun alone never make a snapshot of their own.
 bool Sampler::holding_back() const {
-    if (phase_ != Phase::sampling || now_ >= tick_started_s_ + kGatherSeconds) return false;
-    return std::any_of(lanes_.begin(), lanes_.end(), [this](const auto& entry) {
+    if (phase_ != Phase::sampling) return false;
+    bool coming = std::any_of(lanes_.begin(), lanes_.end(), [this](const auto& entry) {
         const LaneSlot& slot = entry.second;
         return slot.busy && !slot.overdue && slot.kind == JobKind::read && slot.tick == current_tick_;
     });
+    return coming && (out_.readings.empty() || now_ < tick_started_s_ + kGatherSeconds);
 }
 
 bool Sampler::whole_seconds() const { return std::floor(config_.period_s) == config_.period_s; }

@@ -27,6 +27,8 @@ struct SamplerConfig {
     double period_s = 1.0;  // seconds between readings
     PowerRoots roots;
     LaneMaker lanes;  // where backend calls run; inline lanes when empty
+    // Lists the candidates under the roots (on a lane); tests hand in their own.
+    PowerCandidates (*find)(const PowerRoots&) = power_candidates;
     std::size_t history_ticks = History::kTicks;
 };
 
@@ -78,7 +80,7 @@ private:
     };
 
     struct Probe {
-        enum class Role { nvml, nvidia_smi, file } role = Role::file;
+        enum class Role { nvml, library, nvidia_smi, file } role = Role::file;
         std::shared_ptr<PowerSource> source;
         bool done = false;
         bool answered = false;

@@ -14,24 +14,17 @@
 
 namespace {
 
-constexpr Srgb kPrimaryRgb{200, 120, 30};
-// The other GPUs' lines without a theme: mid-tone hues apart from the
-// primary's orange, dark enough for the white background.
-constexpr Srgb kOtherRgb[] = {{40, 120, 220}, {30, 150, 80}, {160, 70, 190}, {200, 40, 80}, {0, 140, 150}};
-constexpr std::size_t kOtherColours = std::size(kOtherRgb);
-
-// A theme's own blue, green, purple, red and cyan are made to read on its
-// background, light or dark.
-Srgb other_rgb(std::size_t k) {
-    if (!g_theme) return kOtherRgb[k % kOtherColours];
-    const Rgb8 hues[] = {g_theme->blue, g_theme->green, g_theme->purple, g_theme->red, g_theme->cyan};
-    return mk_srgb(hues[k % std::size(hues)]);
+// Line k of the graph: a colour of the theme's eight, and beyond eight the
+// same colours again with the next pattern (dashed, thin, thin dashed).
+void style_line(XGraph::Series& line, std::size_t k) {
+    const auto colours = mk_line_colours(g_theme);
+    line.rgb = mk_srgb(colours[k % colours.size()]);
+    line.pattern = static_cast<int>(k / colours.size());
 }
 
-XGraph::Series line_of(std::string name, Srgb rgb, const XGraphSource* source) {
+XGraph::Series line_of(std::string name, const XGraphSource* source) {
     XGraph::Series line;
     line.name = std::move(name);
-    line.rgb = rgb;
     line.kind = 0;
     line.source = source;
     return line;
@@ -113,12 +106,14 @@ std::vector<XGraph::Series> graph_series(const ViewModel& model) {
     std::vector<XGraph::Series> lines;
     // One GPU keeps the graph as it always was.
     if (model.gpus.size() < 2) {
-        lines.push_back(line_of("watts", kPrimaryRgb, model.lines.empty() ? nullptr : model.lines.front().get()));
+        lines.push_back(line_of("watts", model.lines.empty() ? nullptr : model.lines.front().get()));
+        style_line(lines.back(), 0);
         return lines;
     }
-    std::size_t other = 0;
-    for (std::size_t i = 0; i < model.gpus.size(); ++i) {
-        const GpuView& gpu = model.gpus[i];
+    // A GPU's colour follows its place in the set, which g does not change;
+    // the primary is marked in the legend instead.
+    for (std::size_t k = 0; k < model.gpus.size(); ++k) {
+        const GpuView& gpu = model.gpus[k];
         if (!gpu.shown) continue;  // found asleep, and was no source once awake
         std::string name = gpu.legend.empty() ? std::string("GPU") : gpu.legend;
         if (gpu.lost) {
@@ -126,8 +121,9 @@ std::vector<XGraph::Series> graph_series(const ViewModel& model) {
         } else if (gpu.asleep) {
             name += " (asleep)";
         }
-        Srgb rgb = i == model.primary ? kPrimaryRgb : other_rgb(other++);
-        lines.push_back(line_of(std::move(name), rgb, i < model.lines.size() ? model.lines[i].get() : nullptr));
+        lines.push_back(line_of(std::move(name), k < model.lines.size() ? model.lines[k].get() : nullptr));
+        style_line(lines.back(), k);
+        lines.back().marked = k == model.primary;
     }
     return lines;
 }

@@ -16,8 +16,10 @@ struct WindowGeometry {
     friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
 };
 
-// Full screen leaves a pixel for the border on each side; otherwise the
-// options' size, each side falling back to 960 x 680 on its own.
+// Full screen leaves a pixel for the border on each side. Otherwise the
+// options' size, at least the layout's minimum, each side falling back on its
+// own to 960 x 680 made smaller to fit the screen; placed 20 pixels in from
+// the screen's corner, or nearer it where that keeps the window on the screen.
 WindowGeometry main_window_geometry(const MkOptions& opts, int display_width, int display_height);
 
 // The theme's background, else (or when it cannot be allocated) white.
@@ -37,5 +39,15 @@ Atom show_main_window(SStyle_Manager& styles);
 void set_up_graph(XGraph& graph, const MkTheme* theme);
 void set_up_table(TListView& table, const MkTheme* theme);
 
-// Registers "default" and "dark" and makes "default" current.
-void register_styles(SStyle_Manager& styles, const MkTheme* theme);
+// Moves every widget to its place in a window of width x height pixels (the
+// list's last column takes the rest of its width); true when one moved.
+bool lay_out_widgets(int width, int height);
+
+// Widens or narrows the list's last column to end at the list's right edge.
+void fit_last_column(TListView& table);
+
+// The styles' font: scalable and anti-aliased (fonts-dejavu-core on Debian).
+inline constexpr const char* kStyleFont = "DejaVu Sans Mono:pixelsize=13";
+
+// Registers "default" and "dark" with the font and makes "default" current.
+void register_styles(SStyle_Manager& styles, const MkTheme* theme, const char* font = kStyleFont);

@@ -23,7 +23,7 @@ Display* bench_display() {
     return display;
 }
 
-BenchApp::BenchApp(const MkTheme* theme) {
+BenchApp::BenchApp(const MkTheme* theme, const char* font) {
     g_display = bench_display();
     if (!g_display) return;
     g_theme = theme;
@@ -36,6 +36,11 @@ BenchApp::BenchApp(const MkTheme* theme) {
     xf::retained_scene() = xf::RetainedScene{};
     create_main_window();
     wm_delete_ = show_main_window(styles_);
+    if (font) {
+        // The widgets resolve their style by name at every draw.
+        styles_.styles.clear();
+        register_styles(styles_, theme, font);
+    }
     XEvent e;
     do {
         XNextEvent(g_display, &e);

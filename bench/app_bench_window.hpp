@@ -19,8 +19,9 @@ class BenchApp {
 public:
     // A new main window on bench_display(); theme: null for the unthemed
     // look. The first Expose is answered, so the retained scene is kept from
-    // the start as in the running program.
-    explicit BenchApp(const MkTheme* theme);
+    // the start as in the running program. font: the styles' font, the
+    // program's own unless a benchmark compares another.
+    explicit BenchApp(const MkTheme* theme, const char* font = nullptr);
     ~BenchApp();
     BenchApp(const BenchApp&) = delete;
     BenchApp& operator=(const BenchApp&) = delete;

@@ -1,5 +1,5 @@
 // Frame cost: draw_all of the full window (120 samples, crosshair shown),
-// unthemed and themed, taking turns with the floor (one XPutImage of a
+// unthemed and themed, with the text in the scalable face and in a core font, taking turns with the floor (one XPutImage of a
 // whole window's image); the round trips a frame waits for (the benchmark's
 // own wait for the screen not counted), the events it sends back (each would
 // wake an idle loop), and the card-cache misses and kept-card hits after
@@ -12,6 +12,7 @@
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
+#include "app/window_setup.hpp"
 #include "bench/app_bench_window.hpp"
 #include "bench/round_trips.hpp"
 #include "mosskit/draw/caches.hpp"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int kWidth = 960;   // pixels
 constexpr int kHeight = 680;  // pixels
+constexpr const char* kCoreFont = "-misc-fixed-medium-r-normal--13-*";
 
 // A whole window's image for the floor: one XPutImage of it, then a round trip.
 XImage* floor_image() {
@@ -44,8 +46,8 @@ double floor_once(XImage* image) {
     return now_ms() - t;
 }
 
-void run(const char* label, const MkTheme* theme, int frames) {
-    BenchApp app(theme);
+void run(const char* label, const MkTheme* theme, int frames, const char* font = nullptr) {
+    BenchApp app(theme, font);
     if (!app.ok()) {
         std::printf("%-8s no private Xvfb\n", label);
         return;
@@ -131,6 +133,10 @@ int main(int argc, char** argv) {
                 frames, xf::render_mode_state());
     run("unthemed", nullptr, frames);
     run("nord", bench_theme("nord"), frames);
+    // The same frames with the text in a core X font (a bitmap font drawn by
+    // the server; on Windows the layer's Consolas), against the scalable face.
+    run("core", nullptr, frames, kCoreFont);
+    run("nord-core", bench_theme("nord"), frames, kCoreFont);
     std::printf("a day of readings against 120: medians of %d rounds of %d frames\n", rounds, frames / 10);
     run_history("unthemed", nullptr, frames / 10, rounds);
     run_history("nord", bench_theme("nord"), frames / 10, rounds);

@@ -8,13 +8,14 @@
 # Needs root, or sudo for apt-get.
 set -eu
 mode=${1:-test}
-pkgs=(cmake g++ make pkg-config libx11-dev zlib1g-dev xvfb xfonts-base x11-xserver-utils)
+pkgs=(cmake g++ make pkg-config libx11-dev libxft-dev fonts-dejavu-core zlib1g-dev xvfb
+      xfonts-base x11-xserver-utils)
 if [ "$mode" = package ] || [ "$mode" = test ]; then
   pkgs+=(dpkg-dev mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev)
 fi
 if [ "$mode" = test ]; then
   pkgs+=(googletest libgtest-dev libpng-dev xdotool x11-utils util-linux wine wine64
-         imagemagick fonts-dejavu-core bc
+         imagemagick bc
          librsvg2-bin lintian desktop-file-utils man-db groff unzip
          conky-std x11-apps xosview prometheus prometheus-node-exporter)
 fi

@@ -69,6 +69,7 @@ int XCloseDisplay(Display*) {
     for (auto& [fid, font] : g_fonts)
         if (font.gdi_font) DeleteObject(font.gdi_font);
     g_fonts.clear();
+    for (auto& font : g_text_fonts) font->display = nullptr;
     g_gcs.clear();
     delete g_display;
     g_display = nullptr;

@@ -1,10 +1,12 @@
-// X font names mapped onto two Windows system fonts, and text measured and
-// drawn with the wide GDI calls after conversion from UTF-8.
+// X font names mapped onto two Windows system fonts, fontconfig-style names
+// onto the face they name, and text measured and drawn with the wide GDI
+// calls after conversion from UTF-8.
 #include "x11_win32/drawing.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -19,12 +21,16 @@ constexpr const char* kBoldMark = "bold";
 constexpr int kDefaultHeight = -13;  // pixels; negative asks GDI for the em height
 constexpr size_t kPixelSizeField = 7;  // -foundry-family-weight-slant-width-style-PIXELS-...
 
+constexpr int kPatternDefaultPixels = 13;  // a pattern that names no size
+constexpr wchar_t kPatternFallbackFace[] = L"Consolas";
+
 // What a font name asks CreateFontW for.
 struct FontRequest {
     int height;  // pixels, negative
     int weight;
     bool italic;
     bool monospaced;
+    std::wstring face;  // empty: Consolas or Tahoma, as monospaced says
 };
 
 bool contains_any(const std::string& text, const auto& marks) {
@@ -52,7 +58,7 @@ FontRequest request_for(const char* name) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return {pixel_height(given), lower.find(kBoldMark) != std::string::npos ? FW_BOLD : FW_NORMAL,
-            contains_any(lower, kItalicMarks), contains_any(lower, kMonospaceMarks)};
+            contains_any(lower, kItalicMarks), contains_any(lower, kMonospaceMarks), {}};
 }
 
 // A scratch memory device context with a font selected, for measuring.
@@ -69,6 +75,45 @@ struct MeasuringDc {
     MeasuringDc& operator=(const MeasuringDc&) = delete;
 };
 
+bool face_installed(const std::wstring& face) {
+    if (face.empty() || face.size() >= LF_FACESIZE) return false;
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    face.copy(wanted.lfFaceName, face.size());
+    bool found = false;
+    HDC dc = GetDC(nullptr);
+    EnumFontFamiliesExW(
+        dc, &wanted,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found_flag) -> int {
+            *reinterpret_cast<bool*>(found_flag) = true;
+            return 0;  // one is enough
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, dc);
+    return found;
+}
+
+// A fontconfig-style pattern, "Family:pixelsize=13:bold": the family where
+// it is installed (else Consolas), the pixel size (or size in points at 96
+// dots per inch), bold and italic or oblique.
+FontRequest pattern_request(const std::string& pattern) {
+    std::string lower = pattern;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto number_after = [&](const char* key) -> double {
+        size_t at = lower.find(key);
+        return at == std::string::npos ? 0 : std::strtod(lower.c_str() + at + std::strlen(key), nullptr);
+    };
+    double pixels = number_after(":pixelsize=");
+    if (pixels <= 0) pixels = number_after(":size=") * 96 / 72;
+    if (pixels <= 0 || pixels > 1000) pixels = kPatternDefaultPixels;
+    std::wstring face = widen(pattern.substr(0, pattern.find(':')).c_str());
+    if (!face_installed(face)) face = kPatternFallbackFace;
+    return {-static_cast<int>(pixels + 0.5), lower.find("bold") != std::string::npos ? FW_BOLD : FW_NORMAL,
+            lower.find("italic") != std::string::npos || lower.find("oblique") != std::string::npos, true,
+            face};
+}
+
 XCharStruct bounds(int width, int ascent, int descent) {
     XCharStruct c{};
     c.width = width;
@@ -77,16 +122,16 @@ XCharStruct bounds(int width, int ascent, int descent) {
     return c;
 }
 
-}  // namespace
-
-XFontStruct* XLoadQueryFont(Display*, const char* name) {
-    Lock lock(g_mu);
-    const FontRequest request = request_for(name);
+// Creates, measures and registers the font a request asks for; null when GDI
+// refuses it. The caller holds g_mu.
+XFontStruct* register_font(const FontRequest& request) {
+    const wchar_t* face = !request.face.empty() ? request.face.c_str()
+                          : request.monospaced   ? L"Consolas"
+                                                 : L"Tahoma";
     HFONT font = CreateFontW(
         request.height, 0, 0, 0, request.weight, request.italic, FALSE, FALSE, DEFAULT_CHARSET,
         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-        request.monospaced ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS,
-        request.monospaced ? L"Consolas" : L"Tahoma");
+        request.monospaced ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS, face);
     if (!font) return nullptr;
 
     TEXTMETRICW metrics{};
@@ -110,6 +155,67 @@ XFontStruct* XLoadQueryFont(Display*, const char* name) {
     XFontStruct* result = info.get();
     g_fonts[result->fid] = FontImpl{font, std::move(info)};
     return result;
+}
+
+// The GDI font behind a text font, or null when it is gone.
+HFONT gdi_font_of(const MKXFont* font) {
+    if (!font || !font->display) return nullptr;
+    auto entry = g_fonts.find(font->fid);
+    return entry == g_fonts.end() ? nullptr : entry->second.gdi_font;
+}
+
+}  // namespace
+
+XFontStruct* XLoadQueryFont(Display*, const char* name) {
+    Lock lock(g_mu);
+    return register_font(request_for(name));
+}
+
+MKXFont* MKXLoadFont(Display* display, const char* name) {
+    if (!display || !name) return nullptr;
+    Lock lock(g_mu);
+    const XFontStruct* info = register_font(name[0] == '-' ? request_for(name) : pattern_request(name));
+    if (!info) return nullptr;
+    auto font = std::make_unique<MKXFont>();
+    font->display = display;
+    font->fid = info->fid;
+    font->ascent = info->ascent;
+    font->descent = info->descent;
+    g_text_fonts.push_back(std::move(font));
+    return g_text_fonts.back().get();
+}
+
+int MKXTextWidth(MKXFont* font, const char* text, int length) {
+    if (!text || length <= 0) return 0;
+    Lock lock(g_mu);
+    HFONT gdi_font = gdi_font_of(font);
+    if (!gdi_font) return 0;
+    const std::wstring wide = widen(text, length);
+    MeasuringDc measuring(gdi_font);
+    SIZE extent{};
+    GetTextExtentPoint32W(measuring.dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    return extent.cx;
+}
+
+int MKXDrawText(Display* display, Drawable d, GC gc, MKXFont* font, int x, int y, const char* text,
+                int length, const XRectangle* clip) {
+    if (!text || length <= 0) return 0;
+    if (clip && (clip->width == 0 || clip->height == 0)) return 0;
+    Lock lock(g_mu);
+    if (!gdi_font_of(font) || font->display != display) return 0;
+    GC context = resolve_gc(gc);
+    if (!context) return 0;
+    context->font = font->fid;  // as XSetFont would
+    const std::wstring wide = widen(text, length);
+    return draw_with_gc(d, context, Paint::text, [&](const Applied& a, const _XGC&) {
+        SetTextAlign(a.hdc, TA_BASELINE);
+        if (clip) {
+            RECT box{clip->x, clip->y, clip->x + clip->width, clip->y + clip->height};
+            ExtTextOutW(a.hdc, x, y, ETO_CLIPPED, &box, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
+        } else {
+            TextOutW(a.hdc, x, y, wide.c_str(), static_cast<int>(wide.size()));
+        }
+    });
 }
 
 int XFreeFont(Display*, XFontStruct* font_struct) {

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "x11_win32/xlib.h"
+#include "x11_win32/mkx.h"
 
 // The single display connection. Its leading members are the default visual,
 // so MKXDefaultVisual hands out the record itself as a Visual.
@@ -55,6 +55,8 @@ struct DrawableImpl {
     bool mapped = false;
     HICON icon_big = nullptr;   // owned, set by MKXSetWindowIcon
     HICON icon_small = nullptr; // owned, set by MKXSetWindowIcon
+    int32_t min_width = 0;      // client area the user may not shrink it below (pixels)
+    int32_t min_height = 0;
 };
 
 struct FontImpl {
@@ -70,6 +72,9 @@ inline _XDisplay* g_display = nullptr;
 inline std::vector<std::unique_ptr<DrawableImpl>> g_drawables; // id = index + 1
 inline std::vector<std::unique_ptr<_XGC>> g_gcs;
 inline std::map<Font, FontImpl> g_fonts;
+// The records MKXLoadFont hands out, kept after XCloseDisplay (display null
+// then), since a caller may still hold one; each names its font in g_fonts.
+inline std::vector<std::unique_ptr<MKXFont>> g_text_fonts;
 inline Font g_next_font = 1;
 inline uint32_t g_serial = 0;                                // last event serial issued
 inline std::unordered_map<uint32_t, std::string> g_key_text; // serial -> text; serial ^ kKeysymKey -> keysym
@@ -113,6 +118,8 @@ void release_dib(DrawableImpl& d);
 void fill_pixels(DrawableImpl& d, uint32_t pixel);
 // Destroys the icons MKXSetWindowIcon made for the window.
 void release_icons(DrawableImpl& d);
+// The outer size of a top-level window whose client area is width x height.
+SIZE outer_size_of(int width, int height);
 // Copies the whole back buffer of a window onto the screen.
 void present(const DrawableImpl& d);
 

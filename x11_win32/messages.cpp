@@ -177,7 +177,7 @@ void queue_close(Window id, Atom protocol) {
 // The messages wnd_proc turns into events; every other goes to DefWindowProcW.
 bool translated(UINT message) {
     switch (message) {
-    case WM_SIZE: case WM_PAINT: case WM_CLOSE:
+    case WM_SIZE: case WM_PAINT: case WM_CLOSE: case WM_GETMINMAXINFO:
     case WM_KEYDOWN: case WM_SYSKEYDOWN: case WM_KEYUP: case WM_SYSKEYUP:
     case WM_MOUSEMOVE: case WM_MOUSEWHEEL:
     case WM_LBUTTONDOWN: case WM_MBUTTONDOWN: case WM_RBUTTONDOWN:
@@ -230,6 +230,16 @@ LRESULT CALLBACK x11_win32::wnd_proc(HWND hwnd, UINT message, WPARAM wp, LPARAM 
     case WM_PAINT:
         on_paint(hwnd, id, d);
         return 0;
+    case WM_GETMINMAXINFO:
+        // The window's minimum client size, as its normal hints asked.
+        if (d && (d->min_width > 0 || d->min_height > 0)) {
+            SIZE outer = outer_size_of(d->min_width, d->min_height);
+            auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+            info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, outer.cx);
+            info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, outer.cy);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wp, lp);
     case WM_CLOSE:
         // Never DefWindowProcW: the application decides whether to close.
         queue_close(id, d ? d->wm_protocol : 0);

@@ -137,3 +137,39 @@ inline int MKXWaitForInput(Display* d, int timeout_ms) {
 }
 
 #endif
+
+// The smallest size the window manager lets the user give the window
+// (WM_NORMAL_HINTS on X; on Windows the layer answers WM_GETMINMAXINFO with
+// it); pixels of client area.
+inline void MKXSetMinimumSize(Display* d, Window w, int min_width, int min_height) {
+    XSizeHints hints{};
+    hints.flags = PMinSize;
+    hints.min_width = min_width;
+    hints.min_height = min_height;
+    XSetWMNormalHints(d, w, &hints);
+}
+
+// Text. A name that starts with "-" is a core X font (XLFD: a bitmap font,
+// or the layer's mapping onto Consolas and Tahoma on Windows); any other name
+// is a fontconfig pattern such as "DejaVu Sans Mono:pixelsize=13", drawn
+// anti-aliased: through Xft on X, through GDI on Windows (the family where
+// it is installed, else Consolas). On X, where fontconfig knows no font at
+// all, such a name is asked of the server's core fonts ("fixed"). All text
+// is UTF-8.
+struct MKXFont {
+    Display* display = nullptr;  // the connection it serves; null once that closed
+    Font fid = 0;     // names the font in caches; not reused while the process runs
+    int ascent = 0;   // pixels above the baseline
+    int descent = 0;  // pixels below it
+};
+
+// Null when nothing matches the name. Fonts live until the display closes.
+MKXFont* MKXLoadFont(Display* d, const char* name);
+// The advance of length bytes of text (pixels); 0 for none.
+int MKXTextWidth(MKXFont* font, const char* text, int length);
+// Draws length bytes of text with the left end of the baseline at (x, y) in
+// the foreground of gc, leaving the pixels between the glyphs alone. With a
+// clip rectangle nothing is drawn outside it. Returns 0 when it drew nothing.
+int MKXDrawText(Display* d, Drawable drawable, GC gc, MKXFont* font, int x, int y, const char* text,
+                int length, const XRectangle* clip);
+

@@ -213,7 +213,18 @@ Status XSetWMProtocols(Display*, Window w, Atom* protocols, int count) {
     return 1;
 }
 
-void XSetWMNormalHints(Display*, Window, XSizeHints*) {}
+// Only the minimum size is honoured: the window procedure answers
+// WM_GETMINMAXINFO with it. The other hints are a window manager's on X.
+void XSetWMNormalHints(Display*, Window w, XSizeHints* hints) {
+    if (!hints || !(hints->flags & PMinSize)) return;
+    Lock lock(g_mu);
+    DrawableImpl* d = find_window(w);
+    if (!d) return;
+    d->min_width = std::max(hints->min_width, 0);
+    d->min_height = std::max(hints->min_height, 0);
+}
+
+SIZE x11_win32::outer_size_of(int width, int height) { return outer_size(width, height); }
 
 void MKXSetWindowClass(Display*, Window, const char*) {}
 

@@ -4,24 +4,21 @@
 #include <system_error>
 
 #include "app/power/attribute_file.hpp"
+#include "app/power/counter_rate.hpp"
+#include "app/power/device_name.hpp"
 #include "app/power/monotonic.hpp"
 #include "app/power/numbers.hpp"
 #include "app/power/runtime_pm.hpp"
 
 namespace {
 
-std::string trimmed(std::string s) {
-    s.erase(0, s.find_first_not_of(" \t\r\n"));
-    s.erase(s.find_last_not_of(" \t\r\n") + 1);
-    return s;
-}
-
-// The file holding the driver's enforced limit, microwatts: amdgpu's cap,
-// i915's and xe's maximum. power1_crit is a shutdown threshold, not a limit.
-const char* limit_file_of(const std::string& driver) {
-    if (driver == "amdgpu") return "power1_cap";
-    if (driver == "i915" || driver == "xe") return "power1_max";
-    return nullptr;
+// The file holding the driver's enforced limit of a channel, microwatts:
+// amdgpu's cap, i915's and xe's maximum; empty when the driver has none.
+// powerN_crit is a shutdown threshold, not a limit.
+std::string limit_file_of(const std::string& driver, char channel) {
+    if (driver == "amdgpu") return std::string("power") + channel + "_cap";
+    if (driver == "i915" || driver == "xe") return std::string("power") + channel + "_max";
+    return std::string();
 }
 
 class HwmonSource : public PowerSource {
@@ -29,17 +26,17 @@ public:
     HwmonSource(std::string dir, std::string device, const std::string& label)
         : dir_(std::move(dir)), device_(std::move(device)) {
         std::string name;
-        if (read_attribute_line(dir_ + "/name", name)) driver_ = trimmed(name);
+        if (read_attribute_line(dir_ + "/name", name)) driver_ = printable_name(trimmed(name));
         legend_ = driver_.empty() ? label : label + " " + driver_;
         std::string vendor;
-        if (read_attribute_line(device_ + "/vendor", vendor)) vendor_ = trimmed(vendor);
+        if (read_attribute_line(device_ + "/vendor", vendor)) vendor_ = std::string(trimmed(vendor));
     }
 
     std::string name() const override {
         // The status line has room for 511 characters of path, as it always had.
         return file_.substr(0, 511);
     }
-    std::string kind() const override { return energy_ ? "energy" : "hwmon"; }
+    std::string kind() const override { return counting_ ? "energy" : "hwmon"; }
     bool asleep() const override { return device_asleep(device_); }
     bool present() const override {
         std::error_code ec;
@@ -49,26 +46,24 @@ public:
     std::string vendor() const override { return vendor_; }
 
     Reading read() override {
+        Reading r = file_.empty() ? choose_file() : counting_ ? read_energy() : read_power(file_);
         read_limit();
-        if (file_.empty()) return choose_file();
-        return energy_ ? read_energy() : read_power(file_);
+        return r;
     }
 
-    bool energy_joules(double& joules) const override {
-        if (!have_base_) return false;
-        joules = static_cast<double>(base_uj_) / 1e6;
-        return true;
-    }
+    bool energy_joules(double& joules) const override { return energy_.joules(joules); }
 
     double limit_watts() const override { return limit_w_; }
 
 private:
+    // The limit of the channel read: xe's package channel (energy2_input)
+    // has its own, power2_max.
     void read_limit() {
-        const char* file = limit_file_of(driver_);
+        std::string file = channel_ ? limit_file_of(driver_, channel_) : std::string();
         std::string line;
         double watts = 0;
         // 0 stands for no limit, as the drivers write it.
-        limit_w_ = file && read_attribute_line(dir_ + "/" + file, line) &&
+        limit_w_ = !file.empty() && read_attribute_line(dir_ + "/" + file, line) &&
                            watts_from_microwatts_text(line, watts)
                        ? watts
                        : 0;
@@ -85,71 +80,60 @@ private:
         std::string line;
         std::uint64_t uj = 0;
         if (!read_attribute_line(file_, line) || !parse_counter(line, uj)) return Reading{};
-        double now = monotonic_seconds();
-        double watts = 0;
-        if (!have_base_) {
-            set_baseline(uj, now);
-            return Reading{Outcome::baseline};
-        }
-        if (now - base_s_ < kMinEnergyIntervalSeconds && uj >= base_uj_) return Reading{Outcome::baseline};
-        bool ok = energy_watts(base_uj_, base_s_, uj, now, watts);
-        set_baseline(uj, now);
-        return ok ? Reading{Outcome::reading, watts} : Reading{Outcome::refused};
+        return energy_.take(uj, monotonic_seconds());
     }
 
-    void set_baseline(std::uint64_t uj, double s) {
-        base_uj_ = uj;
-        base_s_ = s;
-        have_base_ = true;
-    }
+    // The files tried, in order, and the channel each belongs to. i915 and xe
+    // discrete GPUs count energy instead of reporting power; xe's second
+    // channel is the package.
+    struct ChannelFile {
+        const char* file;
+        char channel;
+        bool counter;
+    };
+    static constexpr ChannelFile kChannelFiles[] = {
+        {"power1_average", '1', false},
+        {"power1_input", '1', false},
+        {"energy1_input", '1', true},
+        {"energy2_input", '2', true},
+    };
 
     Reading choose_file() {
-        for (const char* power : {"power1_average", "power1_input"}) {
-            Reading r = read_power(dir_ + "/" + power);
-            if (r.outcome == Outcome::reading) {
-                file_ = dir_ + "/" + power;
-                return r;
+        for (const ChannelFile& c : kChannelFiles) {
+            std::string path = dir_ + "/" + c.file;
+            Reading r;
+            if (!c.counter) {
+                r = read_power(path);
+            } else {
+                // The probe only checks the counter: the first read of
+                // sampling sets the baseline, so the reading right after
+                // Refresh spans no time.
+                std::string line;
+                std::uint64_t uj = 0;
+                if (read_attribute_line(path, line) && parse_counter(line, uj)) r = Reading{Outcome::baseline};
             }
-        }
-        // i915 and xe discrete GPUs count energy instead of reporting power.
-        // The probe only checks the counter: the first read of sampling sets
-        // the baseline, so the reading right after Refresh spans no time.
-        for (const char* energy : {"energy1_input", "energy2_input"}) {
-            std::string line;
-            std::uint64_t uj = 0;
-            if (read_attribute_line(dir_ + "/" + energy, line) && parse_counter(line, uj)) {
-                file_ = dir_ + "/" + energy;
-                energy_ = true;
-                return Reading{Outcome::baseline};
-            }
+            if (!source_answered(r)) continue;
+            file_ = path;
+            channel_ = c.channel;
+            counting_ = c.counter;
+            return r;
         }
         return Reading{};
     }
 
     std::string dir_;
     std::string device_;
-    std::string driver_;  // the hwmon name, trimmed; empty when unreadable
+    std::string driver_;  // the hwmon name, trimmed and printable; empty when unreadable
     std::string legend_;
     std::string vendor_;
     double limit_w_ = 0;
     std::string file_;  // the chosen file; empty until the first read found one
-    bool energy_ = false;
-    bool have_base_ = false;
-    std::uint64_t base_uj_ = 0;  // microjoules at the baseline
-    double base_s_ = 0;          // monotonic seconds at the baseline
+    char channel_ = 0;       // its channel's digit ('1' for power1_input, energy1_input)
+    bool counting_ = false;  // file_ is an energy counter
+    CounterRate energy_{1e-6};  // microjoules
 };
 
 }  // namespace
-
-bool energy_watts(std::uint64_t before_uj, double before_s, std::uint64_t now_uj, double now_s,
-                  double& watts) {
-    double seconds = now_s - before_s;
-    if (now_uj < before_uj || !(seconds >= kMinEnergyIntervalSeconds)) return false;
-    double w = static_cast<double>(now_uj - before_uj) / 1000000.0 / seconds;
-    if (w > kMaxWatts) return false;
-    watts = w;
-    return true;
-}
 
 std::unique_ptr<PowerSource> hwmon_source(const std::string& hwmon_dir, const std::string& device_dir,
                                           const std::string& label) {

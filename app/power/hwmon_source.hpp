@@ -2,19 +2,10 @@
 // counter in microjoules differenced over the monotonic clock.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "app/power/power_source.hpp"
-
-// Too short an interval for a counter's resolution: keep the baseline.
-inline constexpr double kMinEnergyIntervalSeconds = 0.05;
-
-// Watts between two reads of an energy counter; false when the counter went
-// backwards, too little time passed or the result is not a plausible draw.
-bool energy_watts(std::uint64_t before_uj, double before_s, std::uint64_t now_uj, double now_s,
-                  double& watts);
 
 // A source for one hwmon directory; device_dir holds its power/runtime_status,
 // label ("card1", "hwmon3") starts its legend, the driver's name follows. The

@@ -9,12 +9,6 @@ namespace {
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 // Digits from i on; returns how many.
 std::size_t skip_digits(std::string_view text, std::size_t& i) {
     std::size_t start = i;
@@ -25,6 +19,12 @@ std::size_t skip_digits(std::string_view text, std::size_t& i) {
 bool in_range(double watts) { return watts >= 0 && watts <= kMaxWatts; }
 
 }  // namespace
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    return text;
+}
 
 bool parse_plain_decimal(std::string_view text, double& value) {
     text = trimmed(text);

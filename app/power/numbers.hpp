@@ -7,6 +7,9 @@
 // The largest reading accepted, watts: the biggest boards draw a few kilowatts.
 inline constexpr double kMaxWatts = 10000;
 
+// text without the white space around it.
+std::string_view trimmed(std::string_view text);
+
 // True when text, apart from surrounding white space, is one plain decimal
 // number (digits, an optional point and fraction, an optional exponent) that
 // is finite; no sign, hex, comma or trailing text.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/power/device_name.hpp"
 #include "app/power/numbers.hpp"
 #include "app/power/runtime_pm.hpp"
 #include "app/power/shared_library.hpp"
@@ -32,22 +33,21 @@ constexpr unsigned kNameBytes = 96;
 // shut down and unloaded with the last of them.
 class NvmlLibrary {
 public:
-    explicit NvmlLibrary(const std::vector<std::string>& names) {
-        library_ = load_library(names);
-        if (!library_) return;
+    explicit NvmlLibrary(const std::vector<std::string>& paths) : library_(paths) {
         InitFn init = nullptr;
-        if (!bind(init, "nvmlInit_v2") || !bind(shutdown_, "nvmlShutdown") ||
-            !bind(count_, "nvmlDeviceGetCount_v2") || !bind(handle_, "nvmlDeviceGetHandleByIndex_v2") ||
-            !bind(name_, "nvmlDeviceGetName") || !bind(power, "nvmlDeviceGetPowerUsage") ||
-            !bind(pci_, "nvmlDeviceGetPciInfo_v3") || init() != 0) {
+        if (!library_.bind(init, "nvmlInit_v2") || !library_.bind(shutdown_, "nvmlShutdown") ||
+            !library_.bind(count_, "nvmlDeviceGetCount_v2") ||
+            !library_.bind(handle_, "nvmlDeviceGetHandleByIndex_v2") || !library_.bind(name_, "nvmlDeviceGetName") ||
+            !library_.bind(power, "nvmlDeviceGetPowerUsage") || !library_.bind(pci_, "nvmlDeviceGetPciInfo_v3") ||
+            init() != 0) {
             release();
             return;
         }
         initialised_ = true;
         // Older boards and drivers lack these: the limit is then unknown and
         // the energy is integrated from the readings.
-        bind(limit, "nvmlDeviceGetEnforcedPowerLimit");
-        bind(energy, "nvmlDeviceGetTotalEnergyConsumption");
+        library_.bind(limit, "nvmlDeviceGetEnforcedPowerLimit");
+        library_.bind(energy, "nvmlDeviceGetTotalEnergyConsumption");
     }
     ~NvmlLibrary() { release(); }
     NvmlLibrary(const NvmlLibrary&) = delete;
@@ -62,7 +62,7 @@ public:
     bool open(unsigned index, NvmlDevice& device, std::string& name, std::string& bus_id) const {
         if (handle_(index, &device) != 0 || !device) return false;
         char text[kNameBytes] = "";
-        if (name_(device, text, kNameBytes) == 0) name.assign(text, strnlen(text, kNameBytes));
+        if (name_(device, text, kNameBytes) == 0) name = printable_name(std::string_view(text, strnlen(text, kNameBytes)));
         NvmlPciInfo info{};
         if (pci_(device, &info) == 0)
             bus_id = sysfs_bus_id(std::string(info.bus_id, strnlen(info.bus_id, sizeof info.bus_id)));
@@ -74,19 +74,13 @@ public:
     EnergyFn energy = nullptr;
 
 private:
-    template <typename Fn>
-    bool bind(Fn& fn, const char* symbol) {
-        fn = reinterpret_cast<Fn>(library_symbol(library_, symbol));
-        return fn != nullptr;
-    }
     void release() {
         if (initialised_ && shutdown_) shutdown_();
         initialised_ = false;
-        unload_library(library_);
-        library_ = nullptr;
+        library_.unload();
     }
 
-    void* library_ = nullptr;
+    SharedLibrary library_;
     bool initialised_ = false;
     ShutdownFn shutdown_ = nullptr;
     CountFn count_ = nullptr;

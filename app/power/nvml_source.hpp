@@ -8,8 +8,8 @@
 
 #include "app/power/power_source.hpp"
 
-// Device 0; once it answered, others() gives the further devices. library_names
-// are tried in order (see nvml_library_names); pci_root is where the NVIDIA
+// Device 0; once it answered, others() gives the further devices. library_paths
+// are tried in order (see nvml_library_paths); pci_root is where the NVIDIA
 // devices' runtime state is read.
-std::unique_ptr<PowerSource> nvml_source(const std::vector<std::string>& library_names,
+std::unique_ptr<PowerSource> nvml_source(const std::vector<std::string>& library_paths,
                                          const std::string& pci_root);

@@ -27,8 +27,8 @@ public:
     virtual ~PowerSource() = default;
     // The text after "voltrace: source: ".
     virtual std::string name() const = 0;
-    // What reads the GPU: "nvml", "nvidia-smi", "hwmon" (a power file) or
-    // "energy" (an energy counter).
+    // What reads the GPU: "nvml", "nvidia-smi", "hwmon" (a power file),
+    // "energy" (an energy counter), "adl", "igcl", "emi".
     virtual std::string kind() const = 0;
     // The GPU's runtime power state, read without touching the GPU.
     virtual bool asleep() const = 0;
@@ -52,6 +52,10 @@ public:
     virtual std::string legend() const = 0;
     // The PCI vendor of the GPU's device ("0x1002"); empty when unknown.
     virtual std::string vendor() const { return std::string(); }
+    // Names the GPU when another backend may read the same one (IGCL and the
+    // energy meter both reach Intel's integrated graphics), as of the last
+    // reading; empty otherwise. Discovery keeps the first source of a name.
+    virtual std::string device_key() const { return std::string(); }
     // The hardware's energy counter as of the last reading, joules; false
     // when the GPU has none (its readings are then integrated over time).
     virtual bool energy_joules(double& joules) const {

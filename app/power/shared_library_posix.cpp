@@ -3,11 +3,9 @@
 
 #include <dlfcn.h>
 
-std::vector<std::string> nvml_library_names() { return {"libnvidia-ml.so.1", "libnvidia-ml.so"}; }
-
-void* load_library(const std::vector<std::string>& names) {
-    for (const std::string& name : names)
-        if (void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+void* load_library(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths)
+        if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
     return nullptr;
 }
 

@@ -22,6 +22,7 @@ constexpr std::size_t kMaxOutputBytes = kMaxSmiLines * (kMaxLineBytes + 1);
 // GPUs share it, so a tick with several NVIDIA GPUs starts one process.
 class SmiRun {
 public:
+    explicit SmiRun(std::vector<std::string> programs) : programs_(std::move(programs)) {}
     ~SmiRun() { end_child(child_); }
 
     // Starts a run unless one is underway (then it is joined); false when
@@ -30,7 +31,7 @@ public:
         if (running_) return true;
         end_child(child_);
         out_.clear();
-        if (!spawn_reader(nvidia_smi_argv(), child_)) return false;
+        if (!spawn_any()) return false;
         started_ = Clock::now();
         running_ = true;
         timed_out_ = false;
@@ -65,6 +66,16 @@ public:
 
 private:
     static constexpr int kNoRun = -2;  // killed, timed out or cut short
+
+    bool spawn_any() {
+        std::vector<std::string> argv = nvidia_smi_arguments();
+        argv.insert(argv.begin(), std::string());
+        for (const std::string& program : programs_) {
+            argv[0] = program;
+            if (spawn_reader(argv, child_)) return true;
+        }
+        return false;
+    }
 
     void advance() {
         drain();
@@ -119,6 +130,7 @@ private:
         return Reading{Outcome::reading, watts};
     }
 
+    std::vector<std::string> programs_;
     SpawnedChild child_;
     std::string out_;  // the output so far, its first kMaxSmiLines lines at most
     Clock::time_point started_;
@@ -169,10 +181,8 @@ private:
 
 }  // namespace
 
-std::vector<std::string> nvidia_smi_argv() {
-    return {"nvidia-smi", "--query-gpu=power.draw", "--format=csv,noheader,nounits"};
-}
+std::vector<std::string> nvidia_smi_arguments() { return {"--query-gpu=power.draw", "--format=csv,noheader,nounits"}; }
 
-std::unique_ptr<PowerSource> nvidia_smi_source(const std::string& pci_root) {
-    return std::make_unique<SmiSource>(pci_root, std::make_shared<SmiRun>(), 0);
+std::unique_ptr<PowerSource> nvidia_smi_source(const std::string& pci_root, std::vector<std::string> programs) {
+    return std::make_unique<SmiSource>(pci_root, std::make_shared<SmiRun>(std::move(programs)), 0);
 }

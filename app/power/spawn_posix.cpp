@@ -1,5 +1,6 @@
-// The POSIX side of starting a child with a pipe: posix_spawnp, and every
-// descriptor of ours close-on-exec, so the child holds only 0, 1 and 2.
+// The POSIX side of starting a child with a pipe: posix_spawnp into a process
+// group of its own, and every descriptor of ours close-on-exec, so the child
+// holds only 0, 1 and 2.
 #include "app/power/spawn.hpp"
 
 #include <algorithm>
@@ -25,18 +26,18 @@ std::vector<pid_t>& unreaped() {
     return pids;
 }
 
-// Children started and not yet collected, for kill_running_children.
+// The process groups of children not yet ended, for kill_running_children.
 std::mutex& running_mu() {
     static std::mutex mu;
     return mu;
 }
 std::vector<pid_t>& running() {
-    static std::vector<pid_t> pids;
-    return pids;
+    static std::vector<pid_t> groups;
+    return groups;
 }
-void forget_running(pid_t pid) {
+void forget_running(pid_t group) {
     std::lock_guard<std::mutex> lock(running_mu());
-    std::erase(running(), pid);
+    std::erase(running(), group);
 }
 
 void collect_unreaped() {
@@ -64,7 +65,8 @@ bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attr, 0);  // a group of its own, led by the child
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -84,6 +86,7 @@ bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
         running().push_back(pid);
     }
     child.pid = pid;
+    child.group = pid;
     child.pipe = fds[0];
     return true;
 }
@@ -111,15 +114,22 @@ bool child_ended(SpawnedChild& child, int& status) {
     pid_t r = waitpid(static_cast<pid_t>(child.pid), &st, WNOHANG);
     if (r == 0) return false;
     status = (r > 0 && WIFEXITED(st)) ? WEXITSTATUS(st) : -1;
-    forget_running(static_cast<pid_t>(child.pid));
+    // The group stays listed: what the child started may still run.
     child.pid = -1;
     return true;
 }
 
 void end_child(SpawnedChild& child) {
-    if (child.pid > 0) {
+    if (child.group > 0) {
+        // The group outlives its collected leader while a member runs, and
+        // its id is not handed out again before the last member has gone.
+        pid_t group = static_cast<pid_t>(child.group);
+        kill(-group, SIGKILL);
+        forget_running(group);
+        child.group = -1;
+    }
+    if (child.pid > 0) {  // killed with its group
         pid_t pid = static_cast<pid_t>(child.pid);
-        kill(pid, SIGKILL);
         bool reaped = false;
         // A killed child is normally gone within a few milliseconds.
         for (int i = 0; i < 100 && !reaped; ++i) {
@@ -127,7 +137,6 @@ void end_child(SpawnedChild& child) {
             if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (!reaped) unreaped().push_back(pid);
-        forget_running(pid);
         child.pid = -1;
     }
     if (child.pipe >= 0) close(static_cast<int>(child.pipe));
@@ -136,5 +145,5 @@ void end_child(SpawnedChild& child) {
 
 void kill_running_children() {
     std::lock_guard<std::mutex> lock(running_mu());
-    for (pid_t pid : running()) kill(pid, SIGKILL);
+    for (pid_t group : running()) kill(-group, SIGKILL);
 }

@@ -1,25 +1,22 @@
-// The Windows side of starting a child with a pipe; windows.h stays in this file.
+// The Windows side of starting a child with a pipe, by its full path and in
+// a job object of its own; windows.h stays in this file.
 #include <windows.h>
 
 #include <algorithm>
 #include <mutex>
 
 #include "app/power/spawn.hpp"
+#include "app/power/wide_path.hpp"
 
 namespace {
 
-std::wstring widen(const std::string& s) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-    std::wstring w(n > 0 ? n - 1 : 0, L'\0');
-    if (n > 1) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, w.data(), n);
-    return w;
-}
-
-// The arguments are plain words; one with a space is quoted.
-std::wstring command_line(const std::vector<std::string>& argv) {
-    std::wstring line;
-    for (const std::string& a : argv) {
-        if (!line.empty()) line += L' ';
+// The arguments are plain words; one with a space is quoted, and so is the
+// program, which may lie under "C:\Program Files".
+std::wstring command_line(const std::wstring& program, const std::vector<std::string>& argv) {
+    std::wstring line = L"\"" + program + L"\"";
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        const std::string& a = argv[i];
+        line += L' ';
         line += a.find(' ') == std::string::npos ? widen(a) : L"\"" + widen(a) + L"\"";
     }
     return line;
@@ -31,29 +28,53 @@ HANDLE open_null(DWORD access, SECURITY_ATTRIBUTES* sa) {
 
 HANDLE pipe_of(const SpawnedChild& child) { return reinterpret_cast<HANDLE>(child.pipe); }
 
+// A job whose processes all end when it is closed, so that neither a killed
+// child's own children nor any of them after voltrace itself ends live on.
+HANDLE make_job() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
 // Children started and not yet closed, for kill_running_children.
+struct Running {
+    HANDLE process;
+    HANDLE job;  // null when the child could not be put in one
+};
 std::mutex& running_mu() {
     static std::mutex mu;
     return mu;
 }
-std::vector<HANDLE>& running() {
-    static std::vector<HANDLE> handles;
-    return handles;
+std::vector<Running>& running() {
+    static std::vector<Running> children;
+    return children;
 }
 void close_process(SpawnedChild& child) {
     {
         std::lock_guard<std::mutex> lock(running_mu());
-        std::erase(running(), static_cast<HANDLE>(child.process));
+        std::erase_if(running(), [&](const Running& r) { return r.process == child.process; });
     }
     CloseHandle(child.process);
     child.process = nullptr;
     child.pid = -1;
 }
 
+void kill_tree(HANDLE process, HANDLE job) {
+    if (!job || !TerminateJobObject(job, 1)) TerminateProcess(process, 1);
+}
+
 }  // namespace
 
 bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
     if (argv.empty()) return false;
+    std::wstring program = full_path(argv[0]);
+    if (program.empty()) return false;
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &sa, 0)) return false;
@@ -77,10 +98,13 @@ bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
     si.StartupInfo.hStdOutput = write_end;
     si.StartupInfo.hStdError = null_err;
     si.lpAttributeList = listed ? attributes : nullptr;
-    std::wstring line = command_line(argv);
+    std::wstring line = command_line(program, argv);
     PROCESS_INFORMATION pi{};
-    BOOL ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                             listed ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr, nullptr,
+    // The application name is the full path: CreateProcessW then searches
+    // nothing, neither the program's nor the current folder. Suspended until
+    // it is in its job, so that nothing it starts escapes the job.
+    DWORD flags = CREATE_SUSPENDED | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    BOOL ok = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                              &si.StartupInfo, &pi);
     if (listed) DeleteProcThreadAttributeList(attributes);
     CloseHandle(write_end);
@@ -90,13 +114,22 @@ bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
         CloseHandle(read_end);
         return false;
     }
+    HANDLE job = make_job();
+    if (job && !AssignProcessToJobObject(job, pi.hProcess)) {
+        // Without a job the child still answers; only its own children
+        // could then outlive it.
+        CloseHandle(job);
+        job = nullptr;
+    }
+    ResumeThread(pi.hThread);
     CloseHandle(pi.hThread);
     {
         std::lock_guard<std::mutex> lock(running_mu());
-        running().push_back(pi.hProcess);
+        running().push_back(Running{pi.hProcess, job});
     }
     child.pid = pi.dwProcessId;
     child.process = pi.hProcess;
+    child.job = job;
     child.pipe = reinterpret_cast<long long>(read_end);
     return true;
 }
@@ -127,15 +160,21 @@ bool child_ended(SpawnedChild& child, int& status) {
     if (WaitForSingleObject(child.process, 0) != WAIT_OBJECT_0) return false;
     DWORD code = 0;
     status = GetExitCodeProcess(child.process, &code) ? static_cast<int>(code) : -1;
+    // The job stays: what the child started may still run.
     close_process(child);
     return true;
 }
 
 void end_child(SpawnedChild& child) {
     if (child.process) {
-        TerminateProcess(child.process, 1);
+        kill_tree(child.process, child.job);
         WaitForSingleObject(child.process, 1000);
         close_process(child);
+    }
+    if (child.job) {
+        TerminateJobObject(child.job, 1);  // a collected child's own children
+        CloseHandle(child.job);
+        child.job = nullptr;
     }
     if (child.pipe && child.pipe != -1) CloseHandle(pipe_of(child));
     child.pipe = -1;
@@ -143,5 +182,5 @@ void end_child(SpawnedChild& child) {
 
 void kill_running_children() {
     std::lock_guard<std::mutex> lock(running_mu());
-    for (HANDLE process : running()) TerminateProcess(process, 1);
+    for (const Running& r : running()) kill_tree(r.process, r.job);
 }

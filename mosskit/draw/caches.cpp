@@ -31,8 +31,8 @@ using Connection = std::pair<Display*, unsigned long>;
 
 Connection connection_of(Display* display) { return {display, display ? MKXConnectionId(display) : 0}; }
 
-std::map<std::pair<Connection, std::string>, XFontStruct*>& font_map() {
-    static std::map<std::pair<Connection, std::string>, XFontStruct*> m;
+std::map<std::pair<Connection, std::string>, MKXFont*>& font_map() {
+    static std::map<std::pair<Connection, std::string>, MKXFont*> m;
     return m;
 }
 
@@ -94,7 +94,7 @@ void note_font_connection(const Connection& c) {
 
 }  // namespace
 
-XFontStruct* load_font_cached(Display* display, const std::string& name) {
+MKXFont* load_font_cached(Display* display, const std::string& name) {
     if (name.empty()) return nullptr;
     const bool cached = caches_in_use();
     const Connection connection = connection_of(display);
@@ -108,7 +108,7 @@ XFontStruct* load_font_cached(Display* display, const std::string& name) {
     }
     ++font_cache_misses();
     note_font_connection(connection);
-    XFontStruct* font = XLoadQueryFont(display, name.c_str());
+    MKXFont* font = MKXLoadFont(display, name.c_str());
     // A failing name is not remembered, so it is asked of the display again next time.
     if (font && cached) font_map()[key] = font;
     return font;
@@ -140,9 +140,9 @@ unsigned long alloc_color_cached(Display* display, int screen, int r, int g, int
     return c.pixel;
 }
 
-int text_width_cached(XFontStruct* font, const std::string& text) {
+int text_width_cached(MKXFont* font, const std::string& text) {
     if (!font) return static_cast<int>(text.size()) * 8;
-    if (!caches_in_use()) return XTextWidth(font, text.data(), static_cast<int>(text.size()));
+    if (!caches_in_use()) return MKXTextWidth(font, text.data(), static_cast<int>(text.size()));
     std::string key = std::to_string(font->fid);
     key.push_back('\0');
     key += text;
@@ -153,7 +153,7 @@ int text_width_cached(XFontStruct* font, const std::string& text) {
         return it->second;
     }
     ++text_cache_misses();
-    const int width = XTextWidth(font, text.data(), static_cast<int>(text.size()));
+    const int width = MKXTextWidth(font, text.data(), static_cast<int>(text.size()));
     if (m.size() > kTextCacheLimit) m.clear();
     m.emplace(std::move(key), width);
     return width;

@@ -1,4 +1,4 @@
-// Process-wide caches in front of XLoadQueryFont, XAllocColor and XTextWidth,
+// Process-wide caches in front of MKXLoadFont, XAllocColor and MKXTextWidth,
 // and the switch that bypasses them (MOSSKIT_NO_CACHE).
 #pragma once
 
@@ -8,9 +8,9 @@
 
 namespace xf {
 
-XFontStruct* load_font_cached(Display* display, const std::string& name);
+MKXFont* load_font_cached(Display* display, const std::string& name);
 unsigned long alloc_color_cached(Display* display, int screen, int r, int g, int b);
-int text_width_cached(XFontStruct* font, const std::string& text);  // pixels
+int text_width_cached(MKXFont* font, const std::string& text);  // pixels
 
 int& no_cache();  // -1 undecided, 0 caches in use, 1 bypassed
 int& font_cache_hits();

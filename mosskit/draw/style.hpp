@@ -20,7 +20,7 @@ struct SStyle {
     bool rgb_valid = false;  // the four Srgb fields hold the style's colours
     int radius = 0;          // pixels; <= 0 means square corners
     int line_width = 1;      // pixels
-    XFontStruct* font = nullptr;  // owned by the font cache
+    MKXFont* font = nullptr;  // owned by the font cache
     std::string name;
 };
 

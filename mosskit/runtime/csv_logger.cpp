@@ -28,6 +28,7 @@ constexpr const char* kLineEnd = "\n";
 
 constexpr std::size_t kFirstLineMax = 4095;  // characters read of an existing header
 constexpr double kOpenLockWaitSeconds = 2.0;  // for a lock another process holds at start
+constexpr double kCloseLockWaitSeconds = 0.2;  // for the shutdown row
 constexpr int kLockRetryMs = 20;
 // Rows kept while another process holds the lock; older ones beyond go.
 constexpr std::size_t kMaxWaitingRows = 10000;
@@ -191,9 +192,20 @@ bool MkCsvLogger::write_row(const std::vector<std::string>& values, const char* 
     row += kLineEnd;
     if (waiting.size() >= kMaxWaitingRows) waiting.erase(waiting.begin());
     waiting.push_back(std::move(row));
+    return write_waiting(last, error);
+}
+
+bool MkCsvLogger::flush_waiting(std::string& error) {
+    if (fd < 0 || waiting.empty()) return true;
+    return write_waiting(false, error);
+}
+
+bool MkCsvLogger::write_waiting(bool last, std::string& error) {
     // Another process holds the lock: the rows wait for the next interval.
-    // The last row never waits: it goes without the lock.
-    const MkLock lock = mk_try_lock_file(fd);
+    // The last rows wait a moment (another writer holds it for a row), then
+    // go without it: an append that Windows does not keep whole against a
+    // writer at the same moment, but no wait on a process that never lets go.
+    const MkLock lock = last ? lock_within(fd, kCloseLockWaitSeconds) : mk_try_lock_file(fd);
     if (lock == MkLock::held && !last) return true;
     const bool locked = lock == MkLock::taken;
     std::string text;

@@ -38,15 +38,18 @@ struct MkCsvLogger {
     // written whole is cut off again, the log is closed and marked failed,
     // and false comes back with error "cannot write log <path>: <reason>".
     bool log(const std::vector<std::string>& values, const char* event, std::string& error);
+    // Writes the rows still waiting for the lock, if it can be taken now; false as for log.
+    bool flush_waiting(std::string& error);
 
     // "timestamp,app,event" plus ",column" for each extra column.
     std::string header() const;
 
     // Writes the "shutdown" row (and any row still waiting) and closes the
-    // file, without waiting for the lock; later calls do nothing, so a run
-    // has at most one shutdown row. False as for log.
+    // file, waiting for the lock a fifth of a second at most; later calls do
+    // nothing, so a run has at most one shutdown row. False as for log.
     bool close_with_shutdown(std::string& error);
 
 private:
     bool write_row(const std::vector<std::string>& values, const char* event, bool last, std::string& error);
+    bool write_waiting(bool last, std::string& error);
 };

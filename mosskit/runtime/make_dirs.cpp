@@ -1,5 +1,7 @@
 #include "mosskit/runtime/make_dirs.hpp"
 
+#include <cstring>
+
 #if defined(_WIN32)
 #include <direct.h>
 #else
@@ -19,20 +21,28 @@ bool make_dir(const std::string& dir) {
 #endif
 }
 
+#if defined(_WIN32)
+const char* const kSeparators = "/\\";  // Windows takes either
+#else
+const char* const kSeparators = "/";
+#endif
+
+bool separator(char c) { return c != '\0' && std::strchr(kSeparators, c) != nullptr; }
+
 }  // namespace
 
 std::vector<std::string> mk_make_parent_dirs(const std::string& path) {
     std::vector<std::string> made;
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return made;
+    const std::size_t last = path.find_last_of(kSeparators);
+    if (last == std::string::npos || last == 0) return made;
     std::string prefix;
-    for (std::size_t i = 0; i < slash; ++i) {
-        if (path[i] != '/') {
+    for (std::size_t i = 0; i < last; ++i) {
+        if (!separator(path[i])) {
             prefix += path[i];
             continue;
         }
         if (make_dir(prefix)) made.push_back(prefix);
-        prefix += '/';
+        prefix += path[i];
     }
     if (make_dir(prefix)) made.push_back(prefix);
     return made;

@@ -137,15 +137,28 @@ std::atomic<void (*)()>& exit_hook() {
     std::_Exit(status);
 }
 
+// A writer holding the file's lock (another voltrace on the same log) holds
+// it for a row: the row is tried again a few times, with g_log_mu let go in
+// between so that closing never waits, and otherwise at the next interval.
+constexpr int kLockRetries = 10;
+constexpr int kLockRetryMs = 10;
+
 void log_sample() {
-    std::lock_guard<std::mutex> lock(g_log_mu);
+    std::unique_lock<std::mutex> lock(g_log_mu);
     std::vector<std::string> values = mk_log_values();
     if (app_log_values()) {
         std::vector<std::string> more = app_log_values()();
         values.insert(values.end(), more.begin(), more.end());
     }
     std::string error;
-    if (!g_logger.log(values, "sample", error)) report_log_error(error);
+    bool ok = g_logger.log(values, "sample", error);
+    for (int i = 0; ok && i < kLockRetries && !g_logger.waiting.empty(); ++i) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
+        lock.lock();
+        ok = g_logger.flush_waiting(error);
+    }
+    if (!ok) report_log_error(error);
 }
 
 [[noreturn]] void end_run(int status) {

@@ -11,9 +11,6 @@ namespace {
 constexpr unsigned long kKeyReturn = 0xff0d;
 constexpr unsigned long kKeySpace = 0x20;
 
-// A width or height for XDrawRectangle; its unsigned arguments must not wrap.
-int rect_side(int v) { return std::max(v, 0); }
-
 }  // namespace
 
 GtkButton::GtkButton(Display* display, int screen, Window window, GC gc, SStyle_Manager* styles,
@@ -83,8 +80,5 @@ void GtkButton::draw() {
         }
     }
 
-    if (focused) {
-        XSetForeground(display, gc, style.line_pixel);
-        XDrawRectangle(display, window, gc, x0 + 3, y0 + 3, rect_side(w - 6), rect_side(h - 6));
-    }
+    if (focused) mk_draw_focus_ring(display, window, gc, style, x0, y0, x1, y1, false);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mosskit/draw/caches.hpp"
+#include "mosskit/draw/card.hpp"
 #include "mosskit/runtime/theme.hpp"
 
 namespace {
@@ -71,11 +72,15 @@ void GtkLabel::draw() {
     int line_h = style.font ? mk_font_ascent(style) + mk_font_descent(style) + 2 : 14;
     int pad = mk_text_inset(style);
     int top = y0 + static_cast<int>((y1 - y0 - line_h * count) * valign);
+    // Nothing is drawn outside the label's box, and a line too long for it
+    // ends in an ellipsis rather than at the box's edge.
+    const XRectangle clip = mk_clip_box(x0, y0, x1, y1);
+    const int room = x1 - x0 - 2 * pad;
 
     for (int i = 0; i < count; ++i) {
         int yi = top + i * line_h;
         if (yi + line_h > y1) break;
-        const std::string& line = lines[i];
+        const std::string line = xf::fit_text(style, lines[i], room);
         int line_w = xf::text_width_cached(style.font, line);
         int x = x0 + pad + static_cast<int>((x1 - x0 - 2 * pad - line_w) * halign);
         x = std::max(x, x0 + pad);
@@ -96,6 +101,6 @@ void GtkLabel::draw() {
                                yi + 1, chosen_w, line_h - 2);
             }
         }
-        mk_draw_text(display, window, gc, style, x, yi + mk_font_ascent(style), line);
+        mk_draw_text(display, window, gc, style, x, yi + mk_font_ascent(style), line, &clip);
     }
 }

@@ -29,7 +29,7 @@ std::string first_cell(const std::vector<std::string>& row) { return row.empty()
 
 // The longest leading part p of text with p + ".." at most limit pixels wide,
 // followed by ".."; just ".." when no part fits.
-std::string shorten_with_dots(XFontStruct* font, std::string text, int limit) {
+std::string shorten_with_dots(MKXFont* font, std::string text, int limit) {
     while (!text.empty() && xf::text_width_cached(font, text + "..") > limit) text.pop_back();
     return text + "..";
 }
@@ -168,6 +168,7 @@ void TListView::draw() {
     case 0: draw_icon_grid(*this, style, text_style, selection_pixel); break;
     default: break;
     }
+    if (focused) mk_draw_focus_ring(display, window, gc, style, x0, y0, x1, y1, true);
 }
 
 void TListView::draw_report(SStyle& style, SStyle& text_style, unsigned long selection_pixel,
@@ -243,7 +244,7 @@ bool TListView::on_button_press(int x, int y, unsigned button) {
 }
 
 void TListView::keep_selection_visible() {
-    if (view_mode < 1 || view_mode > 3) return;
+    if (view_mode < 1 || view_mode > 3 || selected < 0) return;
     int rh = view_mode == 3 ? row_h : view_mode == 2 ? kLarge.row_h : kCompact.row_h;
     if (rh <= 0) return;
     int visible_rows = page_rows();

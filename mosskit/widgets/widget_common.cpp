@@ -34,10 +34,29 @@ void mk_set_line_width(Display* display, GC gc, int width) {
     XChangeGC(display, gc, GCLineWidth, &values);
 }
 
+void mk_draw_focus_ring(Display* display, Drawable drawable, GC gc, const SStyle& style, int x0,
+                        int y0, int x1, int y1, bool rounded_panel) {
+    int inset = 3;
+    if (rounded_panel && xf::rounded_look_active()) {
+        // A square inside a corner of radius r must keep r (1 - 1/sqrt 2) from the edge.
+        int r = xf::radius_for(x1 - x0, y1 - y0, 0);
+        inset = std::max(inset, static_cast<int>(std::ceil(r * 0.3)) + 1);
+    }
+    XSetForeground(display, gc, style.line_pixel);
+    XDrawRectangle(display, drawable, gc, x0 + inset, y0 + inset,
+                   static_cast<unsigned>(std::max(x1 - x0 - 2 * inset, 0)),
+                   static_cast<unsigned>(std::max(y1 - y0 - 2 * inset, 0)));
+}
+
+XRectangle mk_clip_box(int x0, int y0, int x1, int y1) {
+    auto coord = [](int v) { return static_cast<short>(std::clamp(v, -32768, 32767)); };
+    auto side = [](int v) { return static_cast<unsigned short>(std::clamp(v, 0, 65535)); };
+    return XRectangle{coord(x0), coord(y0), side(x1 - x0), side(y1 - y0)};
+}
+
 void mk_draw_text(Display* display, Drawable drawable, GC gc, const SStyle& style, int x, int y,
-                  const std::string& text) {
+                  const std::string& text, const XRectangle* clip) {
     if (style.font == nullptr || text.empty()) return;
-    XSetFont(display, gc, style.font->fid);
     XSetForeground(display, gc, style.text_pixel);
-    XDrawString(display, drawable, gc, x, y, text.data(), static_cast<int>(text.size()));
+    MKXDrawText(display, drawable, gc, style.font, x, y, text.data(), static_cast<int>(text.size()), clip);
 }

@@ -72,7 +72,18 @@ inline int mk_half_down(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
 // Sets the line width of the shared graphics context (pixels).
 void mk_set_line_width(Display* display, GC gc, int width);
 
-// Draws text with its baseline at (x, y) in the style's font and text pixel;
-// nothing without a font or for an empty text.
+// The focus ring: a rectangle inset pixels inside the widget's box, in the
+// style's line colour. A panel in the rounded look gets it further in, clear
+// of the rounded corners (rounded says so).
+void mk_draw_focus_ring(Display* display, Drawable drawable, GC gc, const SStyle& style, int x0,
+                        int y0, int x1, int y1, bool rounded_panel);
+
+// The box from (x0, y0) to (x1, y1), edges x1 and y1 outside, as a clip
+// rectangle; an inverted box is empty.
+XRectangle mk_clip_box(int x0, int y0, int x1, int y1);
+
+// Draws text with its baseline at (x, y) in the style's font and text pixel,
+// nothing of it outside clip when one is given; nothing without a font or
+// for an empty text.
 void mk_draw_text(Display* display, Drawable drawable, GC gc, const SStyle& style, int x, int y,
-                  const std::string& text);
+                  const std::string& text, const XRectangle* clip = nullptr);

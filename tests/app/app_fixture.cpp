@@ -45,6 +45,16 @@ PowerRoots scratch_roots(const ScratchDir& dir) {
     roots.hwmon = dir.generic() + "/hwmon";
     roots.pci = dir.generic() + "/pci";
     roots.nvml = {dir.generic() + "/no-nvml-library"};
+    roots.adl = {dir.generic() + "/no-adl-library"};
+    roots.igcl = {dir.generic() + "/no-igcl-library"};
+    roots.nvidia_smi = {dir.generic() + "/no-nvidia-smi"};
+    roots.energy_meters = [] { return std::vector<std::unique_ptr<EmiDevice>>(); };
+    return roots;
+}
+
+PowerRoots scratch_roots(const ScratchDir& dir, const FakeNvidiaSmi& smi) {
+    PowerRoots roots = scratch_roots(dir);
+    roots.nvidia_smi = {smi.program()};
     return roots;
 }
 
@@ -58,27 +68,38 @@ FakeNvidiaSmi::FakeNvidiaSmi(const fs::path& dir) : dir_(dir) {
 #if defined(FAKE_SMI_EXE)
     fs::copy_file(FAKE_SMI_EXE, dir_ / "nvidia-smi.exe", fs::copy_options::overwrite_existing);
 #endif  // else no nvidia-smi at all, which is what tests without it need
-    const char separator = ';';
 #else
     fs::path script = dir_ / "nvidia-smi";
     // exec keeps the process id of the run, so a test can see it gone.
     write_file(script, "#!/bin/sh\n"
                        "cd '" + dir_.string() + "' || exit 1\n"
                        "echo $$ >>runs.txt\n"
+                       "[ -f helper ] && { sleep 60 & echo $! >>helpers.txt; }\n"
                        "[ -f sleep.txt ] && exec sleep \"$(cat sleep.txt)\"\n"
                        "[ -f forever ] && while :; do printf x; done\n"
                        "[ -f watts.txt ] || exit 9\n"
                        "cat watts.txt\n"
                        "exit \"$(cat status.txt 2>/dev/null || echo 0)\"\n");
     fs::permissions(script, fs::perms::owner_all);
-    const char separator = ':';
-#endif
     const char* old = std::getenv("PATH");
     old_path_ = old ? old : "";
-    set_env("PATH", (dir_.string() + separator + old_path_).c_str());
+    set_env("PATH", (dir_.string() + ":" + old_path_).c_str());
+#endif
 }
 
-FakeNvidiaSmi::~FakeNvidiaSmi() { set_env("PATH", old_path_.c_str()); }
+FakeNvidiaSmi::~FakeNvidiaSmi() {
+#if !defined(_WIN32)
+    set_env("PATH", old_path_.c_str());
+#endif
+}
+
+std::string FakeNvidiaSmi::program() const {
+#if defined(_WIN32)
+    return (dir_ / "nvidia-smi.exe").string();
+#else
+    return (dir_ / "nvidia-smi").string();
+#endif
+}
 
 void FakeNvidiaSmi::print(const std::string& text) {
     remove();
@@ -91,18 +112,42 @@ void FakeNvidiaSmi::sleep(double seconds) { write_file(dir_ / "sleep.txt", std::
 
 void FakeNvidiaSmi::print_forever() { write_file(dir_ / "forever", ""); }
 
+void FakeNvidiaSmi::start_helper() { write_file(dir_ / "helper", ""); }
+
 void FakeNvidiaSmi::remove() {
     std::error_code ec;
-    for (const char* f : {"watts.txt", "status.txt", "sleep.txt", "forever"}) fs::remove(dir_ / f, ec);
+    for (const char* f : {"watts.txt", "status.txt", "sleep.txt", "forever", "helper"}) fs::remove(dir_ / f, ec);
 }
 
-std::vector<long> FakeNvidiaSmi::runs() const {
+namespace {
+
+std::vector<long> pids_in(const fs::path& file) {
     std::vector<long> pids;
-    std::ifstream in(dir_ / "runs.txt");
+    std::ifstream in(file);
     long pid = 0;
     while (in >> pid) pids.push_back(pid);
     return pids;
 }
+
+}  // namespace
+
+std::vector<long> FakeNvidiaSmi::runs() const { return pids_in(dir_ / "runs.txt"); }
+std::vector<long> FakeNvidiaSmi::helpers() const { return pids_in(dir_ / "helpers.txt"); }
+
+#if !defined(_WIN32)
+bool process_alive(long pid) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        std::size_t paren = line.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z') return false;
+        if (std::chrono::steady_clock::now() > end) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+#endif
 
 TestSampler::TestSampler(PowerRoots roots, double period_s)
     : roots_(std::move(roots)), period_s_(period_s), now_(monotonic_seconds()) {
@@ -176,6 +221,12 @@ Snapshot shown_gpus(const std::vector<ShownGpu>& gpus) {
     return s;
 }
 
+void show_example_trace() {
+    Sampler sampler(SamplerConfig{});
+    sampler.request(Request::example);
+    if (std::optional<Snapshot> s = sampler.step(monotonic_seconds())) apply_snapshot(g_view, *s);
+}
+
 std::vector<double> held_watts(std::size_t gpu) {
     std::vector<double> watts;
     for (std::int64_t t = g_view.history.first(); t < g_view.history.end(); ++t) {
@@ -215,19 +266,20 @@ void create_offscreen_widgets() {
     auto button = [](const WidgetRect& r) {
         return new GtkButton(nullptr, 0, 0, nullptr, nullptr, r.x, r.y, r.width, r.height);
     };
-    const WidgetRect& g = layout::kGraph;
-    const WidgetRect& t = layout::kTable;
-    g_title_label = label(layout::kTitle);
-    g_status_label = label(layout::kStatus);
+    const WindowLayout l = window_layout(960, 680);
+    const WidgetRect& g = l.graph;
+    const WidgetRect& t = l.table;
+    g_title_label = label(l.title);
+    g_status_label = label(l.status);
     g_graph = new XGraph(nullptr, 0, 0, nullptr, nullptr, g.x, g.y, g.width, g.height);
     g_table = new TListView(nullptr, 0, 0, nullptr, nullptr, t.x, t.y, t.width, t.height);
     set_up_graph(*g_graph, nullptr);
     set_up_table(*g_table, nullptr);
-    g_refresh_button = button(layout::kRefresh);
-    g_stop_button = button(layout::kStop);
-    g_mock_button = button(layout::kMock);
-    g_summary_label = label(layout::kSummary);
-    g_energy_label = label(layout::kEnergy);
+    g_refresh_button = button(l.refresh);
+    g_stop_button = button(l.stop);
+    g_mock_button = button(l.mock);
+    g_summary_label = label(l.summary);
+    g_energy_label = label(l.energy);
 }
 
 }  // namespace apptest

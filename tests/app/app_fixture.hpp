@@ -47,18 +47,22 @@ private:
     std::filesystem::path path_;
 };
 
-// Discovery's places inside dir (drm, hwmon, pci), with no NVML library to find.
+// Discovery's places inside dir (drm, hwmon, pci), with no vendor library and
+// no nvidia-smi to find.
 PowerRoots scratch_roots(const ScratchDir& dir);
 
 // Writes text to path, creating parent directories.
 void write_file(const std::filesystem::path& path, const std::string& text);
 
-// Puts a directory first on PATH whose nvidia-smi (a shell script, or the
-// stand-in program on Windows) answers as the files of that directory say:
+// An nvidia-smi in a directory (a shell script, first on PATH; or the stand-in
+// program on Windows, which voltrace starts only by a full path: see
+// program()) that answers as the files of that directory say:
 // watts.txt is printed, status.txt gives the exit status (default 0),
 // sleep.txt makes it sleep first, "forever" makes it print without a newline
-// for ever; without watts.txt it prints nothing and exits with status 9.
-// Each run appends its process id to runs.txt. Restores PATH at the end.
+// for ever, "helper" makes it first start a helper that holds the output and
+// sleeps a minute; without watts.txt it prints nothing and exits with status
+// 9. Each run appends its process id to runs.txt, a helper to helpers.txt.
+// Restores PATH at the end.
 class FakeNvidiaSmi {
 public:
     explicit FakeNvidiaSmi(const std::filesystem::path& dir);
@@ -71,9 +75,13 @@ public:
     void exit_status(int status);
     void sleep(double seconds);
     void print_forever();
+    void start_helper();
     void remove();
-    // Process ids of the runs so far.
+    // The program's full path, for PowerRoots::nvidia_smi.
+    std::string program() const;
+    // Process ids of the runs so far, and of their helpers.
     std::vector<long> runs() const;
+    std::vector<long> helpers() const;
     // Waits (at most timeout seconds) until n runs have started; false if not.
     bool wait_for_runs(std::size_t n, double timeout = 5) const;
 
@@ -81,6 +89,15 @@ private:
     std::filesystem::path dir_;
     std::string old_path_;
 };
+
+// The same with smi as nvidia-smi.
+PowerRoots scratch_roots(const ScratchDir& dir, const FakeNvidiaSmi& smi);
+
+#if !defined(_WIN32)
+// True while the process runs; a zombie (killed, its parent gone, not yet
+// collected by init) counts as ended. Allows a killed process up to 5 s to go.
+bool process_alive(long pid);
+#endif
 
 // What f() prints on standard output.
 template <typename F>
@@ -131,6 +148,9 @@ struct ShownGpu {
     double limit_w = 0;
 };
 Snapshot shown_gpus(const std::vector<ShownGpu>& gpus);
+
+// The example trace in the views and widgets, as "Show example data" shows it.
+void show_example_trace();
 
 // The readings the views hold for a GPU, oldest first.
 std::vector<double> held_watts(std::size_t gpu);

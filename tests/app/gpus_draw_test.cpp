@@ -38,7 +38,7 @@ protected:
         XSync(g_display, False);
     }
     mktest::Pixels graph_pixels() {
-        const WidgetRect& r = layout::kGraph;
+        const WidgetRect r = window_layout(960, 680).graph;
         return mktest::read_pixels(g_display, g_window, r.x, r.y, r.width, r.height);
     }
     // The window as a PNG where VOLTRACE_SHOTS points, for a person to look at.
@@ -52,13 +52,12 @@ protected:
         std::string error;
         EXPECT_TRUE(mk_write_png_rgb(std::string(dir) + "/" + name + ".png", p.w, p.h, rgb, error)) << error;
     }
-    // The plot's inner rows holding a run of at least min_pixels of colour c.
+    // The plot's inner rows (inside its frame) holding at least min_pixels of colour c.
     int rows_with(const mktest::Pixels& p, Srgb c, int min_pixels) {
-        int x0 = g_graph->x0 + g_graph->left_margin + 1;
-        int x1 = g_graph->x1 - 9;
+        const XRectangle plot = g_graph->plot_box();
         int rows = 0;
-        for (int y = g_graph->y0 + 7; y < g_graph->y1 - g_graph->bottom_band - 7; ++y)
-            rows += p.count(c, x0, y, x1, y + 1) >= min_pixels;
+        for (int y = plot.y + 1; y < plot.y + plot.height; ++y)
+            rows += p.count(c, plot.x + 1, y, plot.x + plot.width, y + 1) >= min_pixels;
         return rows;
     }
 };
@@ -104,14 +103,18 @@ TEST_F(GpusDraw, EachGpuHasALineAndALegendSwatchOfItsOwn) {
         std::vector<XGraph::Series> lines = graph_series(g_view);
         ASSERT_EQ(lines.size(), 3u);
         mktest::Pixels p = graph_pixels();
-        int px = g_graph->x0 + g_graph->left_margin;
+        // The legend's strip lies right of the plot; entry k on the k-th line of it.
+        const XRectangle plot = g_graph->plot_box();
+        const int strip = plot.x + plot.width + 8;
         for (std::size_t k = 0; k < lines.size(); ++k) {
             SCOPED_TRACE(lines[k].name);
             EXPECT_NE(lines[k].rgb, lines[(k + 1) % 3].rgb);
             EXPECT_NE(lines[k].rgb, g_graph->background_rgb);
             EXPECT_GT(p.count(lines[k].rgb), 150);  // the line and its swatch
-            int swatch_y = g_graph->y0 + 22 + 16 * static_cast<int>(k) - 4;
-            EXPECT_EQ(p.rgb(px + 17, swatch_y), lines[k].rgb);
+            // An entry a line of text (ascent + descent) and 3 pixels high.
+            const int row_h = (g_graph->top_margin - 4) * 2 / 3 + 3;
+            const int row_top = plot.y + static_cast<int>(k) * row_h;
+            EXPECT_GT(p.count(lines[k].rgb, strip + 8, row_top, strip + 26, row_top + row_h), 10);
         }
         EXPECT_EQ(lines[0].rgb, kOrange);
         window_.reset();
@@ -127,7 +130,7 @@ TEST_F(GpusDraw, TheLimitIsADashedLineOnlyInsideTheRange) {
     keep_shot("limit");
     // One dashed row: many muted pixels, but not the whole width.
     EXPECT_EQ(rows_with(p, muted, 100), 1);
-    int width = g_graph->x1 - 9 - (g_graph->x0 + g_graph->left_margin + 1);
+    int width = g_graph->plot_box().width - 1;
     EXPECT_EQ(rows_with(p, muted, width), 0);
 
     show({{"card0 amdgpu", watts, 300}});

@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         apptest::reset_app_state();
         apptest::create_offscreen_widgets();
-        s_ = std::make_unique<apptest::TestSampler>(apptest::scratch_roots(dir_));
+        s_ = std::make_unique<apptest::TestSampler>(apptest::scratch_roots(dir_, nv_));
     }
     void TearDown() override {
         s_.reset();
@@ -57,7 +57,7 @@ protected:
         return dir;
     }
     void use_nvml() {
-        PowerRoots roots = apptest::scratch_roots(dir_);
+        PowerRoots roots = apptest::scratch_roots(dir_, nv_);
         roots.nvml = {NVML_STANDIN_LIB};
         s_->set_roots(roots);
     }
@@ -153,10 +153,12 @@ TEST_F(Gpus, NvmlDevicesAreGpusOfTheirOwnAndGSwitchesThePrimary) {
     ASSERT_EQ(g_table->row_count(), 2);
     EXPECT_EQ(g_table->row_at(1)[2], "51.0");
     EXPECT_EQ(g_summary_label->text.substr(0, 44), "voltrace: NVML (NVIDIA RTX A2000): 2 samples");
-    // The primary keeps today's orange, whichever GPU it is.
+    // Each GPU keeps its colour whichever is the primary, which the legend marks.
     std::vector<XGraph::Series> lines = graph_series(g_view);
-    EXPECT_EQ(lines[1].rgb, (Srgb{200, 120, 30}));
+    EXPECT_EQ(lines[0].rgb, (Srgb{200, 120, 30}));
     EXPECT_NE(lines[0].rgb, lines[1].rgb);
+    EXPECT_FALSE(lines[0].marked);
+    EXPECT_TRUE(lines[1].marked);
     // The console follows the new primary.
     EXPECT_EQ(sample(), "      2s   51.0W |" + std::string(40, '#') + "|\n");
     press_g();
@@ -206,7 +208,7 @@ TEST_F(Gpus, SleepingNvidiaGpuJoinsOnceAwake) {
     nv_.print("61.0\n");
     for (bool nvml : {true, false}) {
         SCOPED_TRACE(nvml ? "NVML" : "no NVML");
-        s_->set_roots(apptest::scratch_roots(dir_));
+        s_->set_roots(apptest::scratch_roots(dir_, nv_));
         if (nvml) use_nvml();
         write_file(pci / "power" / "runtime_status", "suspended\n");
         std::size_t runs = nv_.runs().size();
@@ -233,29 +235,38 @@ TEST_F(Gpus, WithOneGpuGDoesNothing) {
     EXPECT_EQ(legends(), expected);
 }
 
-// Each driver's limit file; power1_crit is a shutdown threshold and 0 means none.
+// Each driver's limit file, of the channel read (xe's package channel,
+// energy2_input, has power2_max); power1_crit is a shutdown threshold and 0
+// means none.
 TEST_F(Gpus, PowerLimitFiles) {
     struct Case {
         const char* driver;
+        const char* read;  // the power or energy file
         const char* file;
         const char* microwatts;
         double limit;
     };
     const Case cases[] = {
-        {"amdgpu", "power1_cap", "220000000", 220}, {"i915", "power1_max", "95000000", 95},
-        {"xe", "power1_max", "150000000", 150},     {"i915", "power1_max", "0", 0},
-        {"amdgpu", "power1_crit", "300000000", 0},  {"i915", "power1_cap", "80000000", 0},
-        {"amdgpu", "power1_cap", "garbage", 0},
+        {"amdgpu", "power1_input", "power1_cap", "220000000", 220},
+        {"i915", "power1_input", "power1_max", "95000000", 95},
+        {"xe", "power1_input", "power1_max", "150000000", 150},
+        {"i915", "power1_input", "power1_max", "0", 0},
+        {"amdgpu", "power1_input", "power1_crit", "300000000", 0},
+        {"i915", "power1_input", "power1_cap", "80000000", 0},
+        {"amdgpu", "power1_input", "power1_cap", "garbage", 0},
+        {"i915", "energy1_input", "power1_max", "125000000", 125},
+        {"xe", "energy2_input", "power2_max", "160000000", 160},  // a package-only card
+        {"xe", "energy2_input", "power1_max", "160000000", 0},    // the card channel's, not this one's
     };
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.driver) + " " + c.file + " " + c.microwatts);
+        SCOPED_TRACE(std::string(c.driver) + " " + c.read + " " + c.file + " " + c.microwatts);
         fs::path dir = card_hwmon("card" + std::to_string(n), "hwmon" + std::to_string(n), c.driver);
         ++n;
-        write_file(dir / "power1_input", "40000000\n");
+        write_file(dir / c.read, "40000000\n");
         write_file(dir / c.file, std::string(c.microwatts) + "\n");
         auto source = hwmon_source(dir.generic_string(), dir.generic_string(), "card0");
-        ASSERT_EQ(source->read().outcome, Outcome::reading);
+        ASSERT_TRUE(source_answered(source->read()));
         EXPECT_DOUBLE_EQ(source->limit_watts(), c.limit);
     }
 }

@@ -2,10 +2,13 @@
 // list keys, and which events end the loop or ask for a redraw.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/app_state.hpp"
 #include "app/input.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
+#include "mosskit/widgets/label.hpp"
 #include "mosskit/widgets/list_view.hpp"
 #include "tests/app/app_fixture.hpp"
 
@@ -212,9 +215,111 @@ TEST_F(Input, MotionRedrawsCloseOnlyOnTheDeleteProtocol) {
     message.xclient.data.l[0] = static_cast<long>(wm_delete);
     EXPECT_EQ(dispatch_event(message, wm_delete), EventAction::close);
 
+    // A move (the size the widgets are laid out for) draws nothing; a new size
+    // lays them out again and draws; another window's size changes nothing.
     XEvent configure{};
     configure.type = ConfigureNotify;
+    configure.xconfigure.window = g_window;
+    configure.xconfigure.width = 960;
+    configure.xconfigure.height = 680;
     EXPECT_EQ(dispatch_event(configure, wm_delete), EventAction::none);
+    configure.xconfigure.width = 1600;
+    configure.xconfigure.height = 1000;
+    EXPECT_EQ(dispatch_event(configure, wm_delete), EventAction::redraw);
+    EXPECT_EQ(g_graph->x1, 1580);
+    EXPECT_EQ(g_summary_label->x1, 1580);
+    EXPECT_EQ(g_energy_label->y1, 974);
+    int columns_end = g_table->x0 + 2;
+    for (const auto& column : g_table->columns) columns_end += column.width;
+    EXPECT_EQ(columns_end, g_table->x1 - 2);  // the last column reaches the frame
+    configure.xconfigure.window = g_window + 1;
+    configure.xconfigure.width = 640;
+    EXPECT_EQ(dispatch_event(configure, wm_delete), EventAction::none);
+    EXPECT_EQ(g_graph->x1, 1580);
+}
+
+}  // namespace
+
+namespace {
+
+// Input's widgets, with the focus as a person moves it: clicks and keys.
+class Focus : public Input {
+protected:
+    static void click(int x, int y) {
+        XEvent e{};
+        e.type = ButtonPress;
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        e.xbutton.button = 1;
+        dispatch_event(e, 0);
+        e.type = ButtonRelease;
+        dispatch_event(e, 0);
+    }
+    // Which widgets show the focus, in Tab order.
+    static std::vector<bool> focus() {
+        return {g_refresh_button->focused, g_stop_button->focused, g_mock_button->focused,
+                g_graph->focused, g_table->focused};
+    }
+};
+
+TEST_F(Focus, AClickTakesTheFocusFromEveryOtherWidget) {
+    g_graph->view_count = 20;
+    click(500, 150);  // the graph
+    EXPECT_EQ(focus(), (std::vector<bool>{false, false, false, true, false}));
+    click(500, 400);  // the list's fifth row
+    EXPECT_EQ(focus(), (std::vector<bool>{false, false, false, false, true}));
+    ASSERT_EQ(g_table->selected, 4);
+    // Right moves the list's selection and leaves the graph's view alone.
+    EXPECT_EQ(key_action(XK_Right, "", 0), EventAction::redraw);
+    EXPECT_EQ(g_table->selected, 5);
+    EXPECT_DOUBLE_EQ(g_graph->view_start, 0);
+
+    // Two buttons clicked one after the other: Return fires the second only.
+    click(60, 560);    // Refresh
+    click(200, 560);   // Stop
+    EXPECT_EQ(focus(), (std::vector<bool>{false, true, false, false, false}));
+    clicks_[0] = clicks_[1] = 0;
+    EXPECT_EQ(key_action(XK_Return, "\r", 0), EventAction::redraw);
+    EXPECT_EQ(clicks_[0], 0);
+    EXPECT_EQ(clicks_[1], 1);
+}
+
+TEST_F(Focus, TabAndShiftTabWalkTheButtonsTheGraphAndTheList) {
+    const std::vector<bool> at[] = {
+        {true, false, false, false, false}, {false, true, false, false, false},
+        {false, false, true, false, false}, {false, false, false, true, false},
+        {false, false, false, false, true},
+    };
+    for (int step = 0; step < 7; ++step) {
+        EXPECT_EQ(key_action(XK_Tab, "\t", 0), EventAction::redraw);
+        EXPECT_EQ(focus(), at[step % 5]) << "Tab " << step + 1;
+    }
+    // Now at Stop; Shift+Tab goes back, as ISO_Left_Tab or as Tab with Shift.
+    EXPECT_EQ(key_action(XK_ISO_Left_Tab, "", ShiftMask), EventAction::redraw);
+    EXPECT_EQ(focus(), at[0]);
+    EXPECT_EQ(key_action(XK_Tab, "\t", ShiftMask), EventAction::redraw);
+    EXPECT_EQ(focus(), at[4]);
+    // A disabled widget is passed over.
+    g_graph->enabled = false;
+    key_action(XK_ISO_Left_Tab, "", ShiftMask);
+    EXPECT_EQ(focus(), at[2]);
+    // The focused graph takes its keys; the focused list its own.
+    g_graph->enabled = true;
+    key_action(XK_Tab, "\t", 0);
+    EXPECT_EQ(focus(), at[3]);
+    EXPECT_EQ(key_action(XK_plus, "+", 0), EventAction::redraw);
+    EXPECT_DOUBLE_EQ(g_graph->view_count, 40);
+}
+
+TEST_F(Focus, F5RefreshesAndCtrlQClosesWhateverHasTheFocus) {
+    g_table->focused = true;
+    EXPECT_EQ(key_action(XK_F5, "", 0), EventAction::redraw);
+    EXPECT_EQ(clicks_[0], 1);
+    EXPECT_EQ(key_action(XK_q, "\x11", ControlMask), EventAction::close);
+    EXPECT_EQ(key_action(XK_Q, "\x11", ControlMask | ShiftMask), EventAction::close);
+    // q alone is no key of the window's.
+    EXPECT_EQ(key_action(XK_q, "q", 0), EventAction::none);
+    EXPECT_EQ(clicks_[1] + clicks_[2], 0);
 }
 
 }  // namespace

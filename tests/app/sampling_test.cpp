@@ -20,11 +20,13 @@
 
 #include "app/app_state.hpp"
 #include "app/power/attribute_file.hpp"
+#include "app/power/counter_rate.hpp"
 #include "app/power/directory.hpp"
 #include "app/power/hwmon_source.hpp"
 #include "app/power/numbers.hpp"
 #include "app/power/monotonic.hpp"
 #include "app/sampler_thread.hpp"
+#include "app/power/platform_sources.hpp"
 #include "app/text_bar.hpp"
 #include "app/views.hpp"
 #include "mosskit/widgets/label.hpp"
@@ -38,7 +40,7 @@ using apptest::write_file;
 
 namespace {
 
-const char* const kNoGpu = "voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)\n";
+const std::string kNoGpu = std::string(no_gpu_message()) + "\n";
 const char* const kAsleep = "voltrace: GPU asleep (not polled)";
 const char* const kLost = "voltrace: lost GPU power source\n";
 
@@ -52,7 +54,7 @@ protected:
     void SetUp() override {
         apptest::reset_app_state();
         apptest::create_offscreen_widgets();
-        s_ = std::make_unique<apptest::TestSampler>(apptest::scratch_roots(dir_));
+        s_ = std::make_unique<apptest::TestSampler>(apptest::scratch_roots(dir_, nv_));
     }
     void TearDown() override {
         s_.reset();
@@ -175,7 +177,7 @@ TEST(ReadingText, EnergyCounterIncreaseOverTime) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.now));
         double w = -1;
-        EXPECT_EQ(energy_watts(c.before, 100.0, c.now, 100.0 + c.seconds, w), c.ok);
+        EXPECT_EQ(counter_watts(c.before, 100.0, c.now, 100.0 + c.seconds, 1e-6, w), c.ok);
         if (c.ok) {
             EXPECT_NEAR(w, c.watts, 1e-9);
         }
@@ -304,7 +306,7 @@ TEST_F(Sampling, DiscoveredPathIsCutAt511CharactersAndStillRead) {
     GTEST_SKIP() << "Windows paths are limited to 260 characters";
 #endif
     fs::path deep = dir_.path() / std::string(150, 'a') / std::string(150, 'b') / std::string(150, 'c');
-    PowerRoots roots = apptest::scratch_roots(dir_);
+    PowerRoots roots = apptest::scratch_roots(dir_, nv_);
     roots.drm = (deep / "drm").generic_string();
     s_->set_roots(roots);
     fs::path file = deep / "drm" / "card0" / "device" / "hwmon" / "hwmon0" / "power1_input";
@@ -460,7 +462,7 @@ class SamplingThread : public Sampling {
 protected:
     void start() {
         SamplerConfig config;
-        config.roots = apptest::scratch_roots(dir_);
+        config.roots = apptest::scratch_roots(dir_, nv_);
         thread_ = std::make_unique<SamplerThread>(config, [] {});
     }
     // Waits (at most a safety bound) for text among the console lines.
@@ -671,7 +673,7 @@ class Nvml : public Sampling {
 protected:
     void SetUp() override {
         Sampling::SetUp();
-        PowerRoots roots = apptest::scratch_roots(dir_);
+        PowerRoots roots = apptest::scratch_roots(dir_, nv_);
         roots.nvml = {(dir_.path() / "missing.so").generic_string(), NVML_STANDIN_LIB};
         s_->set_roots(roots);
         log_ = (dir_.path() / "nvml.log").string();

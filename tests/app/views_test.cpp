@@ -10,6 +10,7 @@
 
 #include "app/app_state.hpp"
 #include "app/messages.hpp"
+#include "app/power/platform_sources.hpp"
 #include "app/text_bar.hpp"
 #include "app/views.hpp"
 #include "mosskit/widgets/graph.hpp"
@@ -110,7 +111,7 @@ TEST_F(Views, SummaryCutsTheSourcePathAt80CharactersAndCountsOnlyReadings) {
                                          "trend +2.0 W/sample (rising)");
 }
 
-TEST_F(Views, GraphLineLabelsAndTheDefaultView) {
+TEST_F(Views, GraphLineTimesAndTheDefaultView) {
     std::vector<double> watts;
     for (int i = 0; i < 25; ++i) watts.push_back(i * 1.5);
     apply_snapshot(g_view, live(watts));
@@ -124,16 +125,14 @@ TEST_F(Views, GraphLineLabelsAndTheDefaultView) {
     EXPECT_DOUBLE_EQ(s.source->value(24), 36.0);
     EXPECT_TRUE(g_graph->auto_range);
     EXPECT_DOUBLE_EQ(g_graph->visible_count(), 25);  // fewer than the default 120: all of them
-    for (int i = 0; i < 25; ++i) {
-        std::string expected = i % 10 == 0 ? std::to_string(i) + "s" : "";
-        EXPECT_EQ(g_graph->item_label(i), expected) << i;
-    }
-    // At periods below a second the labels carry a decimal.
-    Snapshot tenths = live({1, 2, 3});
-    tenths.whole_seconds = false;
-    tenths.ticks = {{0, 0.0}, {1, 0.1}, {2, 0.2}};
-    apply_snapshot(g_view, tenths);
-    EXPECT_EQ(g_graph->item_label(0), "0.0s");
+    EXPECT_EQ(g_graph->value_unit, "W");
+    // The time axis: each reading's seconds since sampling began.
+    for (int i : {0, 7, 24}) EXPECT_DOUBLE_EQ(g_graph->item_seconds(i), i) << i;
+    EXPECT_TRUE(std::isnan(g_graph->item_seconds(25)));
+    Snapshot late = live({1, 2, 3});
+    late.ticks = {{0, 0.0}, {1, 0.1}, {2, 7.5}};  // a late tick keeps its own time
+    apply_snapshot(g_view, late);
+    EXPECT_DOUBLE_EQ(g_graph->item_seconds(2), 7.5);
 }
 
 // Zoom and pan survive readings: a live view scrolls with them, one panned
@@ -272,7 +271,7 @@ TEST_F(Views, ExampleDataDuringLiveSamplingStopsItAndRefreshRestarts) {
 TEST_F(Views, NoSourceLeavesTheHintInTheSummary) {
     apptest::TestSampler sampler(apptest::scratch_roots(dir_));
     sampler.track();
-    EXPECT_EQ(g_status_label->text, "voltrace: no GPU found (no nvidia-smi, no DRM/hwmon power sensor)");
+    EXPECT_EQ(g_status_label->text, no_gpu_message());
     EXPECT_EQ(g_summary_label->text, "(no GPU -- use Show example data for a synthetic trace)");
     ASSERT_EQ(g_graph->series.size(), 1u);
     EXPECT_EQ(g_graph->item_count(), 0);

@@ -18,23 +18,35 @@
 
 namespace {
 
-TEST(WindowGeometry, DefaultsFallBackPerSideAndFullScreenWins) {
+TEST(WindowGeometry, DefaultsFallBackPerSideTheWindowFitsTheScreenAndFullScreenWins) {
     struct Case {
         int width, height;
         bool fullscreen;
+        int screen_w, screen_h;
         WindowGeometry expected;
     };
     const Case cases[] = {
-        {0, 0, false, {20, 20, 960, 680}},   {800, 600, false, {20, 20, 800, 600}},
-        {800, 0, false, {20, 20, 800, 680}}, {0, 500, false, {20, 20, 960, 500}},
-        {800, 600, true, {0, 0, 1278, 1022}},
+        {0, 0, false, 1280, 1024, {20, 20, 960, 680}},
+        {800, 600, false, 1280, 1024, {20, 20, 800, 600}},
+        {800, 0, false, 1280, 1024, {20, 20, 800, 680}},
+        {0, 500, false, 1280, 1024, {20, 20, 960, 500}},
+        {800, 600, true, 1280, 1024, {0, 0, 1278, 1022}},
+        // Never below the layout's minimum.
+        {300, 200, false, 1280, 1024, {20, 20, 640, 480}},
+        // The default made smaller for a small screen, and moved onto it.
+        {0, 0, false, 800, 600, {0, 0, 798, 598}},
+        {0, 0, false, 970, 690, {8, 8, 960, 680}},
+        // A size asked for stays, larger than the screen or not, from its corner.
+        {1600, 1200, false, 1280, 1024, {0, 0, 1600, 1200}},
+        {1010, 0, false, 1024, 768, {12, 20, 1010, 680}},
     };
     for (const Case& c : cases) {
         MkOptions opts;
         opts.width = c.width;
         opts.height = c.height;
         opts.fullscreen = c.fullscreen;
-        EXPECT_EQ(main_window_geometry(opts, 1280, 1024), c.expected) << c.width << "x" << c.height;
+        EXPECT_EQ(main_window_geometry(opts, c.screen_w, c.screen_h), c.expected)
+            << c.width << "x" << c.height << " on " << c.screen_w << "x" << c.screen_h;
     }
 }
 
@@ -77,7 +89,8 @@ TEST_F(WindowSetup, WithoutAThemeTheWindowIsWhiteAndTheStylesGrey) {
     EXPECT_TRUE(g_graph->auto_range);
     ASSERT_EQ(g_table->columns.size(), 4u);
     const char* titles[] = {"SAMPLE", "TIME (s)", "WATTS", "BAR"};
-    const int widths[] = {90, 100, 110, 600};
+    // The last column reaches the list's right edge, inside its frame.
+    const int widths[] = {90, 100, 110, 616};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(g_table->columns[i].title, titles[i]);
         EXPECT_EQ(g_table->columns[i].width, widths[i]);
@@ -106,7 +119,9 @@ TEST_F(WindowSetup, AThemeColoursTheWindowStylesAndWidgets) {
     EXPECT_EQ(g_graph->grid_rgb, mk_srgb(nord->border));
     EXPECT_EQ(g_graph->axis_rgb, mk_srgb(nord->muted));
     EXPECT_EQ(g_table->fill_rgb, mk_srgb(nord->surface));
-    EXPECT_EQ(g_table->selection_rgb, mk_srgb(nord->selection));
+    // Nord's own selection is too close to its surface.
+    EXPECT_EQ(g_table->selection_rgb, mk_srgb(mk_theme_selection(*nord)));
+    EXPECT_NE(g_table->selection_rgb, mk_srgb(nord->selection));
     EXPECT_EQ(g_table->grid_rgb, mk_srgb(nord->border));
     EXPECT_EQ(g_table->disabled_rgb, mk_srgb(nord->foreground));
 }

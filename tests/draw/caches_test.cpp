@@ -13,6 +13,11 @@
 
 namespace {
 
+// A core X font (the spy sees its loading and measuring) and a fontconfig
+// pattern drawn through Xft.
+constexpr const char* kCoreFont = "-misc-fixed-medium-r-normal--13-*";
+constexpr const char* kScalableFont = "DejaVu Sans Mono:pixelsize=20";
+
 bool expect_bypass() {
     const char* v = std::getenv("MK_TEST_EXPECT_BYPASS");
     return v && std::strcmp(v, "1") == 0;
@@ -47,8 +52,8 @@ TEST_F(Caches, SwitchIsDecidedOnFirstUse) {
 
 TEST_F(Caches, FontsAreLoadedOnceUnlessBypassed) {
     const int hits = xf::font_cache_hits(), misses = xf::font_cache_misses();
-    XFontStruct* a = xf::load_font_cached(display_, "-misc-fixed-medium-r-normal--13-*");
-    XFontStruct* b = xf::load_font_cached(display_, "-misc-fixed-medium-r-normal--13-*");
+    MKXFont* a = xf::load_font_cached(display_, kCoreFont);
+    MKXFont* b = xf::load_font_cached(display_, kCoreFont);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     if (expect_bypass()) {
@@ -69,15 +74,25 @@ TEST_F(Caches, AFontIsNeverHandedToTheNextConnection) {
     const char* const name = "-misc-fixed-medium-r-normal--13-*";
     Display* first = XOpenDisplay(server_->name().c_str());
     ASSERT_NE(first, nullptr);
-    ASSERT_NE(xf::load_font_cached(first, name), nullptr);
+    MKXFont* old_font = xf::load_font_cached(first, name);
+    ASSERT_NE(old_font, nullptr);
+    MKXFont* old_scalable = xf::load_font_cached(first, kScalableFont);
+    ASSERT_NE(old_scalable, nullptr);
     XCloseDisplay(first);
+    // A font still held after its connection closed measures and draws nothing.
+    EXPECT_EQ(old_font->display, nullptr);
+    EXPECT_EQ(MKXTextWidth(old_scalable, "abc", 3), 0);
     Display* next = XOpenDisplay(server_->name().c_str());
     ASSERT_NE(next, nullptr);
     xspy::calls() = xspy::Calls{};
-    XFontStruct* font = xf::load_font_cached(next, name);
+    MKXFont* font = xf::load_font_cached(next, name);
     EXPECT_EQ(xspy::calls().load_query_font, 1);
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(xf::text_width_cached(font, "abc"), XTextWidth(font, "abc", 3));
+    EXPECT_EQ(font->display, next);
+    EXPECT_EQ(xf::text_width_cached(font, "abc"), MKXTextWidth(font, "abc", 3));
+    MKXFont* scalable = xf::load_font_cached(next, kScalableFont);
+    ASSERT_NE(scalable, nullptr);
+    EXPECT_GT(MKXTextWidth(scalable, "abc", 3), 0);
     if (!expect_bypass()) {
         EXPECT_EQ(xf::load_font_cached(next, name), font);  // kept from now on
     }
@@ -145,11 +160,12 @@ TEST_F(Caches, FailedAllocationGivesBlackAndIsRetried) {
 }
 
 TEST_F(Caches, TextWidths) {
-    XFontStruct* font = xf::load_font_cached(display_, "fixed");
+    // A core font, whose measuring the spy counts.
+    MKXFont* font = xf::load_font_cached(display_, kCoreFont);
     ASSERT_NE(font, nullptr);
     const int hits = xf::text_cache_hits(), misses = xf::text_cache_misses();
     const int w = xf::text_width_cached(font, "Refresh");
-    EXPECT_EQ(w, XTextWidth(font, "Refresh", 7));
+    EXPECT_EQ(w, MKXTextWidth(font, "Refresh", 7));
     EXPECT_GT(w, 0);
     EXPECT_EQ(xf::text_width_cached(font, "Refresh"), w);
     // A null font is 8 pixels a byte whatever the switch says.
@@ -169,20 +185,20 @@ TEST_F(Caches, TextWidths) {
 
 TEST_F(Caches, TextKeysTellFontsAndEmbeddedZerosApart) {
     if (expect_bypass()) GTEST_SKIP() << "keys exist only while caching";
-    XFontStruct* narrow = xf::load_font_cached(display_, "-misc-fixed-medium-r-normal--13-*");
-    XFontStruct* wide = xf::load_font_cached(display_, "10x20");
+    MKXFont* narrow = xf::load_font_cached(display_, kCoreFont);
+    MKXFont* wide = xf::load_font_cached(display_, kScalableFont);
     ASSERT_NE(narrow, nullptr);
     ASSERT_NE(wide, nullptr);
     ASSERT_NE(narrow->fid, wide->fid);
-    EXPECT_EQ(xf::text_width_cached(narrow, "abc"), XTextWidth(narrow, "abc", 3));
-    EXPECT_EQ(xf::text_width_cached(wide, "abc"), XTextWidth(wide, "abc", 3));
+    EXPECT_EQ(xf::text_width_cached(narrow, "abc"), MKXTextWidth(narrow, "abc", 3));
+    EXPECT_EQ(xf::text_width_cached(wide, "abc"), MKXTextWidth(wide, "abc", 3));
     EXPECT_NE(xf::text_width_cached(narrow, "abc"), xf::text_width_cached(wide, "abc"));
     const std::string with_zero("a\0b", 3);
-    EXPECT_EQ(xf::text_width_cached(narrow, with_zero), XTextWidth(narrow, with_zero.data(), 3));
+    EXPECT_EQ(xf::text_width_cached(narrow, with_zero), MKXTextWidth(narrow, with_zero.data(), 3));
 }
 
 TEST_F(Caches, TextCacheIsEmptiedPastItsBound) {
-    XFontStruct* font = xf::load_font_cached(display_, "fixed");
+    MKXFont* font = xf::load_font_cached(display_, kScalableFont);
     ASSERT_NE(font, nullptr);
     if (expect_bypass()) {
         for (int i = 0; i < 10; ++i) xf::text_width_cached(font, "bypass " + std::to_string(i));

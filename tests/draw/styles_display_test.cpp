@@ -14,6 +14,7 @@
 
 namespace {
 
+// A core font: the server's font path decides whether it loads.
 const char* const kAppFont = "-misc-fixed-medium-r-normal--13-*";
 
 // One server per fixture; connections stay open because the font cache keeps
@@ -86,7 +87,7 @@ TEST_F(StylesTest, RegistersColoursPixelsAndFont) {
 }
 
 TEST_F(StylesTest, MissingFontFallsBackToFixed) {
-    XFontStruct* fixed = xf::load_font_cached(m.display, "fixed");
+    MKXFont* fixed = xf::load_font_cached(m.display, "fixed");
     ASSERT_NE(fixed, nullptr);
     EXPECT_EQ(add("odd", "-nosuch-font-medium-r-normal--77-*"), "");
     EXPECT_EQ(add("unnamed", ""), "");
@@ -104,7 +105,11 @@ TEST_F(StylesTest, SameNameTwiceKeepsBothAndResolvesTheFirst) {
     EXPECT_EQ(m.resolve("default").radius, 6);
 }
 
+// Run by its own CTest entry, whose fontconfig knows no font: only then can
+// "fixed" and "helvetica" fail, as core fonts of a server without any.
 TEST_F(StylesTest, NoLoadableFontLeavesTheStyleOut) {
+    const char* none = std::getenv("MK_TEST_NO_FONTCONFIG_FONTS");
+    if (!none || std::string(none) != "1") GTEST_SKIP() << "fontconfig has fonts in this run";
     remove_all_fonts();
     EXPECT_EQ(add("default", kAppFont),
               "Failed to load any font (tried: -misc-fixed-medium-r-normal--13-*, fixed, "

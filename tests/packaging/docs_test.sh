@@ -38,11 +38,22 @@ pk_check "ENVIRONMENT lists the MOSSKIT_ variables the program reads" pk_same re
 section "EXIT STATUS" | grep -oE '^ {7}[0-9]+' | tr -d ' ' | tr '\n' ' ' >statuses.txt
 pk_check "EXIT STATUS explains 0, 1 and 2" test "$(cat statuses.txt)" = "0 1 2 "
 
-# The sources in the order the program tries them: the numbered items.
-item() { section "POWER SOURCES" | awk -v n="$1" '/^       [0-9]+\. / { on = ($1 == n ".") } on' | tr -s ' \n' '  '; }
-pk_check "POWER SOURCES: NVML first" grep -q 'management library' <<<"$(item 1)"
-pk_check "POWER SOURCES: then nvidia-smi" grep -q 'nvidia-smi --query-gpu' <<<"$(item 2)"
-pk_check "POWER SOURCES: then a DRM card's hwmon" grep -q 'DRM card' <<<"$(item 3)"
-pk_check "POWER SOURCES: then the hwmon class" grep -q '/sys/class/hwmon' <<<"$(item 4)"
-pk_check "POWER SOURCES: four of them" test -z "$(item 5)"
+# The sources in the order the program tries them: the numbered items of the
+# section before its "On Windows" part (Linux), and of that part.
+part() { # linux | windows
+    section "POWER SOURCES" | awk -v want="$1" '/^   [A-Z]/ { part = ($0 == "   On Windows") ? "windows" : "other" }
+        (part == "" && want == "linux") || part == want'
+}
+item() { part "$1" | awk -v n="$2" '/^       [0-9]+\. / { on = ($1 == n ".") } on' | tr -s ' \n' '  '; }
+pk_check "POWER SOURCES: NVML first" grep -q 'management library' <<<"$(item linux 1)"
+pk_check "POWER SOURCES: then nvidia-smi" grep -q 'nvidia-smi --query-gpu' <<<"$(item linux 2)"
+pk_check "POWER SOURCES: then a DRM card's hwmon" grep -q 'DRM card' <<<"$(item linux 3)"
+pk_check "POWER SOURCES: then the hwmon class" grep -q '/sys/class/hwmon' <<<"$(item linux 4)"
+pk_check "POWER SOURCES: four of them" test -z "$(item linux 5)"
+pk_check "On Windows: NVML first" grep -q 'nvml.dll' <<<"$(item windows 1)"
+pk_check "On Windows: then ADL" grep -q 'atiadlxx.dll' <<<"$(item windows 2)"
+pk_check "On Windows: then IGCL" grep -q 'ControlLib.dll' <<<"$(item windows 3)"
+pk_check "On Windows: then nvidia-smi" grep -q 'nvidia-smi.exe' <<<"$(item windows 4)"
+pk_check "On Windows: then the energy meter" grep -q 'RAPL_Package0_PP1' <<<"$(item windows 5)"
+pk_check "On Windows: five of them" test -z "$(item windows 6)"
 pk_done

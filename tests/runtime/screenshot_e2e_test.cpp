@@ -144,10 +144,11 @@ TEST_F(ScreenshotEndToEnd, AWindowLargerThanTheScreenIsSavedWholeFromTheRetained
 TEST_F(ScreenshotEndToEnd, WithoutARetainedSceneTheVisiblePartIsSavedAndSaidSo) {
     use_screen(24, 1280, 1024);
     const Picture part = screenshot({"--geometry", "1600x1200", "--render-mode", "immediate"});
-    // The window sits at (20, 20) with a border of one pixel.
-    EXPECT_EQ(part.width, 1259);
-    EXPECT_EQ(part.height, 1003);
-    EXPECT_NE(err().find("voltrace: screenshot holds only the 1259x1003 pixels of the 1600x1200 window that are "
+    // Too large for the screen, the window sits at its corner, with a border
+    // of one pixel.
+    EXPECT_EQ(part.width, 1279);
+    EXPECT_EQ(part.height, 1023);
+    EXPECT_NE(err().find("voltrace: screenshot holds only the 1279x1023 pixels of the 1600x1200 window that are "
                          "on the screen (no off-screen copy)\n"),
               std::string::npos)
         << err();

@@ -72,7 +72,7 @@ TEST_F(LabelDraw, InsetFollowsTheLook) {
 
 TEST_F(LabelDraw, LinesPastTheBottomAreSkipped) {
     ASSERT_NO_FATAL_FAILURE(add_default_style());
-    XFontStruct* f = styles.styles[0].font;
+    MKXFont* f = styles.styles[0].font;
     int line_h = f->ascent + f->descent + 2;
     // Three one-word lines, room for two.
     GtkLabel l = label(20, 100, 40, 2 * line_h + line_h / 2, "aaaa bbbb cccc");
@@ -86,17 +86,18 @@ TEST_F(LabelDraw, LinesPastTheBottomAreSkipped) {
     EXPECT_EQ(p.count_not(kWhite, 0, 100 + 2 * line_h, 200, 90 + 5 * line_h), 0);
 }
 
-TEST_F(LabelDraw, CentredBlockStartsAboveTheTop) {
+TEST_F(LabelDraw, CentredBlockIsClippedToTheBox) {
     ASSERT_NO_FATAL_FAILURE(add_default_style());
-    XFontStruct* f = styles.styles[0].font;
+    MKXFont* f = styles.styles[0].font;
     int line_h = f->ascent + f->descent + 2;
     // Three lines centred in room for one and a bit: the block starts
-    // line_h - 2 pixels above y0, the first two lines fit above y1.
+    // line_h - 2 pixels above y0, the first two lines fit above y1, and
+    // nothing of the first shows above the label.
     GtkLabel l = label(20, 200, 40, line_h + 4, "aaaa bbbb cccc");
     l.wrap = true;
     l.draw();
     Pixels p = grab(0, 150, 200, 120);
-    EXPECT_GT(p.count(kStyleText, 20, 200 + 2 - line_h, 60, 200), 0);  // line 0, above y0
+    EXPECT_EQ(p.count_not(kWhite, 0, 150, 200, 200), 0);                // line 0, above y0
     EXPECT_GT(p.count(kStyleText, 20, 202, 60, 202 + line_h), 0);       // line 1
     EXPECT_EQ(p.count_not(kWhite, 0, 202 + line_h, 200, 270), 0);       // line 2 skipped
 }
@@ -110,7 +111,7 @@ TEST_F(LabelDraw, NoFontDrawsNothing) {
 
 TEST_F(LabelDraw, SelectionHighlight) {
     ASSERT_NO_FATAL_FAILURE(add_default_style());
-    XFontStruct* f = styles.styles[0].font;
+    MKXFont* f = styles.styles[0].font;
     int line_h = f->ascent + f->descent + 2;
     GtkLabel l = label(20, 300, 400, line_h, "Hello world");
     l.selectable = true;
@@ -118,8 +119,8 @@ TEST_F(LabelDraw, SelectionHighlight) {
     l.sel_end = 4;  // "ell"
     l.draw();
     Srgb sel{160, 190, 230};
-    int x = 20 + 2 + XTextWidth(f, "H", 1);
-    int w = XTextWidth(f, "ell", 3);
+    int x = 20 + 2 + MKXTextWidth(f, "H", 1);
+    int w = MKXTextWidth(f, "ell", 3);
     Pixels p = grab(0, 290, 500, 40);
     EXPECT_GT(p.count(sel, x, 301, x + w, 300 + line_h - 1), w * (line_h - 2) / 2);
     EXPECT_EQ(p.count(sel), p.count(sel, x, 301, x + w, 300 + line_h - 1));

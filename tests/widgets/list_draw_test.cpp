@@ -116,9 +116,9 @@ struct RefText {
 };
 
 // The longest start p of text with p + ".." at most limit pixels wide, plus "..".
-std::string with_dots(XFontStruct* f, std::string text, int limit) {
+std::string with_dots(MKXFont* f, std::string text, int limit) {
     while (!text.empty() &&
-           XTextWidth(f, (text + "..").c_str(), static_cast<int>(text.size()) + 2) > limit)
+           MKXTextWidth(f, (text + "..").c_str(), static_cast<int>(text.size()) + 2) > limit)
         text.pop_back();
     return text + "..";
 }
@@ -131,9 +131,8 @@ void expect_same_text(Display* d, Window win, GC gc, const SStyle& style, int x,
     XSetForeground(d, gc, MKXWhitePixel(d, MKXDefaultScreen(d)));
     XFillRectangle(d, ref, gc, 0, 0, kW, kH);
     XSetForeground(d, gc, style.text_pixel);
-    XSetFont(d, gc, style.font->fid);
     for (const RefText& r : texts)
-        XDrawString(d, ref, gc, r.x, r.y, r.text.c_str(), static_cast<int>(r.text.size()));
+        MKXDrawText(d, ref, gc, style.font, r.x, r.y, r.text.c_str(), static_cast<int>(r.text.size()), nullptr);
     Pixels want = read_pixels(d, ref, x, y, w, h);
     XFreePixmap(d, ref);
     Pixels got = read_pixels(d, win, kX0 + x, kY0 + y, w, h);
@@ -153,7 +152,7 @@ void expect_same_text(Display* d, Window win, GC gc, const SStyle& style, int x,
 
 TEST_F(ListDraw, CellsShortenedWithDots) {
     ASSERT_NO_FATAL_FAILURE(add_default_style());
-    XFontStruct* f = styles.styles[0].font;
+    MKXFont* f = styles.styles[0].font;
     std::string cell = "abcdefghij";
     std::string dots_a = with_dots(f, cell, 40 - 8);  // column A has room for 32 pixels
     ASSERT_GE(dots_a.size(), 4u);
@@ -170,9 +169,9 @@ TEST_F(ListDraw, CellsShortenedWithDots) {
 
 TEST_F(ListDraw, IconCaptionsShortenedAndCentred) {
     ASSERT_NO_FATAL_FAILURE(add_default_style());
-    XFontStruct* f = styles.styles[0].font;
+    MKXFont* f = styles.styles[0].font;
     std::string wide = "abcdefghijkl";  // 69 pixels or wider
-    ASSERT_GE(XTextWidth(f, wide.c_str(), static_cast<int>(wide.size())), 69);
+    ASSERT_GE(MKXTextWidth(f, wide.c_str(), static_cast<int>(wide.size())), 69);
     std::string shown = with_dots(f, wide, 68);  // narrower than 69
     TListView l(display, screen, window, gc, &styles, kX0, kY0, kW, kH);
     l.view_mode = 0;
@@ -180,7 +179,7 @@ TEST_F(ListDraw, IconCaptionsShortenedAndCentred) {
     l.selected = -1;
     l.draw();
     auto centred = [f](int ox, const std::string& s) {
-        return ox + mk_half_down(74 - XTextWidth(f, s.c_str(), static_cast<int>(s.size())));
+        return ox + mk_half_down(74 - MKXTextWidth(f, s.c_str(), static_cast<int>(s.size())));
     };
     int base = 4 + 40 + mk_half_down(f->ascent - f->descent + 22);
     expect_same_text(display, window, gc, styles.styles[0], 0, 42, 2 * 78 + 4, 24,

@@ -1,11 +1,15 @@
-// Stands in for nvidia-smi.exe on the Windows PATH. Answers only the power
-// query voltrace sends, as told by files beside this program:
+// Stands in for nvidia-smi.exe, which voltrace starts by its full path from
+// the system folder. Answers only the power query voltrace sends, as told by
+// files in the folder FAKE_SMI_DIR names (else the one beside this program):
 //   watts.txt   printed as it is, exit status 0 (status.txt: another status)
 //   sleep.txt   seconds to sleep before anything else (a wedged driver)
 //   forever     prints "x" without a newline until it is killed
+//   helper      first starts a copy of itself that inherits the output and
+//               sleeps a minute (a helper process left holding the pipe)
 // With no watts.txt it fails the way a missing driver does (no output,
-// status 9). Each run appends its process id to runs.txt. A line on stderr
-// shows whether the caller's redirection hides it.
+// status 9). Each run appends its process id to runs.txt, a helper its own
+// to helpers.txt. A line on stderr shows whether the caller's redirection
+// hides it.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,11 +19,44 @@
 
 namespace {
 
-std::wstring beside(const wchar_t* name) {
+std::wstring self_path() {
     wchar_t self[MAX_PATH];
     DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path(self, n);
+    return std::wstring(self, n);
+}
+
+std::wstring beside(const wchar_t* name) {
+    wchar_t dir[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"FAKE_SMI_DIR", dir, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) return std::wstring(dir, n) + L"\\" + name;
+    std::wstring path = self_path();
     return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
+}
+
+void append_pid(const wchar_t* file) {
+    if (FILE* f = _wfopen(beside(file).c_str(), L"a")) {
+        std::fprintf(f, "%lu\n", GetCurrentProcessId());
+        std::fclose(f);
+    }
+}
+
+// A copy of this program with the argument --hold and this one's handles.
+void start_helper() {
+    std::wstring self = self_path();
+    std::wstring line = L"\"" + self + L"\" --hold";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    // Until the helper has written its id, so a test can look for it.
+    for (int i = 0; i < 500 && GetFileAttributesW(beside(L"helpers.txt").c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+        Sleep(10);
 }
 
 std::string text_of(const wchar_t* name, bool& found) {
@@ -37,17 +74,21 @@ std::string text_of(const wchar_t* name, bool& found) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::fprintf(stderr, "fake nvidia-smi: this line belongs on stderr\n");
-    if (FILE* runs = _wfopen(beside(L"runs.txt").c_str(), L"a")) {
-        std::fprintf(runs, "%lu\n", GetCurrentProcessId());
-        std::fclose(runs);
+    if (argc == 2 && std::strcmp(argv[1], "--hold") == 0) {
+        append_pid(L"helpers.txt");
+        Sleep(60000);
+        return 0;
     }
+    std::fprintf(stderr, "fake nvidia-smi: this line belongs on stderr\n");
+    append_pid(L"runs.txt");
     if (argc != 3 || std::strcmp(argv[1], "--query-gpu=power.draw") != 0 ||
         std::strcmp(argv[2], "--format=csv,noheader,nounits") != 0) {
         std::printf("unexpected arguments\n");
         return 2;
     }
     bool found = false;
+    text_of(L"helper", found);
+    if (found) start_helper();
     std::string sleep = text_of(L"sleep.txt", found);
     if (found) Sleep(static_cast<DWORD>(std::atof(sleep.c_str()) * 1000));
     text_of(L"forever", found);

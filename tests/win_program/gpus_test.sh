@@ -12,7 +12,7 @@ press_g() { vt_click 600 20 && xdotool key g; }
 
 vt_group_nvml() {
 vt_fake_smi 99.0
-cp "$vt_nvml" smi/nvml.dll
+vt_install "$vt_nvml" nvml.dll
 export NVML_STANDIN_COUNT=2 NVML_STANDIN_NAME="NVIDIA GeForce RTX 4090" NVML_STANDIN_POWER_MW=287450
 export NVML_STANDIN_NAME_1="NVIDIA RTX A2000" NVML_STANDIN_POWER_MW_1=51000
 vt_start
@@ -27,7 +27,7 @@ vt_check "nvidia-smi is never run" test ! -e smi/runs.txt
 vt_check "the window closes" vt_close
 vt_check "the program ends" vt_wait_exit 5
 vt_check "with status 0" test "$vt_status" = 0
-rm smi/nvml.dll
+rm "$vt_system32/nvml.dll"
 unset NVML_STANDIN_COUNT NVML_STANDIN_NAME NVML_STANDIN_POWER_MW NVML_STANDIN_NAME_1 NVML_STANDIN_POWER_MW_1
 
 }

@@ -49,21 +49,45 @@ vt_groups() {
 # Standard output with CRLF line ends turned into LF.
 vt_out() { tr -d '\r' <"$vt_work/out"; }
 
-# A fake nvidia-smi for the next start: smi/nvidia-smi.exe answering watts,
-# in a fresh smi/ (no record of earlier runs, no other file).
+# The session's system folder, where voltrace looks for vendor libraries and
+# nvidia-smi.exe (as Windows' C:\Windows\System32), and NVIDIA's own folder.
+vt_system32=$WINEPREFIX/drive_c/windows/system32
+vt_nvsmi="$WINEPREFIX/drive_c/Program Files/NVIDIA Corporation/NVSMI"
+
+# Installs file $1 as $3/$2 (default: the system folder). The prefix is a
+# hard-linked copy of the prepared one: a file is replaced, never written in place.
+vt_install() {
+    local dir=${3:-$vt_system32}
+    mkdir -p "$dir"
+    rm -f "$dir/$2"
+    cp "$1" "$dir/$2"
+}
+
+# A fake nvidia-smi for the next start, in the system folder: it answers
+# watts as the files in a fresh smi/ say (no record of earlier runs, no other
+# file).
 vt_fake_smi() {
     rm -rf "$vt_work/smi"
     mkdir -p "$vt_work/smi"
-    cp "$vt_smi" "$vt_work/smi/nvidia-smi.exe"
+    vt_install "$vt_smi" nvidia-smi.exe
     printf '%s\n' "$1" >"$vt_work/smi/watts.txt"
+    FAKE_SMI_DIR=$(winepath -w "$vt_work/smi" 2>/dev/null)
+    export FAKE_SMI_DIR
+}
+# True while an nvidia-smi.exe of this session runs, its helper included. ps
+# shows Windows paths, which every session shares; a process's environment
+# names its prefix. The bracket keeps pgrep's own command line from matching.
+vt_smi_running() {
+    local pid
+    for pid in $(pgrep -f '[n]vidia-smi\.exe'); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    done
+    return 1
 }
 
-# Starts voltrace.exe in the background with the given arguments; the fake
-# nvidia-smi, when made, is first on the Windows PATH.
+# Starts voltrace.exe in the background with the given arguments.
 vt_start() {
-    local path=
-    [ -d "$vt_work/smi" ] && path=$(winepath -w "$vt_work/smi" 2>/dev/null)
-    WINEPATH=$path wine "$vt_exe" "$@" >"$vt_work/out" 2>"$vt_work/err" &
+    wine "$vt_exe" "$@" >"$vt_work/out" 2>"$vt_work/err" &
     vt_pid=$!
 }
 
@@ -92,10 +116,16 @@ vt_wait_exit() {
 
 # vt_ox, vt_oy, vt_cw, vt_ch: the client area on the screen, from inside Wine.
 vt_locate() {
-    local line
-    line=$(wine "$vt_probe" where | tr -d '\r')
+    local line status
+    wine "$vt_probe" where >"$vt_work/probe.out" 2>"$vt_work/probe.err"
+    status=$?
+    line=$(tr -d '\r' <"$vt_work/probe.out" | grep -E '^client -?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+$')
+    vt_ox= vt_oy= vt_cw= vt_ch=
     read -r _ vt_ox vt_oy vt_cw vt_ch <<<"$line"
-    [ -n "${vt_ch:-}" ]
+    [ "$status" = 0 ] && [ -n "$vt_ch" ] && return 0
+    echo "      the probe ended with status $status; its stdout and stderr:"
+    cat "$vt_work/probe.out" "$vt_work/probe.err" | tr -d '\r' | tail -n 8 | sed 's/^/      | /'
+    return 1
 }
 vt_close() { wine "$vt_probe" close; }
 

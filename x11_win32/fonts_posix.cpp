@@ -1,0 +1,178 @@
+// The interface header's text functions on X: fontconfig
+// patterns drawn anti-aliased through Xft, XLFD names through the core font
+// calls. This file and the interface header are the only ones that see an X
+// header; nothing above them knows about Xft.
+#include <X11/Xft/Xft.h>
+
+#include <bit>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "x11_win32/mkx.h"
+
+// Xlib's hook for extensions, from Xlibint.h, whose min and max macros break
+// the standard library: runs a function while a connection closes.
+using MkxCloseHook = int (*)(Display*, XExtCodes*);
+extern "C" MkxCloseHook XESetCloseDisplay(Display* display, int extension, MkxCloseHook hook);
+
+namespace {
+
+struct TextFont : MKXFont {
+    XftFont* xft = nullptr;       // a fontconfig pattern's font
+    XFontStruct* core = nullptr;  // an XLFD name's font
+};
+
+// Fonts are never freed: a caller may still hold one after its connection
+// closed, and then finds display null and draws and measures nothing.
+std::vector<std::unique_ptr<TextFont>>& all_fonts() {
+    static auto* fonts = new std::vector<std::unique_ptr<TextFont>>;
+    return *fonts;
+}
+
+// What the text functions keep per connection; dropped when it closes (the
+// server frees its side of it then).
+struct Connection {
+    std::vector<TextFont*> fonts;
+    std::unordered_map<unsigned long, XRenderColor> colours;  // by pixel, non-TrueColor visuals
+};
+
+// Never destroyed: a connection may close while static objects go at exit.
+std::map<Display*, Connection>& connections() {
+    static auto* all = new std::map<Display*, Connection>;
+    return *all;
+}
+
+int forget_connection(Display* d, XExtCodes*) {
+    auto it = connections().find(d);
+    if (it == connections().end()) return 0;
+    for (TextFont* font : it->second.fonts) {
+        font->display = nullptr;
+        font->xft = nullptr;
+        font->core = nullptr;
+    }
+    connections().erase(it);
+    return 0;
+}
+
+Connection& connection(Display* d) {
+    auto it = connections().find(d);
+    if (it != connections().end()) return it->second;
+    // A private extension record only to be told when the connection closes,
+    // so a later connection at the same address starts afresh.
+    if (XExtCodes* codes = XAddExtension(d)) XESetCloseDisplay(d, codes->extension, forget_connection);
+    return connections()[d];
+}
+
+unsigned short channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    unsigned long value = (pixel & mask) >> std::countr_zero(mask);
+    unsigned long top = mask >> std::countr_zero(mask);
+    return static_cast<unsigned short>(value * 0xffff / top);
+}
+
+// The colour a pixel stands for: from the visual's masks where pixels are
+// colours, else asked of the server once per pixel.
+XRenderColor colour_of(Display* d, Connection& c, unsigned long pixel) {
+    Visual* visual = DefaultVisual(d, DefaultScreen(d));
+    XRenderColor colour{0, 0, 0, 0xffff};
+    if (visual->c_class == TrueColor || visual->c_class == DirectColor) {
+        colour.red = channel(pixel, visual->red_mask);
+        colour.green = channel(pixel, visual->green_mask);
+        colour.blue = channel(pixel, visual->blue_mask);
+        return colour;
+    }
+    auto known = c.colours.find(pixel);
+    if (known != c.colours.end()) return known->second;
+    XColor asked{};
+    asked.pixel = pixel;
+    XQueryColor(d, DefaultColormap(d, DefaultScreen(d)), &asked);
+    colour.red = asked.red;
+    colour.green = asked.green;
+    colour.blue = asked.blue;
+    c.colours[pixel] = colour;
+    return colour;
+}
+
+int draw_xft(Display* d, Drawable drawable, GC gc, TextFont& font, int x, int y, const char* text,
+             int length, const XRectangle* clip) {
+    Connection& c = connection(d);
+    // A drawing surface (a Render picture) for this one call: one kept for
+    // later calls would outlive its window, whose destruction frees it.
+    int screen = DefaultScreen(d);
+    XftDraw* draw = XftDrawCreate(d, drawable, DefaultVisual(d, screen), DefaultColormap(d, screen));
+    if (!draw) return 0;
+    if (clip) {
+        XRectangle r = *clip;
+        XftDrawSetClipRectangles(draw, 0, 0, &r, 1);
+    }
+    // The GC's values are kept by Xlib: reading the foreground asks the server nothing.
+    XGCValues values{};
+    XGetGCValues(d, gc, GCForeground, &values);
+    XftColor colour{};
+    colour.pixel = values.foreground;
+    colour.color = colour_of(d, c, values.foreground);
+    XftDrawStringUtf8(draw, &colour, font.xft, x, y, reinterpret_cast<const FcChar8*>(text), length);
+    XftDrawDestroy(draw);
+    return 1;
+}
+
+int draw_core(Display* d, Drawable drawable, GC gc, TextFont& font, int x, int y, const char* text,
+              int length, const XRectangle* clip) {
+    XSetFont(d, gc, font.core->fid);
+    if (clip) {
+        XRectangle r = *clip;
+        XSetClipRectangles(d, gc, 0, 0, &r, 1, Unsorted);
+    }
+    XDrawString(d, drawable, gc, x, y, text, length);
+    if (clip) XSetClipMask(d, gc, None);  // the shared GC draws unclipped elsewhere
+    return 1;
+}
+
+}  // namespace
+
+MKXFont* MKXLoadFont(Display* d, const char* name) {
+    if (!d || !name) return nullptr;
+    // Ids of our own: a server's font ids repeat on the next connection.
+    static Font next_id = 1;
+    auto font = std::make_unique<TextFont>();
+    font->display = d;
+    if (name[0] != '-') font->xft = XftFontOpenName(d, DefaultScreen(d), name);
+    if (font->xft) {
+        font->ascent = font->xft->ascent;
+        font->descent = font->xft->descent;
+    } else {
+        // An XLFD name; or fontconfig knows no font at all, and the server's
+        // own fonts ("fixed") are all there is.
+        font->core = XLoadQueryFont(d, name);
+        if (!font->core) return nullptr;
+        font->ascent = font->core->ascent;
+        font->descent = font->core->descent;
+    }
+    font->fid = next_id++;
+    TextFont* result = font.get();
+    connection(d).fonts.push_back(result);
+    all_fonts().push_back(std::move(font));
+    return result;
+}
+
+int MKXTextWidth(MKXFont* base, const char* text, int length) {
+    if (!base || !text || length <= 0) return 0;
+    auto& font = static_cast<TextFont&>(*base);
+    if (font.core) return XTextWidth(font.core, text, length);
+    if (!font.xft) return 0;
+    XGlyphInfo extents{};
+    XftTextExtentsUtf8(font.display, font.xft, reinterpret_cast<const FcChar8*>(text), length, &extents);
+    return extents.xOff;
+}
+
+int MKXDrawText(Display* d, Drawable drawable, GC gc, MKXFont* base, int x, int y, const char* text,
+                int length, const XRectangle* clip) {
+    if (!d || !base || !text || length <= 0) return 0;
+    if (clip && (clip->width == 0 || clip->height == 0)) return 0;
+    auto& font = static_cast<TextFont&>(*base);
+    if (font.display != d || (!font.core && !font.xft)) return 0;
+    return font.core ? draw_core(d, drawable, gc, font, x, y, text, length, clip)
+                     : draw_xft(d, drawable, gc, font, x, y, text, length, clip);
+}
