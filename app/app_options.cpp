@@ -29,8 +29,7 @@ std::vector<std::string> app_option_forms() {
     return {"--period", "--period=", "--headless", "--metrics", "--metrics="};
 }
 
-bool parse_app_options(const MkOptions& common, AppOptions& out, std::string& error) {
-    const std::vector<std::string>& rest = common.rest;
+bool parse_app_options(const std::vector<std::string>& rest, AppOptions& out, std::string& error) {
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const std::string& arg = rest[i];
         if (arg == "--headless") {
@@ -60,7 +59,11 @@ bool parse_app_options(const MkOptions& common, AppOptions& out, std::string& er
             out.metrics = true;
         }
     }
-    if (out.headless && !common.screenshot.empty()) {
+    return true;
+}
+
+bool app_options_fit(const AppOptions& app, const MkOptions& common, std::string& error) {
+    if (app.headless && !common.screenshot.empty()) {
         error = "--screenshot needs the window, not --headless";
         return false;
     }

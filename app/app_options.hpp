@@ -29,7 +29,10 @@ std::vector<std::string> app_log_columns();
 std::vector<std::string> app_option_forms();
 
 // Reads the app options from what the framework left over, in order
-// ("--period 0.5" or "--period=0.5", the same for --metrics), and checks them
-// against the common ones (no --screenshot with --headless); false with
+// ("--period 0.5" or "--period=0.5", the same for --metrics); false with
 // error set.
-bool parse_app_options(const MkOptions& common, AppOptions& out, std::string& error);
+bool parse_app_options(const std::vector<std::string>& rest, AppOptions& out, std::string& error);
+
+// Whether the app options go with the common ones (no --screenshot with
+// --headless); false with error set.
+bool app_options_fit(const AppOptions& app, const MkOptions& common, std::string& error);

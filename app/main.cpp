@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     if (parsed == 2) return 2;
     Run run;
     std::string error;
-    if (!parse_app_options(g_opts, run.app, error)) {
+    if (!parse_app_options(g_opts.rest, run.app, error) || !app_options_fit(run.app, g_opts, error)) {
         std::fprintf(stderr, "error: %s\n%s", error.c_str(), mk_options_usage("voltrace", kAppHelp, columns).c_str());
         return 2;
     }

@@ -36,11 +36,10 @@ TEST(AppOptions, HeadlessAndMetricsTable) {
     };
     for (const Case& c : cases) {
         MkOptions common;
-        common.rest = c.rest;
         common.screenshot = c.screenshot;
         AppOptions app;
         std::string error;
-        bool ok = parse_app_options(common, app, error);
+        bool ok = parse_app_options(c.rest, app, error) && app_options_fit(app, common, error);
         std::string what = c.rest.empty() ? "(none)" : c.rest[0] + " ...";
         EXPECT_EQ(ok, *c.error == '\0') << what;
         EXPECT_EQ(error, c.error) << what;
