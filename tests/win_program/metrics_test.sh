@@ -6,7 +6,7 @@
 source "$(dirname "$0")/lib.sh" "$@"
 
 two_gpus() {
-    rm -rf smi && mkdir -p smi && cp "$vt_nvml" smi/nvml.dll
+    vt_install "$vt_nvml" nvml.dll
     export NVML_STANDIN_COUNT=2 NVML_STANDIN_NAME="Tesla T4" NVML_STANDIN_POWER_MW=42500
     export NVML_STANDIN_NAME_1='RTX "Pro" C:\lab' NVML_STANDIN_POWER_MW_1=61250
 }
