@@ -9,14 +9,6 @@ namespace {
 constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// Room for n more at the end, growing by doubling but never past limit
-// entries, so a full day holds no slack.
-template <class T>
-void make_room(std::vector<T>& v, std::size_t n, std::size_t limit) {
-    if (v.size() + n <= v.capacity()) return;
-    v.reserve(std::min(std::max(v.capacity() * 2, v.size() + n), limit));
-}
-
 }  // namespace
 
 History::History(std::size_t capacity) : capacity_(std::max(capacity / kBlock, std::size_t{1}) * kBlock) {
@@ -27,9 +19,14 @@ void History::restart(std::size_t gpus) {
     gpus_ = gpus;
     end_ = 0;
     held_ = 0;
-    // Memory is taken as the day fills, not all at once for a run of minutes.
+    // The whole day is reserved at once: pages the ring has not written yet
+    // take no memory, and the ring never copies itself while it grows.
     seconds_.clear();
     watts_.clear();
+    seconds_.shrink_to_fit();
+    watts_.shrink_to_fit();
+    seconds_.reserve(capacity_);
+    watts_.reserve(capacity_ * gpus);
     std::size_t blocks = capacity_ / kBlock;
     block_lo_.assign(gpus * blocks, kInf);
     block_hi_.assign(gpus * blocks, -kInf);
@@ -40,8 +37,6 @@ void History::add_tick(std::int64_t tick, double seconds) {
     if (tick != end_) return;  // ticks come in order
     std::size_t pos = at(tick);
     if (seconds_.size() < capacity_) {
-        make_room(seconds_, 1, capacity_);
-        make_room(watts_, gpus_, capacity_ * gpus_);
         seconds_.push_back(seconds);
         watts_.insert(watts_.end(), gpus_, kNone);
     } else {

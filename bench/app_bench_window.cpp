@@ -80,7 +80,7 @@ double trace_watts(Trace trace, int i, int k) {
 
 void fill_history(int readings, int gpus, int first, Trace trace) {
     // In slices, as snapshots bring them; tick 0 begins the history.
-    constexpr int kSlice = 3600;
+    constexpr int kSlice = 60;  // a minute a snapshot: the window never gets bigger ones
     const int end = first + readings;
     for (int from = first; from < end || from == first; from += kSlice) {
         Snapshot s;

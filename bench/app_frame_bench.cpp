@@ -93,14 +93,7 @@ double history_frame_ms(int readings, bool whole, Trace trace, int frames) {
     fill_history(readings, 1, 0, trace);
     if (whole) g_graph->view_count = readings;
     for (int i = 0; i < 3; ++i) draw_all();
-    std::vector<double> times;
-    for (int i = 0; i < frames; ++i) {
-        double t = now_ms();
-        draw_all();
-        finish_frame();
-        times.push_back(now_ms() - t);
-    }
-    return median(times);
+    return median_ms_of(frames, draw_all);
 }
 
 void run_history(const char* label, const MkTheme* theme, int frames, int rounds) {

@@ -99,25 +99,6 @@ protected:
     std::unique_ptr<apptest::TestSampler> s_;
 };
 
-// True while the process runs; a zombie counts as ended. Allows a killed
-// process a second to go.
-bool process_alive(long pid) {
-#if defined(_WIN32)
-    (void)pid;
-    return false;
-#else
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);;) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) return false;
-        std::size_t paren = line.rfind(')');
-        if (paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] == 'Z') return false;
-        if (std::chrono::steady_clock::now() > end) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-#endif
-}
-
 TEST(ReadingText, OnlyOnePlainDecimalNumberInRangeIsAReading) {
     struct Case {
         const char* text;
@@ -396,7 +377,9 @@ TEST_F(Sampling, NvidiaSmiPrintingForeverWithoutANewlineIsNoSourceAndEnded) {
     nv_.print_forever();
     EXPECT_EQ(track(), kNoGpu);
     ASSERT_EQ(nv_.runs().size(), 1u);
-    EXPECT_FALSE(process_alive(nv_.runs()[0])) << "nvidia-smi left behind";
+#if !defined(_WIN32)
+    EXPECT_FALSE(apptest::process_alive(nv_.runs()[0])) << "nvidia-smi left behind";
+#endif
 }
 
 TEST_F(Sampling, NvidiaSmiReadingsAndTheirFallbacks) {
@@ -453,7 +436,9 @@ TEST_F(Sampling, HungNvidiaSmiIsKilledAfterThreeSecondsAndTheGpuLost) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(sample(), kLost);
     EXPECT_GE(seconds_since(start), 2.9);  // its deadline, not the child's 30 s
-    EXPECT_FALSE(process_alive(nv_.runs().back())) << "nvidia-smi left behind";
+#if !defined(_WIN32)
+    EXPECT_FALSE(apptest::process_alive(nv_.runs().back())) << "nvidia-smi left behind";
+#endif
     EXPECT_TRUE(sampling());
 }
 
@@ -494,7 +479,9 @@ TEST_F(SamplingThread, RefreshAbandonsAHungReadingAndEndsItsChild) {
     nv_.print("60.0\n");
     thread_->request(Request::refresh);
     EXPECT_TRUE(wait_for_line("voltrace: source: nvidia-smi\n      0s   60.0W")) << printed_;
-    EXPECT_FALSE(process_alive(nv_.runs()[1])) << "the hung child was left behind";
+#if !defined(_WIN32)
+    EXPECT_FALSE(apptest::process_alive(nv_.runs()[1])) << "the hung child was left behind";
+#endif
 }
 
 TEST_F(SamplingThread, StopAndExampleDataEndAPendingProbe) {
@@ -508,7 +495,9 @@ TEST_F(SamplingThread, StopAndExampleDataEndAPendingProbe) {
         if (action == Request::example) {
             EXPECT_TRUE(wait_for_line("     11s   86.1W |")) << printed_;
         }
-        EXPECT_FALSE(process_alive(nv_.runs().back())) << "the probe's child was left behind";
+#if !defined(_WIN32)
+        EXPECT_FALSE(apptest::process_alive(nv_.runs().back())) << "the probe's child was left behind";
+#endif
     }
     EXPECT_EQ(printed_.find("voltrace: source"), std::string::npos) << printed_;
 }
