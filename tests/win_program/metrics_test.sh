@@ -24,16 +24,11 @@ scrape() {
     tr -d '\r' <response.txt | sed '1,/^$/d' >body.txt
 }
 
-# Ends voltrace with Ctrl+C; Wine has been seen to drop a SIGINT that comes
-# early in a process's life, so a second one follows if the first did not
-# end it. Wine's sigkill timer may turn a finished run's 0 into 137 (see
-# live_test.sh): only with the summary written does that stand for 0.
+# Ends voltrace with Ctrl+C. Wine's sigkill timer may turn a finished run's
+# 0 into 137 (see live_test.sh): only with the energy line written does that
+# stand for 0.
 ctrl_c() {
-    kill -INT "$vt_pid"
-    if ! vt_wait_exit 5; then
-        kill -INT "$vt_pid" 2>/dev/null
-        vt_wait_exit 10
-    fi
+    vt_interrupt
     if [ "$vt_status" = 137 ] && vt_out | grep -q "^voltrace: energy "; then
         echo "      (Wine killed the process while it was ending: status 137 after a complete shutdown)"
         vt_status=0
