@@ -33,12 +33,22 @@ struct Run {
     MetricsServer metrics;
 };
 
-// Once a signal ends the run in order: where the metrics are, for whoever
-// waits for that line to go on.
-void announce_metrics(const Run& run) {
+// From here a signal ends the run in order (wake ends the main thread's
+// wait), and the service thread may end the process while a child
+// (nvidia-smi) runs; then the line that says where the metrics are, for
+// whoever waits for it to go on.
+void install_stop(const Run& run, void (*wake)()) {
+    mk_set_exit_hook(kill_running_children);
+    mk_install_stop_signals(wake);
     if (!run.app.metrics) return;
     std::printf("voltrace: metrics on %s\n", run.metrics.url().c_str());
     mk_flush_stdout();
+}
+
+// What other threads read of sampling: the log's columns and the metrics.
+void publish_status(Run& run, SamplerThread& sampler) {
+    mk_set_log_values([&sampler] { return gpu_log_values(sampler.status()); });
+    run.feed.attach([&sampler] { return sampler.status(); });
 }
 
 SamplerConfig sampler_config(const AppOptions& app) {
@@ -64,13 +74,9 @@ int run_with_window(Run& run) {
         return 1;
     }
     create_main_window();
-    // The service thread may end the process while a child (nvidia-smi) runs.
-    mk_set_exit_hook(kill_running_children);
-    mk_install_stop_signals(wake_window);
-    announce_metrics(run);
+    install_stop(run, wake_window);
     SamplerThread sampler(sampler_config(run.app), wake_window);
-    mk_set_log_values([&sampler] { return gpu_log_values(sampler.status()); });
-    run.feed.attach([&sampler] { return sampler.status(); });
+    publish_status(run, sampler);
     if (!g_opts.logging.empty() || !g_opts.screenshot.empty())
         mk_start_common(g_display, g_window, retained_window_copy);
     SStyle_Manager styles;
@@ -95,12 +101,9 @@ int run_headless(Run& run) {
         std::fprintf(stderr, "voltrace: cannot make the headless run's wake-up\n");
         return 1;
     }
-    mk_set_exit_hook(kill_running_children);
-    mk_install_stop_signals(headless_wake);
-    announce_metrics(run);
+    install_stop(run, headless_wake);
     SamplerThread sampler(sampler_config(run.app), headless_wake);
-    mk_set_log_values([&sampler] { return gpu_log_values(sampler.status()); });
-    run.feed.attach([&sampler] { return sampler.status(); });
+    publish_status(run, sampler);
     if (!g_opts.logging.empty()) mk_start_common(nullptr, 0);
     sampler.request(Request::refresh);
     run_headless_loop(sampler);
