@@ -69,9 +69,9 @@ TListView* make_table(const WidgetRect& r) {
         table->disabled_rgb = mk_srgb(g_theme->foreground);
     }
     table->columns.clear();
-    table->add_column("SAMPLE", 90);
-    table->add_column("TIME (s)", 100);
-    table->add_column("WATTS", 110);
+    table->add_column("SAMPLE", 90, true);  // numbers right-aligned
+    table->add_column("TIME (s)", 100, true);
+    table->add_column("WATTS", 110, true);
     table->add_column("BAR", 600);
     fit_last_column(*table);
     return table;
