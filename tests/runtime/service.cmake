@@ -13,11 +13,17 @@ mk_add_gtest(mk_service_thread_test
 # End to end on a private Xvfb: the real program, and a tiny program of our
 # own whose window stays black.
 if(NOT WIN32 AND TARGET voltrace)
+  # The program under test, run and watched: shared by the three below.
+  add_library(mk_service_run STATIC ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp)
+  target_link_libraries(mk_service_run PUBLIC mosskit_runtime mk_testsupport GTest::gtest mk_warnings)
+  target_compile_definitions(mk_service_run PRIVATE MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>")
+  add_dependencies(mk_service_run voltrace)
+  mk_gtest_pch(mk_service_run)
   add_executable(mk_black_window ${CMAKE_CURRENT_LIST_DIR}/black_window.cpp)
   target_link_libraries(mk_black_window PRIVATE mosskit_runtime)
   mk_add_gtest(mk_service_e2e_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
-    LIBS mosskit_runtime mk_testsupport
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_e2e_test.cpp
+    LIBS mk_service_run
     TIMEOUT 120
     SPLIT CASES
     LABELS runtime)
@@ -30,8 +36,8 @@ if(NOT WIN32 AND TARGET voltrace)
   # (a fake nvidia-smi that lists its own), SIGHUP and a closed stdout.
   add_executable(mk_fd_lister ${CMAKE_CURRENT_LIST_DIR}/fd_lister.cpp)
   mk_add_gtest(mk_service_faults_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_faults_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
-    LIBS mosskit_runtime mk_testsupport
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_faults_test.cpp
+    LIBS mk_service_run
     TIMEOUT 180
     SPLIT CASES
     LABELS runtime)
@@ -42,8 +48,8 @@ if(NOT WIN32 AND TARGET voltrace)
   # The screenshot on 8- to 30-bit screens and of windows larger than
   # the screen, each on a private Xvfb of its own.
   mk_add_gtest(mk_screenshot_e2e_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/screenshot_e2e_test.cpp ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp
-    LIBS mosskit_runtime mk_testsupport
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/screenshot_e2e_test.cpp
+    LIBS mk_service_run
     TIMEOUT 180
     SPLIT CASES
     LABELS runtime)
