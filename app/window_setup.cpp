@@ -203,6 +203,8 @@ Atom show_main_window(SStyle_Manager& styles) {
     XSelectInput(g_display, g_window, kInputMask);
     Atom wm_delete = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(g_display, g_window, &wm_delete, 1);
+    // Every frame is drawn through the interface: a flush shows what it drew.
+    MKXPresentDrawnOnly(g_display, g_window);
     std::span<const unsigned long> icon = prepared_window_icon();
     MKXSetWindowIcon(g_display, g_window, icon.data(), static_cast<int>(icon.size()));
     XMapWindow(g_display, g_window);

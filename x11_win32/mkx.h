@@ -64,6 +64,11 @@ inline void MKXSetWindowClass(Display* d, Window w, const char* name) {
     XSetClassHint(d, w, &hint);
 }
 
+// Tells the layer that everything drawn into the window goes through it, so
+// that a flush needs to show only what was drawn since the last one. The X
+// server draws into the window itself: nothing to do here.
+inline void MKXPresentDrawnOnly(Display*, Window) {}
+
 // Asks the server to keep the window's pixels where the screen does not show
 // them (backing store), so a copy of the window is whole even when the window
 // is larger than the screen or partly off it.

@@ -826,6 +826,10 @@ Bool XTranslateCoordinates(Display* display, Window src_w, Window dest_w, int sr
 // Every window's back buffer holds all its pixels, on screen or not, so this
 // does nothing here.
 void MKXKeepContents(Display* display, Window w);
+// From now on XFlush presents only what the layer's calls drew into the
+// window since the last present, not its whole back buffer (drawing into the
+// buffer behind the layer's back then shows only when Windows repaints).
+void MKXPresentDrawnOnly(Display* display, Window w);
 // A number for the connection, never that of another connection of the
 // process: each XOpenDisplay after an XCloseDisplay gives a new one.
 unsigned long MKXConnectionId(Display* display);
