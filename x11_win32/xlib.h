@@ -787,9 +787,13 @@ Bool XQueryExtension(Display* display, const char* name, int* major_opcode, int*
                      int* first_error);
 
 // Blocks until the display has events queued (the calling thread's window
-// messages are translated meanwhile) or timeout_ms (milliseconds) pass.
-// > 0 input, 0 timeout, < 0 error.
+// messages are translated meanwhile), MKXWakeUp was called, or timeout_ms
+// (milliseconds; < 0: no limit) pass. > 0 input or a wake-up, 0 timeout,
+// < 0 error.
 int MKXWaitForInput(Display* display, int timeout_ms);
+// Ends a MKXWaitForInput at once, or the next one when none is waiting; from
+// any thread (a console control handler's too).
+void MKXWakeUp(Display* display);
 
 // Windows.
 Window XCreateSimpleWindow(Display* display, Window parent, int x, int y, unsigned int width,

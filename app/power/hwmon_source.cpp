@@ -1,5 +1,8 @@
 #include "app/power/hwmon_source.hpp"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/power/attribute_file.hpp"
 #include "app/power/counter_rate.hpp"
 #include "app/power/device_name.hpp"
@@ -33,7 +36,12 @@ public:
         // The status line has room for 511 characters of path, as it always had.
         return file_.substr(0, 511);
     }
+    std::string kind() const override { return counting_ ? "energy" : "hwmon"; }
     bool asleep() const override { return device_asleep(device_); }
+    bool present() const override {
+        std::error_code ec;
+        return std::filesystem::is_directory(dir_, ec);
+    }
     std::string legend() const override { return legend_; }
     std::string vendor() const override { return vendor_; }
 

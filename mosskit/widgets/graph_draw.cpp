@@ -164,8 +164,9 @@ void draw_line_columns(const Frame& f, const LineValues& line) {
             drawn_bottom = std::max(drawn_bottom, prev_top);
             drawn_top = std::min(drawn_top, prev_bottom);
         }
+        // One pixel wide: the columns touch, and two rows tall where flat, as the line is.
         columns.push_back(XRectangle{static_cast<short>(to_short(f.px + x)), static_cast<short>(to_short(drawn_top)),
-                                     2, static_cast<unsigned short>(std::clamp(drawn_bottom - drawn_top + 2, 1, 65535))});
+                                     1, static_cast<unsigned short>(std::clamp(drawn_bottom - drawn_top + 2, 1, 65535))});
         prev_top = top;
         prev_bottom = bottom;
         joined = true;

@@ -269,7 +269,7 @@ bool TListView::on_button_press(int x, int y, unsigned button) {
 }
 
 void TListView::keep_selection_visible() {
-    if (view_mode < 1 || view_mode > 3) return;
+    if (view_mode < 1 || view_mode > 3 || selected < 0) return;
     int rh = view_mode == 3 ? row_h : view_mode == 2 ? kLarge.row_h : kCompact.row_h;
     if (rh <= 0) return;
     int visible_rows = page_rows();

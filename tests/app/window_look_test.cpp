@@ -52,7 +52,7 @@ protected:
 
 TEST_F(WindowLook, AResizeLaysTheWindowOutAgainAndDrawsTheGraphAcrossIt) {
     open(nullptr);
-    apptest::stdout_of(do_mock);
+    apptest::show_example_trace();
     for (const auto& [asked_w, asked_h] : {std::pair{1600, 1000}, std::pair{640, 480}}) {
         SCOPED_TRACE(std::to_string(asked_w) + "x" + std::to_string(asked_h));
         const auto [w, h] = resize(asked_w, asked_h);
@@ -138,7 +138,8 @@ TEST_F(WindowLook, TheSelectedRowStandsOutInEveryTheme) {
     for (const MkTheme& theme : kMkThemes) {
         SCOPED_TRACE(theme.id);
         open(&theme);
-        apptest::stdout_of(do_mock);
+        apptest::show_example_trace();
+        g_table->top = 0;  // the list followed the newest rows
         g_table->selected = 2;
         draw_all();
         const mktest::Pixels p = window();
