@@ -68,6 +68,7 @@ int end_run(MetricsFeed& feed) {
 }
 
 int run_with_window(Run& run) {
+    MKXPrepareFonts();  // beside opening the display and making the window
     g_display = XOpenDisplay(nullptr);
     if (!g_display) {
         std::fprintf(stderr, "voltrace: cannot open display\n");
