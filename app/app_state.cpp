@@ -16,7 +16,9 @@ GtkButton* g_refresh_button = nullptr;
 GtkButton* g_stop_button = nullptr;
 GtkButton* g_mock_button = nullptr;
 
-bool g_have_gpu = false;
-bool g_tracking = false;
-PowerRoots g_power_roots;
-GpuSet g_gpus;
+ViewModel g_view;
+std::function<void(Request)> g_ask_sampler;
+
+void ask_sampler(Request r) {
+    if (g_ask_sampler) g_ask_sampler(r);
+}

@@ -1,9 +1,12 @@
-// The application's state: the window and its widgets (set up by main) and the
-// sampling state (written by sampling and the views). Main thread only.
+// The application's state on the window's thread: the window and its
+// widgets (set up by main), what the views show of sampling, and where the
+// window's requests go.
 #pragma once
 
-#include "app/gpu_state.hpp"
-#include "app/power/discovery.hpp"
+#include <functional>
+
+#include "app/sampler.hpp"
+#include "app/views.hpp"
 #include "mosskit/runtime/options.hpp"
 #include "x11_win32/mkx.h"
 
@@ -29,7 +32,9 @@ extern GtkButton* g_refresh_button;
 extern GtkButton* g_stop_button;
 extern GtkButton* g_mock_button;
 
-extern bool g_have_gpu;                // a real source was found
-extern bool g_tracking;                // tick takes readings
-extern PowerRoots g_power_roots;       // where do_track looks for power sources
-extern GpuSet g_gpus;                  // every GPU found, and which one is primary
+extern ViewModel g_view;  // every GPU's readings and state as the widgets show them
+// Where the buttons and keys send their requests: the sampling thread.
+extern std::function<void(Request)> g_ask_sampler;
+
+// Hands a request to sampling; nothing happens without a sampler.
+void ask_sampler(Request r);

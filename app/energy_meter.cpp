@@ -1,5 +1,7 @@
 #include "app/energy_meter.hpp"
 
+#include "app/power/numbers.hpp"
+
 namespace {
 
 void mark_time(EnergyMeter& m, double now) {
@@ -26,22 +28,19 @@ void EnergyMeter::add_reading(double watts, double now) {
     last_w = watts;
 }
 
-void EnergyMeter::add_counter(double counter_j, double now) {
+void EnergyMeter::add_counter(double counter_j, double now, bool accepted) {
     started = true;
-    if (!counter) {
-        // The counter takes over from whatever was integrated before it answered.
-        counter = true;
-        counter_base_j = counter_j;
-    } else if (counter_j < counter_last_j) {
-        joules += counter_last_j - counter_base_j;
-        counter_base_j = counter_j;
+    if (counter && accepted) {
+        // The counter takes over from whatever was integrated before it
+        // answered; a step back (a driver reload) or more than any board
+        // draws over the interval is no energy.
+        double added = counter_j - counter_last_j;
+        double seconds = now - last_s;
+        if (added >= 0 && (seconds <= 0 ? added == 0 : added / seconds <= kMaxWatts)) joules += added;
     }
+    counter = true;
     counter_last_j = counter_j;
     mark_time(*this, now);
-}
-
-double EnergyMeter::total_joules() const {
-    return counter ? joules + (counter_last_j - counter_base_j) : joules;
 }
 
 double EnergyMeter::seconds() const { return timed ? last_s - start_s : 0; }

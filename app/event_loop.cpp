@@ -1,21 +1,29 @@
 #include "app/event_loop.hpp"
 
 #include "app/app_state.hpp"
+#include "app/console.hpp"
 #include "app/frame.hpp"
 #include "app/input.hpp"
-#include "app/sampling.hpp"
+#include "app/sampler_thread.hpp"
+#include "mosskit/runtime/service.hpp"
 
 namespace {
 
-constexpr int kIdleWaitMs = 1000;  // milliseconds without input before a sample
-constexpr int kPendingPollMs = 10;  // milliseconds between looks at a running probe or reading
+// The snapshots queued: printed and shown; true when there were any.
+bool apply_snapshots(SamplerThread& sampler) {
+    std::vector<Snapshot> snapshots = sampler.take();
+    for (const Snapshot& s : snapshots) {
+        print_console(s);
+        apply_snapshot(g_view, s);
+    }
+    return !snapshots.empty();
+}
 
 }  // namespace
 
-bool drain_events(Atom wm_delete) {
+bool drain_events(Atom wm_delete, bool changed) {
     // Events only mark the frame as changed; it is drawn once the queue is
     // empty, so a burst of motion costs one frame, showing its last event.
-    bool changed = false;
     for (;;) {
         if (!XPending(g_display)) {
             if (!changed) return true;
@@ -31,16 +39,15 @@ bool drain_events(Atom wm_delete) {
     }
 }
 
-void run_event_loop(Atom wm_delete) {
-    while (drain_events(wm_delete)) {
-        if (power_work_pending()) {
-            // A child (nvidia-smi) is answering: look at it in short slices,
-            // so exposures, clicks and the close are served meanwhile.
-            MKXWaitForInput(g_display, kPendingPollMs);
-            poll_power_work();
-        } else if (MKXWaitForInput(g_display, kIdleWaitMs) == 0) {
-            // Only a whole quiet second takes a sample; input in between restarts the wait.
-            tick();
+LoopEnd run_event_loop(Atom wm_delete, SamplerThread& sampler) {
+    for (;;) {
+        if (g_mk_stop) {
+            print_stop(sampler);
+            return LoopEnd::stopped;
         }
+        if (!drain_events(wm_delete, apply_snapshots(sampler))) return LoopEnd::closed;
+        // Asleep until an event, a snapshot (the sampler wakes the wait) or a
+        // signal; a wake-up that came meanwhile ends the wait at once.
+        MKXWaitForInput(g_display, -1);
     }
 }

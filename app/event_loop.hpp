@@ -1,12 +1,21 @@
-// The main loop: drain the display's events, draw one frame when the queue
-// is empty and something changed, and sample after every quiet second.
+// The main loop: drain the display's events and the sampler's snapshots,
+// draw one frame when something changed, and sleep until either comes.
 #pragma once
 
 #include "x11_win32/mkx.h"
 
-// Handles every pending event, then draws the frame if one of them changed
-// something; false once the window was asked to close.
-bool drain_events(Atom wm_delete);
+class SamplerThread;
 
-// Runs until the window is asked to close.
-void run_event_loop(Atom wm_delete);
+// Handles every pending event, then draws the frame if one of them (or the
+// caller, with changed) changed something; false once the window was asked
+// to close.
+bool drain_events(Atom wm_delete, bool changed = false);
+
+enum class LoopEnd {
+    closed,   // the window was asked to close
+    stopped,  // a signal (or a lost standard output) ended the run
+};
+
+// Runs until the window is asked to close or the run is told to stop; a stop
+// ends sampling as Stop does, its lines printed.
+LoopEnd run_event_loop(Atom wm_delete, SamplerThread& sampler);

@@ -1,42 +1,37 @@
 #include "app/gpu_state.hpp"
 
-void GpuState::accept(double watts, double now) {
+HeldTicks::HeldTicks(std::size_t capacity) : capacity_(capacity) {}
+
+void HeldTicks::begin(std::int64_t tick) {
+    if (tick != end_) return;
+    std::size_t pos = static_cast<std::size_t>(tick) % capacity_;
+    if (bits_.size() * 64 <= pos) bits_.push_back(0);
+    std::uint64_t bit = std::uint64_t{1} << (pos % 64);
+    if (bits_[pos / 64] & bit) --count_;  // the oldest tick goes
+    bits_[pos / 64] &= ~bit;
+    ++end_;
+}
+
+void HeldTicks::mark(std::int64_t tick) {
+    if (tick >= end_ || tick < end_ - static_cast<std::int64_t>(capacity_) || tick < 0) return;
+    std::size_t pos = static_cast<std::size_t>(tick) % capacity_;
+    std::uint64_t bit = std::uint64_t{1} << (pos % 64);
+    if (!(bits_[pos / 64] & bit)) ++count_;
+    bits_[pos / 64] |= bit;
+}
+
+GpuState::GpuState(std::size_t history_ticks) : held(history_ticks) { energy.start(); }
+
+void GpuState::accept(double watts, double t, std::int64_t tick) {
     if (watts > mx) mx = watts;
-    if (samples.empty()) {
+    if (readings == 0) {
         w_mn = w_mx = watts;
     } else {
         if (watts < w_mn) w_mn = watts;
         if (watts > w_mx) w_mx = watts;
     }
     w_last = watts;
-    samples.push_back(Sample{watts});
-    if (samples.size() > kMaxSamples) samples.erase(samples.begin());
-    energy.add_reading(watts, now);
-}
-
-void GpuState::restart() {
-    samples.clear();
-    w_mn = w_mx = w_last = 0;
-    mx = 1.0;
-    energy.start();
-}
-
-GpuState& GpuSet::primary_gpu() {
-    if (gpus.empty()) gpus.emplace_back();
-    if (primary >= gpus.size()) primary = 0;
-    return gpus[primary];
-}
-
-void keep_primary_only(GpuSet& set) {
-    GpuState& p = set.primary_gpu();
-    GpuState kept;
-    kept.samples = std::move(p.samples);
-    kept.w_mn = p.w_mn;
-    kept.w_mx = p.w_mx;
-    kept.w_last = p.w_last;
-    kept.mx = p.mx;
-    kept.energy = p.energy;
-    kept.limit_w = p.limit_w;
-    set = GpuSet{};
-    set.gpus.push_back(std::move(kept));
+    ++readings;
+    held.mark(tick);
+    energy.add_reading(watts, t);
 }

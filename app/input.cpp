@@ -4,7 +4,6 @@
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
-#include "app/sampling.hpp"
 #include "app/window_setup.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
@@ -23,58 +22,92 @@ constexpr int kButtonCount = 3;
 
 bool graph_key(KeySym key) {
     if (!g_graph || !g_graph->focused || !g_graph->enabled) return false;
-    double n = g_graph->item_count();
-    double v = g_graph->visible_count();
+    g_graph->follow();
+    double first = static_cast<double>(g_graph->item_first());
+    double last_start = std::max(static_cast<double>(g_graph->item_end()) - g_graph->visible_count(), first);
+    // A live view zooms about its right edge, so it stays on the newest reading.
+    double anchor = g_graph->is_live() ? 1.0 : 0.5;
     switch (key) {
         case XK_r:
         case XK_R:
         case XK_Home:
-            g_graph->view_start = 0;
-            g_graph->view_count = n;
+            g_graph->reset_view();
             g_graph->fire_view_change();
             return true;
         case XK_plus:
         case XK_equal:
-            g_graph->zoom_at(0.8, 0.5);  // zoom in around the centre
+            g_graph->zoom_at(0.8, anchor);
             return true;
         case XK_minus:
-            g_graph->zoom_at(1.25, 0.5);
+            g_graph->zoom_at(1.25, anchor);
             return true;
         case XK_Left:
-            g_graph->view_start = std::max(g_graph->view_start - 0.1 * v, 0.0);
+        case XK_Right: {
+            double v = g_graph->visible_count();
+            g_graph->view_count = v;  // a view moved by hand is no longer the default one
+            double step = key == XK_Left ? -0.1 * v : 0.1 * v;
+            g_graph->view_start = std::clamp(g_graph->view_start + step, first, last_start);
             g_graph->fire_view_change();
             return true;
-        case XK_Right:
-            g_graph->view_start = std::min(g_graph->view_start + 0.1 * v, std::max(n - v, 0.0));
-            g_graph->fire_view_change();
-            return true;
+        }
         default:
             return false;
     }
 }
 
+// The list's row to select when a key moves the selection and none is
+// selected: the newest row in view.
+int last_row_in_view(const TListView& list) {
+    return std::min(list.top + std::max(list.page_rows(), 1), list.row_count()) - 1;
+}
+
 bool list_key(KeySym key) {
-    if (!g_table || !g_table->focused || !g_table->enabled || g_table->rows.empty()) return false;
+    if (!g_table || !g_table->focused || !g_table->enabled || g_table->row_count() == 0) return false;
+    TListView& list = *g_table;
     bool vertical = key == XK_Up || key == XK_Down;
     // In the icon grid Up and Down move by one line of cells.
-    int step = (vertical && g_table->view_mode == 0)
-                   ? std::max(1, (g_table->x1 - g_table->x0) / kIconCellWidth)
-                   : 1;
-    int last = static_cast<int>(g_table->rows.size()) - 1;
+    int step = (vertical && list.view_mode == 0) ? std::max(1, (list.x1 - list.x0) / kIconCellWidth) : 1;
+    int page = std::max(list.page_rows() - 1, 1);
+    int last = list.row_count() - 1;
+    bool selection = list.selected >= 0;
     switch (key) {
         case XK_Left:
         case XK_Up:
-            g_table->selected = std::max(g_table->selected - step, 0);
+            list.selected = selection ? std::max(list.selected - step, 0) : last_row_in_view(list);
             break;
         case XK_Right:
         case XK_Down:
-            g_table->selected = std::min(g_table->selected + step, last);
+            list.selected = selection ? std::min(list.selected + step, last) : last_row_in_view(list);
             break;
+        // Without a selection these only scroll; the newest rows in view
+        // follow the readings again.
+        case XK_Page_Up:
+        case XK_Page_Down:
+            if (!selection) {
+                list.scroll_by(key == XK_Page_Up ? -page : page);
+                return true;
+            }
+            list.selected = std::clamp(list.selected + (key == XK_Page_Up ? -page : page), 0, last);
+            break;
+        case XK_Home:
+        case XK_End:
+            if (!selection) {
+                list.top = key == XK_Home ? 0 : list.last_top();
+                return true;
+            }
+            list.selected = key == XK_Home ? 0 : last;
+            break;
+        case XK_Escape:
+            // Back to following the newest readings.
+            if (!selection) return false;
+            list.selected = -1;
+            list.top = list.last_top();
+            return true;
         default:
             return false;
     }
-    g_table->keep_selection_visible();
-    if (g_table->on_select) g_table->on_select();
+    list.keep_selection_visible();
+    if (list.on_select) list.on_select();
     return true;
 }
 
@@ -165,8 +198,12 @@ EventAction key_action(KeySym key, const char* text, unsigned state) {
 }
 
 bool route_key(KeySym key, const char* text, unsigned state) {
-    // g goes to the next GPU whatever has the focus, F5 refreshes.
-    if (key == XK_g) return select_next_gpu();
+    // g goes to the next GPU whatever has the focus, F5 refreshes; the
+    // views change when sampling answers.
+    if (key == XK_g) {
+        if (g_view.gpus.size() >= 2) ask_sampler(Request::next_gpu);
+        return false;
+    }
     if (key == XK_F5) {
         if (g_refresh_button && g_refresh_button->enabled) g_refresh_button->click();
         return true;

@@ -1,163 +1,144 @@
 #include "app/views.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
 
 #include "app/app_state.hpp"
-#include "app/frame.hpp"
-#include "app/sampling.hpp"
+#include "app/messages.hpp"
 #include "app/text_bar.hpp"
-#include "mosskit/runtime/service.hpp"
 #include "mosskit/runtime/theme.hpp"
-#include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/label.hpp"
-#include "mosskit/widgets/list_view.hpp"
 
 namespace {
 
-constexpr int kMockSamples = 12;
-constexpr Srgb kPrimaryRgb{200, 120, 30};
-// The other GPUs' lines without a theme: mid-tone hues apart from the
-// primary's orange, dark enough for the white background.
-constexpr Srgb kOtherRgb[] = {{40, 120, 220}, {30, 150, 80}, {160, 70, 190}, {200, 40, 80}, {0, 140, 150}};
-constexpr std::size_t kOtherColours = std::size(kOtherRgb);
-
-// A theme's own blue, green, purple, red and cyan are made to read on its
-// background, light or dark.
-Srgb other_rgb(std::size_t k) {
-    if (!g_theme) return kOtherRgb[k % kOtherColours];
-    const Rgb8 hues[] = {g_theme->blue, g_theme->green, g_theme->purple, g_theme->red, g_theme->cyan};
-    return mk_srgb(hues[k % std::size(hues)]);
+// The theme's line colours, chosen once per theme: choosing compares colours
+// in Lab, too slow for every line of every view.
+const std::array<Rgb8, kMkLineColours>& line_colours() {
+    static const MkTheme* chosen_for = nullptr;
+    static std::array<Rgb8, kMkLineColours> colours = mk_line_colours(nullptr);
+    if (chosen_for != g_theme) {
+        colours = mk_line_colours(g_theme);
+        chosen_for = g_theme;
+    }
+    return colours;
 }
 
-GpuState& primary() { return g_gpus.primary_gpu(); }
-
-// Mean change per sample over the window, 0 with fewer than two samples.
-double trend_per_sample(const std::vector<Sample>& samples) {
-    std::size_t n = samples.size();
-    if (n < 2) return 0;
-    return (samples.back().watts - samples.front().watts) / static_cast<double>(n - 1);
+// Line k of the graph: a colour of the theme's eight, and beyond eight the
+// same colours again with the next pattern (dashed, thin, thin dashed).
+void style_line(XGraph::Series& line, std::size_t k) {
+    const auto& colours = line_colours();
+    line.rgb = mk_srgb(colours[k % colours.size()]);
+    line.pattern = static_cast<int>(k / colours.size());
 }
 
-const char* trend_suffix(double trend) {
-    if (trend > 0.5) return " (rising)";
-    if (trend < -0.5) return " (falling)";
-    return " (flat)";
-}
-
-std::string source_text(const GpuState& gpu) {
-    if (!g_have_gpu) return "mock trace";
-    return gpu.source ? gpu.source->name() : std::string();
-}
-
-XGraph::Series line_of(const GpuState& gpu, std::string name, Srgb rgb) {
+XGraph::Series line_of(std::string name, const XGraphSource* source) {
     XGraph::Series line;
     line.name = std::move(name);
-    line.rgb = rgb;
     line.kind = 0;
-    for (const Sample& s : gpu.samples) line.values.push_back(s.watts);
+    line.source = source;
     return line;
 }
 
+std::string summary_text(const ViewModel& model) {
+    const GpuView* gpu = model.primary_gpu();
+    double first_w = 0, last_w = 0;
+    if (!gpu || !model.history.first_and_last(model.primary, first_w, last_w)) return kNoSamplesText;
+    std::string source = model.have_gpu ? gpu->source_name : std::string("mock trace");
+    return summary_line(source, model.history.readings(model.primary), gpu->w_mn, gpu->w_mx, gpu->w_last, first_w);
+}
+
 // The primary's enforced limit, when it has one: a dashed line in the graph.
-void fill_limit(const GpuState& gpu) {
+void fill_limit(const ViewModel& model) {
     g_graph->levels.clear();
-    if (gpu.limit_w > 0 && gpu.source) {
+    const GpuView* gpu = model.primary_gpu();
+    if (gpu && model.have_gpu && gpu->limit_w > 0) {
         char label[48];
-        std::snprintf(label, sizeof label, "limit %.0f W", gpu.limit_w);
-        g_graph->levels.push_back(XGraph::Level{gpu.limit_w, label});
+        std::snprintf(label, sizeof label, "limit %.0f W", gpu->limit_w);
+        g_graph->levels.push_back(XGraph::Level{gpu->limit_w, label});
     }
 }
 
-void fill_graph() {
-    if (!g_graph) return;
-    g_graph->series = graph_series(g_gpus);
-    g_graph->view_start = 0;
-    g_graph->view_count = 0;
-    g_graph->auto_range = true;
-    fill_limit(primary());
+// The list's place in the history, by tick, so it survives the oldest ticks going.
+struct ListPlace {
+    std::int64_t selected = -1;  // the tick selected; -1 none
+    std::int64_t top = 0;
+    bool following = true;  // nothing selected and the newest rows in view
+};
 
-    g_graph->x_labels.clear();
-    std::size_t items = static_cast<std::size_t>(g_graph->item_count());
-    for (std::size_t i = 0; i < items; ++i)
-        g_graph->x_labels.push_back(i % 10 == 0 ? std::to_string(i) + "s" : std::string());
+ListPlace list_place(const ViewModel& model) {
+    ListPlace place;
+    if (!g_table) return place;
+    std::int64_t first = model.history.first();
+    place.selected = g_table->selected >= 0 ? first + g_table->selected : -1;
+    place.top = first + g_table->top;
+    place.following = g_table->selected < 0 && g_table->top >= g_table->last_top();
+    return place;
 }
 
-void fill_table(const std::vector<Sample>& samples, double scale) {
+void restore_list_place(const ViewModel& model, const ListPlace& place) {
     if (!g_table) return;
-    g_table->rows.clear();
-    g_table->selected = 0;
-    g_table->top = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        char index[16];
-        char watts[16];
-        std::snprintf(index, sizeof index, "%d", static_cast<int>(i));
-        std::snprintf(watts, sizeof watts, "%.1f", samples[i].watts);
-        // One sample per second, so the TIME (s) column repeats the index.
-        g_table->rows.push_back({index, index, watts, text_bar(samples[i].watts, scale)});
-    }
-}
-
-void fill_summary(const GpuState& gpu) {
-    if (gpu.samples.empty()) {
-        set_label_text(g_summary_label, "(no samples yet)");
+    const History& h = model.history;
+    bool held = place.selected >= 0 && h.holds(place.selected);
+    g_table->selected = held ? static_cast<int>(place.selected - h.first()) : -1;
+    // A selection that left the history gives the list back to the newest readings.
+    if (place.following || (place.selected >= 0 && !held)) {
+        g_table->top = g_table->last_top();
         return;
     }
-    double trend = trend_per_sample(gpu.samples);
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "voltrace: %.80s: %d samples; watts min %.1f, max %.1f, last %.1f W; "
-                  "trend %+.1f W/sample%s",
-                  source_text(gpu).c_str(), static_cast<int>(gpu.samples.size()), gpu.w_mn, gpu.w_mx,
-                  gpu.w_last, trend, trend_suffix(trend));
-    set_label_text(g_summary_label, line);
-}
-
-// Triangle wave over one period p in 0..1: -1 -> 1 -> -1.
-double triangle(double p) { return p < 0.5 ? 4 * p - 1 : 3 - 4 * p; }
-
-double fraction(double x) {
-    double f = x - static_cast<int>(x);
-    return f < 0 ? f + 1 : f;
+    g_table->top = std::clamp(static_cast<int>(place.top - h.first()), 0, g_table->last_top());
+    if (held) g_table->keep_selection_visible();
 }
 
 }  // namespace
 
-std::vector<XGraph::Series> graph_series(const GpuSet& set) {
+int HistoryRows::count() const { return static_cast<int>(model_.history.end() - model_.history.first()); }
+
+std::vector<std::string> HistoryRows::row(int index) const {
+    const History& h = model_.history;
+    std::int64_t tick = h.first() + index;
+    const GpuView* gpu = model_.primary_gpu();
+    double w = h.watts(model_.primary, tick);
+    std::vector<std::string> cells = {std::to_string(tick), seconds_text(h.seconds(tick), model_.whole_seconds)};
+    if (std::isnan(w) || !gpu) {
+        cells.insert(cells.end(), {"-", ""});  // no reading at this tick
+        return cells;
+    }
+    char watts[16];
+    std::snprintf(watts, sizeof watts, "%.1f", w);
+    cells.insert(cells.end(), {watts, text_bar(w, gpu->mx)});
+    return cells;
+}
+
+ViewModel::ViewModel() { history.restart(0); }
+
+std::vector<XGraph::Series> graph_series(const ViewModel& model) {
     std::vector<XGraph::Series> lines;
     // One GPU keeps the graph as it always was.
-    if (set.gpus.size() < 2) {
-        if (!set.gpus.empty()) lines.push_back(line_of(set.gpus.front(), "watts", kPrimaryRgb));
+    if (model.gpus.size() < 2) {
+        lines.push_back(line_of("watts", model.lines.empty() ? nullptr : model.lines.front().get()));
+        style_line(lines.back(), 0);
         return lines;
     }
-    std::size_t other = 0;
-    for (const GpuState& gpu : set.gpus) {
-        if (gpu.lost && !gpu.answered) continue;  // found asleep, and was no source once awake
-        std::string name = gpu.source ? gpu.source->legend() : std::string("GPU");
+    // A GPU's colour follows its place in the set, which g does not change;
+    // the primary is marked in the legend instead.
+    for (std::size_t k = 0; k < model.gpus.size(); ++k) {
+        const GpuView& gpu = model.gpus[k];
+        if (!gpu.shown) continue;  // found asleep, and was no source once awake
+        std::string name = gpu.legend.empty() ? std::string("GPU") : gpu.legend;
         if (gpu.lost) {
             name += " (lost)";
         } else if (gpu.asleep) {
             name += " (asleep)";
         }
-        Srgb rgb = set.is_primary(gpu) ? kPrimaryRgb : other_rgb(other++);
-        lines.push_back(line_of(gpu, std::move(name), rgb));
+        lines.push_back(line_of(std::move(name), k < model.lines.size() ? model.lines[k].get() : nullptr));
+        style_line(lines.back(), k);
+        lines.back().marked = k == model.primary;
     }
     return lines;
-}
-
-std::string energy_line(const GpuState& gpu) {
-    if (!gpu.energy.started) return std::string();
-    long seconds = static_cast<long>(gpu.energy.seconds());
-    char line[160];
-    int n = std::snprintf(line, sizeof line, "energy %.3f Wh over %d:%02d:%02d, average %.1f W",
-                          gpu.energy.total_joules() / 3600.0, static_cast<int>(seconds / 3600),
-                          static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60),
-                          gpu.energy.average_watts());
-    if (gpu.limit_w > 0 && n > 0 && static_cast<std::size_t>(n) < sizeof line)
-        std::snprintf(line + n, sizeof line - n, ", limit %.0f W", gpu.limit_w);
-    return line;
 }
 
 void set_label_text(GtkLabel* label, const std::string& text) {
@@ -167,70 +148,46 @@ void set_label_text(GtkLabel* label, const std::string& text) {
     label->sel_end = -1;
 }
 
-void refresh_view(double scale) {
-    GpuState& gpu = primary();
-    fill_graph();
-    fill_table(gpu.samples, scale);
-    fill_summary(gpu);
-    set_label_text(g_energy_label, g_have_gpu && gpu.source ? energy_line(gpu) : std::string());
-}
-
-void do_stop() {
-    cancel_power_work();
-    if (!g_tracking) return;
-    g_tracking = false;
-    const GpuState& gpu = primary();
-    char line[256];
-    std::snprintf(line, sizeof line, "voltrace: stopped after %d samples; watts min %.1f, max %.1f, last %.1f W",
-                  static_cast<int>(gpu.samples.size()), gpu.w_mn, gpu.w_mx, gpu.w_last);
-    std::printf("%s\n", line);
-    std::string energy = energy_line(gpu);
-    if (!energy.empty()) std::printf("voltrace: %s\n", energy.c_str());
-    mk_flush_stdout();
-    set_label_text(g_summary_label, line);
-    draw_all();
-}
-
-double mock_trace_watts(int i) {
-    double t = i;
-    double w = 120 + 60 * triangle(fraction(t / 6)) + 25 * triangle(fraction(t / 1.8));
-    return std::max(w, 0.0);
-}
-
-void do_mock() {
-    cancel_power_work();
-    release_power_sources();  // the example trace stands alone in the graph
-    g_tracking = false;
-    g_have_gpu = false;
-    GpuState& gpu = primary();
-    gpu.samples.clear();
-    gpu.w_mn = gpu.w_mx = gpu.w_last = 0;
-    gpu.limit_w = 0;
-    gpu.energy = EnergyMeter{};
-    const char* status = "voltrace (mock trace, W)";
-    set_label_text(g_status_label, status);
-    std::printf("%s\n", status);
-
-    for (int i = 0; i < kMockSamples; ++i) {
-        double w = mock_trace_watts(i);
-        if (gpu.samples.empty()) {
-            gpu.w_mn = gpu.w_mx = w;
-        } else {
-            gpu.w_mn = std::min(gpu.w_mn, w);
-            gpu.w_mx = std::max(gpu.w_mx, w);
-        }
-        gpu.w_last = w;
-        gpu.samples.push_back(Sample{w});
-        std::printf("  %5.0fs %6.1fW |%s|\n", static_cast<double>(i), w, text_bar(w, 200.0).c_str());
+void apply_snapshot(ViewModel& model, const Snapshot& s) {
+    ListPlace place = list_place(model);
+    if (s.restart) {
+        model.history.restart(s.gpus.size());
+        model.summary.reset();
+        place = ListPlace{};
     }
-    mk_flush_stdout();
-    refresh_view(200.0);
+    for (const TickBegun& t : s.ticks) model.history.add_tick(t.tick, t.seconds);
+    for (const GpuReading& r : s.readings) model.history.set(r.gpu, r.tick, r.watts);
+    model.gpus = s.gpus;
+    model.primary = s.primary;
+    model.have_gpu = s.have_gpu;
+    model.sampling = s.sampling;
+    model.whole_seconds = s.whole_seconds;
+    if (s.summary) {
+        model.summary = s.summary;
+    } else if (!s.readings.empty()) {
+        model.summary.reset();  // a stop line stays until the next reading
+    }
+    if (model.lines.size() != model.gpus.size()) {
+        model.lines.clear();
+        for (std::size_t i = 0; i < model.gpus.size(); ++i)
+            model.lines.push_back(std::make_unique<HistorySeries>(model.history, i));
+    }
+    if (s.status) set_label_text(g_status_label, *s.status);
+    refresh_views(model);
+    restore_list_place(model, place);
+    if (s.restart && g_graph) g_graph->reset_view();
+}
 
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "example: %d samples; watts min %.1f, max %.1f, last %.1f W; trend %+.1f W/sample",
-                  static_cast<int>(gpu.samples.size()), gpu.w_mn, gpu.w_mx, gpu.w_last,
-                  trend_per_sample(gpu.samples));
-    set_label_text(g_summary_label, line);
-    draw_all();
+void refresh_views(ViewModel& model) {
+    if (g_graph) {
+        g_graph->series = graph_series(model);
+        fill_limit(model);
+    }
+    if (g_table) {
+        g_table->rows.clear();
+        g_table->row_source = &model.rows;
+    }
+    set_label_text(g_summary_label, model.summary ? *model.summary : summary_text(model));
+    const GpuView* gpu = model.primary_gpu();
+    set_label_text(g_energy_label, model.have_gpu && gpu ? energy_line(gpu->energy, gpu->limit_w) : std::string());
 }

@@ -1,37 +1,84 @@
-// What the widgets show of the samples: the graph series, the list rows and
-// the summary line; and the Stop and "Show example data" actions.
+// The window's side of sampling: a day of every GPU's readings and their
+// latest state, applied from the sampler's snapshots, and what the widgets
+// show of them (the graph's lines, the list's rows, the status, summary and
+// energy lines). Nothing here samples; the buttons and keys only ask.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/gpu_state.hpp"
+#include "app/history.hpp"
+#include "app/snapshot.hpp"
 #include "mosskit/widgets/graph.hpp"
+#include "mosskit/widgets/list_view.hpp"
 
 struct GtkLabel;
+
+// Items the graph shows by default: the newest readings.
+inline constexpr double kDefaultGraphItems = 120;
+
+// A GPU's readings in the history, as a graph line.
+class HistorySeries : public XGraphSource {
+public:
+    HistorySeries(const History& history, std::size_t gpu) : history_(history), gpu_(gpu) {}
+    std::int64_t first() const override { return history_.first(); }
+    std::int64_t end() const override { return history_.end(); }
+    double value(std::int64_t item) const override { return history_.watts(gpu_, item); }
+    bool range(std::int64_t from, std::int64_t to, double& lo, double& hi) const override {
+        return history_.range(gpu_, from, to, lo, hi);
+    }
+
+private:
+    const History& history_;
+    std::size_t gpu_;
+};
+
+struct ViewModel;
+
+// The primary GPU's readings as the list's rows: SAMPLE, TIME (s), WATTS, BAR,
+// formatted when the list draws them.
+class HistoryRows : public TListRows {
+public:
+    explicit HistoryRows(const ViewModel& model) : model_(model) {}
+    int count() const override;
+    std::vector<std::string> row(int index) const override;
+
+private:
+    const ViewModel& model_;
+};
+
+struct ViewModel {
+    ViewModel();
+    ViewModel(const ViewModel&) = delete;
+    ViewModel& operator=(const ViewModel&) = delete;
+
+    History history;
+    std::vector<GpuView> gpus;
+    std::size_t primary = 0;
+    bool have_gpu = false;
+    bool sampling = false;
+    bool whole_seconds = true;
+    std::optional<std::string> summary;  // shown instead of the summary until the next reading
+    std::vector<std::unique_ptr<HistorySeries>> lines;  // one per GPU
+    HistoryRows rows{*this};
+
+    const GpuView* primary_gpu() const { return primary < gpus.size() ? &gpus[primary] : nullptr; }
+};
 
 // One graph line per GPU, in the set's order: the primary in the orange it
 // always had, each other in a colour of its own, named by its legend (marked
 // when asleep or lost). A single GPU gives today's one "watts" line.
-std::vector<XGraph::Series> graph_series(const GpuSet& set);
-
-// "energy 0.123 Wh over 0:05:00, average 42.0 W[, limit 250 W]" since the
-// GPU's sampling began; empty before it began.
-std::string energy_line(const GpuState& gpu);
+std::vector<XGraph::Series> graph_series(const ViewModel& model);
 
 // Puts a new text into a label and clears its selection; a null label is skipped.
 void set_label_text(GtkLabel* label, const std::string& text);
 
-// Rebuilds the graph from every GPU, and the list, the summary and the
-// energy line from the primary's readings; scale is the wattage that fills a
-// whole list bar.
-void refresh_view(double scale);
+// Takes a snapshot into the model and the widgets: the history, the graph
+// (zoom and pan kept), the list (its selection kept while the reading is
+// held, else following the newest), the status, summary and energy lines.
+void apply_snapshot(ViewModel& model, const Snapshot& snapshot);
 
-// Stops live sampling and prints the final summary (once).
-void do_stop();
-
-// Replaces the samples with the twelve-value example trace.
-void do_mock();
-
-// Reading i (0..11) of the example trace, in watts.
-double mock_trace_watts(int i);
+// The widgets as the model says: graph lines, list rows, summary and energy.
+void refresh_views(ViewModel& model);

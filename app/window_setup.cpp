@@ -6,7 +6,6 @@
 #include "app/frame.hpp"
 #include "app/icon_art.hpp"
 #include "app/layout.hpp"
-#include "app/sampling.hpp"
 #include "app/views.hpp"
 #include "mosskit/draw/style.hpp"
 #include "mosskit/runtime/render_mode.hpp"
@@ -33,44 +32,29 @@ GtkLabel* make_label(const WidgetRect& r, const char* text) {
     return label;
 }
 
-GtkButton* make_button(const WidgetRect& r, const char* text, void (*action)()) {
+// A button that asks sampling for something; its effect shows when the answer comes.
+GtkButton* make_button(const WidgetRect& r, const char* text, Request request) {
     int screen = MKXDefaultScreen(g_display);
     auto* button = new GtkButton(g_display, screen, g_window, g_gc, g_styles, r.x, r.y, r.width, r.height);
     button->text = text;
-    button->on_click = action;
+    button->on_click = [request] { ask_sampler(request); };
     return button;
 }
+
+// A reading's time on the graph's axis: seconds since sampling began.
+double tick_seconds(std::int64_t tick) { return g_view.history.seconds(tick); }
 
 XGraph* make_graph(const WidgetRect& r) {
     int screen = MKXDefaultScreen(g_display);
     auto* graph = new XGraph(g_display, screen, g_window, g_gc, g_styles, r.x, r.y, r.width, r.height);
-    if (g_theme) {
-        graph->background_rgb = mk_srgb(g_theme->background);
-        graph->grid_rgb = mk_srgb(g_theme->border);
-        graph->axis_rgb = mk_srgb(g_theme->muted);
-    }
-    graph->series.clear();
-    graph->view_start = 0;
-    graph->view_count = 0;
-    graph->auto_range = true;
+    set_up_graph(*graph, g_theme);
     return graph;
 }
 
 TListView* make_table(const WidgetRect& r) {
     int screen = MKXDefaultScreen(g_display);
     auto* table = new TListView(g_display, screen, g_window, g_gc, g_styles, r.x, r.y, r.width, r.height);
-    if (g_theme) {
-        table->fill_rgb = mk_srgb(g_theme->surface);
-        table->selection_rgb = mk_srgb(mk_theme_selection(*g_theme));
-        table->grid_rgb = mk_srgb(g_theme->border);
-        table->disabled_rgb = mk_srgb(g_theme->foreground);
-    }
-    table->columns.clear();
-    table->add_column("SAMPLE", 90);
-    table->add_column("TIME (s)", 100);
-    table->add_column("WATTS", 110);
-    table->add_column("BAR", 600);
-    fit_last_column(*table);
+    set_up_table(*table, g_theme);
     return table;
 }
 
@@ -80,9 +64,9 @@ void create_widgets(const WindowLayout& l) {
     g_status_label = make_label(l.status, "starting live sampling...");
     g_graph = make_graph(l.graph);
     g_table = make_table(l.table);
-    g_refresh_button = make_button(l.refresh, "Refresh", do_track);
-    g_stop_button = make_button(l.stop, "Stop", do_stop);
-    g_mock_button = make_button(l.mock, "Show example data", do_mock);
+    g_refresh_button = make_button(l.refresh, "Refresh", Request::refresh);
+    g_stop_button = make_button(l.stop, "Stop", Request::stop);
+    g_mock_button = make_button(l.mock, "Show example data", Request::example);
     g_summary_label = make_label(l.summary, "");
     g_energy_label = make_label(l.energy, "");
 }
@@ -99,6 +83,37 @@ bool place(Widget* w, const WidgetRect& r) {
 }
 
 }  // namespace
+
+void set_up_graph(XGraph& graph, const MkTheme* theme) {
+    if (theme) {
+        graph.background_rgb = mk_srgb(theme->background);
+        graph.grid_rgb = mk_srgb(theme->border);
+        graph.axis_rgb = mk_srgb(theme->muted);
+    }
+    graph.series.clear();
+    graph.view_start = 0;
+    graph.view_count = 0;
+    graph.default_count = kDefaultGraphItems;
+    graph.item_seconds = tick_seconds;
+    graph.value_unit = "W";
+    graph.auto_range = true;
+}
+
+void set_up_table(TListView& table, const MkTheme* theme) {
+    if (theme) {
+        table.fill_rgb = mk_srgb(theme->surface);
+        table.selection_rgb = mk_srgb(mk_theme_selection(*theme));
+        table.grid_rgb = mk_srgb(theme->border);
+        table.disabled_rgb = mk_srgb(theme->foreground);
+    }
+    table.columns.clear();
+    table.add_column("SAMPLE", 90, true);  // numbers right-aligned
+    table.add_column("TIME (s)", 100, true);
+    table.add_column("WATTS", 110, true);
+    table.add_column("BAR", 600);
+    fit_last_column(table);
+    table.selected = -1;  // the list follows the newest reading until a row is chosen
+}
 
 void fit_last_column(TListView& table) {
     if (table.columns.empty()) return;
@@ -200,6 +215,8 @@ Atom show_main_window(SStyle_Manager& styles) {
     XSelectInput(g_display, g_window, kInputMask);
     Atom wm_delete = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(g_display, g_window, &wm_delete, 1);
+    // Every frame is drawn through the interface: a flush shows what it drew.
+    MKXPresentDrawnOnly(g_display, g_window);
     std::span<const unsigned long> icon = prepared_window_icon();
     MKXSetWindowIcon(g_display, g_window, icon.data(), static_cast<int>(icon.size()));
     XMapWindow(g_display, g_window);

@@ -6,6 +6,7 @@
 
 struct SStyle_Manager;
 struct TListView;
+struct XGraph;
 
 struct WindowGeometry {
     int x = 0;  // pixels
@@ -31,6 +32,12 @@ void create_main_window();
 // styles (in styles, which g_styles points at from here on) and the nine
 // widgets. Returns the WM_DELETE_WINDOW atom.
 Atom show_main_window(SStyle_Manager& styles);
+
+// The graph and the list as the window shows them: the theme's colours, the
+// live default view of the newest readings and their labels, the list's
+// columns with nothing selected.
+void set_up_graph(XGraph& graph, const MkTheme* theme);
+void set_up_table(TListView& table, const MkTheme* theme);
 
 // Moves every widget to its place in a window of width x height pixels (the
 // list's last column takes the rest of its width); true when one moved.

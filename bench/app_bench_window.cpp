@@ -7,7 +7,6 @@
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
-#include "app/power/smi_source.hpp"
 #include "app/views.hpp"
 #include "app/window_setup.hpp"
 #if !defined(_WIN32)
@@ -62,19 +61,51 @@ BenchApp::~BenchApp() {
     g_styles = nullptr;
 }
 
-void BenchApp::fill_samples() {
-    g_gpus.primary_gpu().samples.clear();
-    g_have_gpu = true;
-    g_gpus.primary_gpu().source = nvidia_smi_source(g_power_roots.pci);  // named in the summary, never run
-    for (int i = 0; i < 120; ++i) {
-        double w = 80 + 40 * std::sin(i * 0.21) + 7 * std::sin(i * 1.7);
-        g_gpus.primary_gpu().samples.push_back(Sample{w});
+void BenchApp::fill_samples(int readings, int gpus) {
+    fill_history(readings, gpus);
+}
+
+namespace {
+
+double trace_watts(Trace trace, int i, int k) {
+    if (trace == Trace::wave) return 80 + 30 * k + 40 * std::sin(i * 0.21 + k) + 7 * std::sin(i * 1.7);
+    // Loads of about ten minutes between idle and busy, and noise.
+    unsigned h = static_cast<unsigned>(i / 600 + 7 * k) * 2654435761u;
+    double load = 15 + (h >> 24) % 186;
+    unsigned n = static_cast<unsigned>(i) * 2246822519u + static_cast<unsigned>(k) * 3266489917u;
+    return load + ((n >> 16) % 600) / 100.0 - 3;
+}
+
+}  // namespace
+
+void fill_history(int readings, int gpus, int first, Trace trace) {
+    // In slices, as snapshots bring them; tick 0 begins the history.
+    constexpr int kSlice = 60;  // a minute a snapshot: the window never gets bigger ones
+    const int end = first + readings;
+    for (int from = first; from < end || from == first; from += kSlice) {
+        Snapshot s;
+        s.restart = from == 0;
+        s.have_gpu = s.sampling = true;
+        for (int k = 0; k < gpus; ++k) {
+            GpuView gpu;
+            gpu.legend = "card" + std::to_string(k) + " amdgpu";
+            gpu.source_name = "nvidia-smi";
+            gpu.w_mn = 33;
+            gpu.w_mx = 127 + 30 * k;
+            gpu.mx = gpu.w_mx;
+            s.gpus.push_back(gpu);
+        }
+        for (int i = from; i < std::min(from + kSlice, end); ++i) {
+            s.ticks.push_back(TickBegun{i, static_cast<double>(i)});
+            for (int k = 0; k < gpus; ++k) {
+                double w = trace_watts(trace, i, k);
+                s.readings.push_back(GpuReading{static_cast<std::size_t>(k), i, w});
+                s.gpus[static_cast<std::size_t>(k)].w_last = w;
+            }
+        }
+        apply_snapshot(g_view, s);
+        if (readings == 0) break;
     }
-    g_gpus.primary_gpu().w_mn = 33;
-    g_gpus.primary_gpu().w_mx = 127;
-    g_gpus.primary_gpu().w_last = g_gpus.primary_gpu().samples.back().watts;
-    g_gpus.primary_gpu().mx = 127;
-    refresh_view(g_gpus.primary_gpu().mx);
 }
 
 const MkTheme* bench_theme(const char* id) {

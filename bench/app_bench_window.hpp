@@ -29,14 +29,23 @@ public:
     bool ok() const { return ok_; }
     Atom wm_delete() const { return wm_delete_; }
 
-    // 120 samples of a varying trace in the sample window, shown in the widgets.
-    void fill_samples();
+    // Readings of a varying trace for each of gpus GPUs, one a second,
+    // shown in the widgets.
+    void fill_samples(int readings = 120, int gpus = 1);
 
 private:
     SStyle_Manager styles_;
     Atom wm_delete_ = 0;
     bool ok_ = false;
 };
+
+// Made-up power traces: a fast wave whose every few minutes span the whole
+// range, and a working day of loads lasting minutes with a few watts of noise.
+enum class Trace { wave, workday };
+
+// The views' history filled as snapshots fill it: readings of ticks
+// first.., for gpus GPUs; from tick 0 the history begins anew.
+void fill_history(int readings, int gpus, int first = 0, Trace trace = Trace::wave);
 
 const MkTheme* bench_theme(const char* id);
 

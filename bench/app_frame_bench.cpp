@@ -3,7 +3,9 @@
 // whole window's image); the round trips a frame waits for (the benchmark's
 // own wait for the screen not counted), the events it sends back (each would
 // wake an idle loop), and the card-cache misses and kept-card hits after
-// warm-up.
+// warm-up. Then the frame with a full day of readings (86,400) against the
+// one with 120, in rounds that take turns, zoomed out to the whole day and
+// in the default view of the newest 120.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -85,10 +87,41 @@ void run(const char* label, const MkTheme* theme, int frames, const char* font =
                 xf::cache_misses() - misses, xf::finished_hits() - kept);
 }
 
+// Median milliseconds of a frame over readings, the graph zoomed out to all
+// of them (whole) or in its default view.
+double history_frame_ms(int readings, bool whole, Trace trace, int frames) {
+    fill_history(readings, 1, 0, trace);
+    if (whole) g_graph->view_count = readings;
+    for (int i = 0; i < 3; ++i) draw_all();
+    return median_ms_of(frames, draw_all);
+}
+
+void run_history(const char* label, const MkTheme* theme, int frames, int rounds) {
+    BenchApp app(theme);
+    if (!app.ok()) return;
+    g_graph->hover = true;
+    g_graph->hover_x = 500;
+    g_graph->hover_y = 160;
+    for (Trace trace : {Trace::workday, Trace::wave}) {
+        std::vector<double> short_ms, day_ms, day_live_ms;
+        for (int r = 0; r < rounds; ++r) {
+            short_ms.push_back(history_frame_ms(120, true, trace, frames));
+            day_ms.push_back(history_frame_ms(86400, true, trace, frames));
+            day_live_ms.push_back(history_frame_ms(86400, false, trace, frames));
+        }
+        double a = median(short_ms), b = median(day_ms), c = median(day_live_ms);
+        std::printf("%-8s %-8s frame with 120 readings %7.3f ms   86,400 zoomed out %7.3f ms (x%.2f)   "
+                    "86,400 newest 120 in view %7.3f ms (x%.2f)\n",
+                    label, trace == Trace::wave ? "wave" : "workday", a, b, a > 0 ? b / a : 0.0, c,
+                    a > 0 ? c / a : 0.0);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 300;
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     std::printf("draw_all at %dx%d, %d frames each, retained render mode %d\n", kWidth, kHeight,
                 frames, xf::render_mode_state());
     run("unthemed", nullptr, frames);
@@ -97,5 +130,8 @@ int main(int argc, char** argv) {
     // the server; on Windows the layer's Consolas), against the scalable face.
     run("core", nullptr, frames, kCoreFont);
     run("nord-core", bench_theme("nord"), frames, kCoreFont);
+    std::printf("a day of readings against 120: medians of %d rounds of %d frames\n", rounds, frames / 10);
+    run_history("unthemed", nullptr, frames / 10, rounds);
+    run_history("nord", bench_theme("nord"), frames / 10, rounds);
     return 0;
 }

@@ -17,7 +17,8 @@
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
-#include "app/sampling.hpp"
+#include "app/power/monotonic.hpp"
+#include "app/sampler.hpp"
 #include "app/views.hpp"
 #include "bench/app_bench_window.hpp"
 
@@ -53,25 +54,29 @@ PowerRoots cards(const fs::path& root, int n) {
     return roots;
 }
 
-// Median milliseconds of one tick (120 samples held by every GPU).
+// Median milliseconds of one tick (120 samples held by every GPU): the
+// sampler's step at the tick's time with every backend call inside it, the
+// snapshot taken into the views, the frame drawn.
 double tick_ms(const PowerRoots& roots, int ticks) {
-    g_power_roots = roots;
-    do_track();
-    for (int i = 0; i < 120; ++i) tick();
-    return median_ms_of(ticks, tick);
+    SamplerConfig config;
+    config.roots = roots;
+    Sampler sampler(config);
+    double now = monotonic_seconds();
+    auto one_tick = [&] {
+        if (std::optional<Snapshot> s = sampler.step(now)) {
+            apply_snapshot(g_view, *s);
+            draw_all();
+        }
+        now += 1.0;
+    };
+    sampler.request(Request::refresh);
+    for (int i = 0; i < 120; ++i) one_tick();
+    return median_ms_of(ticks, one_tick);
 }
 
 // Median milliseconds of one frame with n GPUs of 120 samples each.
 double frame_ms(int n, int frames) {
-    g_gpus = GpuSet{};
-    for (int k = 0; k < n; ++k) {
-        GpuState gpu;
-        gpu.restart();
-        for (int i = 0; i < 120; ++i) gpu.accept(60 + 30 * k + 25 * std::sin(i * 0.2 + k), i);
-        g_gpus.gpus.push_back(std::move(gpu));
-    }
-    g_have_gpu = false;  // no source to name: the summary reads "mock trace"
-    refresh_view(g_gpus.primary_gpu().mx);
+    fill_history(120, n);
     return median_ms_of(frames, draw_all);
 }
 
@@ -99,7 +104,6 @@ int main(int argc, char** argv) {
         frame1.push_back(frame_ms(1, per_round));
         frame4.push_back(frame_ms(4, per_round));
     }
-    release_power_sources();
     fs::remove_all(root);
     double t1 = median(tick1), t4 = median(tick4), f1 = median(frame1), f4 = median(frame4);
     std::fprintf(out, "%d rounds of %d, medians of the round medians, unthemed 960x680\n", rounds, per_round);

@@ -1,23 +1,22 @@
-// The voltrace binary left alone on a private Xvfb, themed and with a power
-// source (a fake nvidia-smi first on PATH, or with "hwmon" a power file on a
-// private /sys/class, which needs root): the readings it takes and the times
-// its main thread wakes up per second (its voluntary context switches: every
-// blocking wait that ended), the CPU time it uses and its peak resident
-// memory (getrusage of the child).
-// Usage: app_idle_bench [seconds] [voltrace binary] [theme] [nvidia-smi|hwmon]
-#include <cctype>
-#include <csignal>
+// Wake-ups of the window's thread per reading: each voltrace binary given
+// (label=path; by default the one built here) left alone on a private Xvfb
+// over each source in turn: a power file in a private /sys/class (needs
+// root), the tests' NVML stand-in, and an nvidia-smi that answers at once or
+// after 150 ms. Counted are the main thread's voluntary context switches
+// (every blocking wait that ended) per reading line it printed, over a
+// stretch after start-up; rounds take turns, medians are printed.
+//   app_idle_bench [ROUNDS [SECONDS [THEME]]] [label=voltrace-binary ...]
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
-#include "bench/app_bench_window.hpp"
+#include "bench/desktop_run.hpp"
 #include "tests/support/xvfb.hpp"
 
 namespace {
@@ -35,86 +34,76 @@ long main_thread_wakeups(pid_t pid) {
     return -1;
 }
 
-// Reading lines ("  %5.0fs %6.1fW |...|") among what the child printed so far.
-int readings_in(int fd, std::string& seen) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) seen.append(buffer, static_cast<std::size_t>(n));
-    int count = 0;
-    for (std::size_t at = seen.find("W |"); at != std::string::npos; at = seen.find("W |", at + 1)) ++count;
-    return count;
-}
-
-// A directory holding an nvidia-smi that prints a reading in watts.
-std::string fake_nvidia_smi() {
+// A directory holding an nvidia-smi that prints a reading, after a pause.
+std::string fake_nvidia_smi(const char* pause) {
     char dir[] = "/tmp/voltrace-idle-XXXXXX";
     if (!mkdtemp(dir)) return "";
     const std::string tool = std::string(dir) + "/nvidia-smi";
-    std::ofstream(tool) << "#!/bin/sh\necho 123.45\n";
+    std::ofstream(tool) << "#!/bin/sh\n" << (*pause ? std::string("sleep ") + pause + "\n" : "") << "echo 123.45\n";
     chmod(tool.c_str(), 0755);
     return dir;
+}
+
+struct Source {
+    const char* name;
+    std::string setup;             // the private /sys/class
+    std::vector<std::string> env;  // added for the program
+};
+
+// Wake-ups per reading of one run, or a negative number when it failed.
+double wakeups_per_reading(const bench::Program& program, const Source& source, const std::string& theme,
+                           double seconds) {
+    mktest::PrivateXvfb xvfb(24, 1280, 1024);
+    if (!xvfb.ok()) return -1;
+    std::vector<std::string> argv = program.argv;
+    if (!theme.empty()) argv.insert(argv.end(), {"--theme", theme});
+    bench::DesktopRun run(argv, xvfb.name(), source.setup, source.env);
+    const char* const line = "W |";  // a reading line
+    // Start-up and the first frames are not idle.
+    if (!run.wait_exec(20) || !run.wait_lines(line, 3, 30)) return -1;
+    const long w0 = main_thread_wakeups(run.pid());
+    const int r0 = run.lines_with(line);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const long w1 = main_thread_wakeups(run.pid());
+    const int r1 = run.lines_with(line);
+    return r1 > r0 ? static_cast<double>(w1 - w0) / (r1 - r0) : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    const char* binary = argc > 2 ? argv[2] : VOLTRACE_BIN;
-    const char* theme = argc > 3 ? argv[3] : "nord";
-    const std::string source = argc > 4 ? argv[4] : "nvidia-smi";
-    mktest::PrivateXvfb xvfb(24, 1280, 1024);
-    if (!xvfb.ok()) {
-        std::printf("no private Xvfb\n");
-        return 1;
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    double seconds = argc > 2 ? std::atof(argv[2]) : 8;
+    std::string theme = argc > 3 ? argv[3] : "nord";
+    std::vector<bench::Program> programs;
+    if (!bench::voltrace_programs(argc, argv, 4, programs)) return 1;
+    const std::string fast = fake_nvidia_smi(""), slow = fake_nvidia_smi("0.15");
+    const std::string lib = NVML_STANDIN_LIB;
+    const std::string empty = "true";  // an empty /sys/class: no power file to find
+    // No nvidia-smi at all, where it is not the source.
+    const std::string none = "PATH=/nonexistent:/bin:/usr/bin";
+    const std::vector<Source> sources = {
+        {"hwmon", bench::gpu_cards_setup(1), {none}},
+        {"nvml", empty, {none, "LD_LIBRARY_PATH=" + lib.substr(0, lib.rfind('/'))}},
+        {"nvidia-smi", empty, {"PATH=" + fast + ":/bin:/usr/bin"}},
+        {"nvidia-smi 150 ms", empty, {"PATH=" + slow + ":/bin:/usr/bin"}},
+    };
+    std::map<std::string, std::vector<double>> results;  // "source|label" -> per round
+    for (int r = 0; r < rounds; ++r)
+        for (const Source& s : sources)
+            for (const bench::Program& p : programs)
+                results[std::string(s.name) + "|" + p.label].push_back(wakeups_per_reading(p, s, theme, seconds));
+    std::printf("wake-ups of the window's thread per reading, theme %s, %d rounds of %.0f s, medians\n",
+                theme.c_str(), rounds, seconds);
+    for (const Source& s : sources) {
+        std::printf("%-18s", s.name);
+        for (const bench::Program& p : programs)
+            std::printf("   %s %6.2f", p.label.c_str(), bench::median_of(results[std::string(s.name) + "|" + p.label]));
+        std::printf("\n");
     }
-    const std::string tools = fake_nvidia_smi();
-    int out[2];
-    if (tools.empty() || pipe(out) != 0) return 1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        setenv("DISPLAY", xvfb.name().c_str(), 1);
-        if (source == "hwmon") {
-            // unshare runs the shell in place, and the shell becomes voltrace.
-            const char* script =
-                "mount -t tmpfs none /sys/class && mkdir -p /sys/class/hwmon/hwmon2 && "
-                "echo amdgpu > /sys/class/hwmon/hwmon2/name && "
-                "echo 33000000 > /sys/class/hwmon/hwmon2/power1_average && exec \"$0\" --theme \"$1\"";
-            execlp("unshare", "unshare", "--mount", "/bin/sh", "-c", script, binary, theme,
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        setenv("PATH", tools.c_str(), 1);  // /bin/sh itself is found by its full path
-        execl(binary, binary, "--theme", theme, static_cast<char*>(nullptr));
-        _exit(127);
+    for (const std::string& dir : {fast, slow}) {
+        std::remove((dir + "/nvidia-smi").c_str());
+        rmdir(dir.c_str());
     }
-    close(out[1]);
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-    std::string printed;
-    usleep(1500000);  // start-up and the first frames are not idle
-    const long wakeups0 = main_thread_wakeups(pid);
-    const int readings0 = readings_in(out[0], printed);
-    const double start = now_ms();
-    usleep(static_cast<useconds_t>(seconds * 1e6));
-    const long wakeups1 = main_thread_wakeups(pid);
-    const int readings1 = readings_in(out[0], printed);
-    const double wall = (now_ms() - start) / 1000.0;
-    kill(pid, SIGTERM);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    std::remove((tools + "/nvidia-smi").c_str());
-    rmdir(tools.c_str());
-
-    double user = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
-    double sys = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-    std::printf("%s --theme %s idle for %.1f s, source %s: %.2f readings/s   main-thread wake-ups "
-                "%.2f/s (%.2f per reading)\n",
-                binary, theme, wall, source.c_str(), (readings1 - readings0) / wall, (wakeups1 - wakeups0) / wall,
-                readings1 > readings0 ? double(wakeups1 - wakeups0) / (readings1 - readings0) : 0.0);
-    std::printf("cpu user %.3f s   sys %.3f s   total %.3f s for the whole run   peak rss %ld kB\n", user,
-                sys, user + sys, usage.ru_maxrss);
     return 0;
 }

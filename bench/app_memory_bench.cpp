@@ -1,20 +1,21 @@
-// Peak memory while voltrace takes 10,000 readings through tick(), each from a
-// power file with a new value, drawn as a full frame and followed by the
-// event loop's drain.
+// Memory of a full day of readings: the resident size of this process (the
+// application's window and widgets on a private Xvfb) before any reading,
+// after a day of 86,400 readings of 4 GPUs filled straight into the views'
+// history and the sampler's record of them, after frames drawn over the
+// whole day, and after a second day (the rings hold one: nothing grows).
+//   app_memory_bench [GPUS [THEME]]
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "app/app_state.hpp"
-#include "app/event_loop.hpp"
-#include "app/power/hwmon_source.hpp"
-#include "app/sampling.hpp"
+#include "app/frame.hpp"
+#include "app/gpu_state.hpp"
+#include "app/history.hpp"
 #include "bench/app_bench_window.hpp"
-#include "mosskit/draw/caches.hpp"
-#include "mosskit/draw/card.hpp"
-#include "mosskit/draw/card_frame.hpp"
+#include "mosskit/widgets/graph.hpp"
 
 namespace {
 
@@ -29,51 +30,49 @@ void memory_kb(long& rss, long& peak) {
     }
 }
 
-void report(FILE* out, int samples) {
+void report(const char* when) {
     long rss, peak;
     memory_kb(rss, peak);
-    std::fprintf(out, "%6d samples   rss %7ld kB   peak %7ld kB   held %3zu   text-width cache %5zu   "
-                      "card cache %3zu   kept cards %3zu\n",
-                 samples, rss, peak, g_gpus.primary_gpu().samples.size(), xf::text_cache_size(), xf::card_cache().size(),
-                 xf::finished_card_count());
-    std::fflush(out);
+    std::printf("%-34s rss %7ld kB (%5.1f MB)   peak %7ld kB   ticks held %6lld\n", when, rss, rss / 1024.0, peak,
+                static_cast<long long>(g_view.history.end() - g_view.history.first()));
+    std::fflush(stdout);
+}
+
+// The sampler's side of a day: which ticks hold a reading, for every GPU.
+void fill_sampler_side(std::vector<GpuState>& gpus, int gpu_count, int from, int ticks) {
+    while (static_cast<int>(gpus.size()) < gpu_count) gpus.emplace_back(History::kTicks);
+    for (GpuState& g : gpus)
+        for (int t = from; t < from + ticks; ++t) {
+            g.held.begin(t);
+            g.held.mark(t);
+        }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int total = argc > 1 ? std::atoi(argv[1]) : 10000;
+    int gpus = argc > 1 ? std::atoi(argv[1]) : 4;
     const char* theme_id = argc > 2 ? argv[2] : "nord";
-    // The figures go to the original standard output; the console lines of
-    // every reading are dropped.
-    FILE* out = fdopen(dup(1), "w");
-    if (!std::freopen("/dev/null", "w", stdout)) return 1;
-
     BenchApp app(bench_theme(theme_id));
     if (!app.ok()) {
-        std::fprintf(out, "no private Xvfb\n");
+        std::printf("no private Xvfb\n");
         return 1;
     }
-    char dir[] = "/tmp/voltrace-memory-XXXXXX";
-    if (!mkdtemp(dir)) return 1;
-    std::string path = std::string(dir) + "/power1_input";
-    std::ofstream(path) << "20000000\n";
-    g_gpus.primary_gpu().source = hwmon_source(dir, dir, "hwmon0");
-    g_have_gpu = true;
-    g_tracking = true;
-
-    std::fprintf(out, "theme %s, %d readings\n", theme_id, total);
-    report(out, 0);
-    double start = now_ms();
-    for (int i = 1; i <= total; ++i) {
-        // Microwatts that change every reading, so list cells and labels keep changing.
-        std::ofstream(path, std::ios::trunc) << (20000000 + (i * 7919) % 180000000) << "\n";
-        tick();
-        drain_events(app.wm_delete());  // as the loop does after every reading
-        if (i == 100 || i == 1000 || i % 2500 == 0) report(out, i);
-    }
-    std::fprintf(out, "%.1f ms per reading (tick with a full frame)\n", (now_ms() - start) / total);
-    std::remove(path.c_str());
-    rmdir(dir);
+    const int day = static_cast<int>(History::kTicks);
+    std::printf("theme %s, %d GPUs, a day of %d readings each\n", theme_id, gpus, day);
+    fill_history(0, gpus);
+    for (int i = 0; i < 3; ++i) draw_all();
+    report("window up, no readings");
+    std::vector<GpuState> sampler_side;
+    fill_history(day, gpus);
+    fill_sampler_side(sampler_side, gpus, 0, day);
+    report("a day filled");
+    g_graph->view_count = day;  // zoomed out to the whole day
+    for (int i = 0; i < 20; ++i) draw_all();
+    report("frames over the whole day");
+    fill_history(day, gpus, day);
+    fill_sampler_side(sampler_side, gpus, day, day);
+    for (int i = 0; i < 20; ++i) draw_all();
+    report("a second day (the first let go)");
     return 0;
 }

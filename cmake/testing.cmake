@@ -1,3 +1,14 @@
+# GoogleTest's header, compiled once for every test source (most of what a
+# test file costs to compile is that header); mk_gtest_pch(TARGET) gives it to
+# a target of test code, as mk_add_gtest does to its executables.
+file(WRITE ${CMAKE_BINARY_DIR}/mk_gtest_pch.cpp "// GoogleTest's precompiled header is made with this target.\n")
+add_library(mk_gtest_pch STATIC ${CMAKE_BINARY_DIR}/mk_gtest_pch.cpp)
+target_link_libraries(mk_gtest_pch PUBLIC GTest::gtest mk_warnings)
+target_precompile_headers(mk_gtest_pch PRIVATE <gtest/gtest.h>)
+function(mk_gtest_pch target)
+  target_precompile_headers(${target} REUSE_FROM mk_gtest_pch)
+endfunction()
+
 # mk_add_gtest(NAME SOURCES src... [LIBS lib...] [LABELS label...] [TIMEOUT s]
 #              [SPLIT SUITES|CASES])
 # A GoogleTest executable and its CTest entries: one entry NAME, or with
@@ -11,6 +22,7 @@ function(mk_add_gtest name)
   cmake_parse_arguments(T "" "TIMEOUT;SPLIT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest_main mk_warnings ${T_LIBS})
+  mk_gtest_pch(${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

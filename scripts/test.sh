@@ -15,8 +15,13 @@ start=$(date +%s)
 logs=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$logs"' EXIT
 
+# The test trees are optimised as Debian builds its packages (-O2) and carry
+# no debug information, which would cost a third of their compile time and
+# half their disk.
+tree=(-DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+      "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG")
 linux() {
-  cmake -S "$root" -B "$root/build/linux" -DBUILD_TESTING=ON
+  cmake -S "$root" -B "$root/build/linux" "${tree[@]}"
   cmake --build "$root/build/linux" -j"$jobs"
   ctest --test-dir "$root/build/linux" --output-on-failure -j"$jobs"
 }
@@ -30,7 +35,7 @@ sanitize() {
     ctest --test-dir "$root/build/sanitize" --output-on-failure -j"$jobs"
 }
 windows() {
-  cmake -S "$root" -B "$root/build/windows" -DBUILD_TESTING=ON \
+  cmake -S "$root" -B "$root/build/windows" "${tree[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake"
   cmake --build "$root/build/windows" -j"$jobs"
   ctest --test-dir "$root/build/windows" --output-on-failure -j"$jobs"

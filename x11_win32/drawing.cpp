@@ -175,6 +175,17 @@ Applied::~Applied() {
     if (region) DeleteObject(region);
 }
 
+void start_drawn_bounds(DrawableImpl& d) {
+    if (d.is_window && d.present_drawn_only) SetBoundsRect(d.hdc, nullptr, DCB_RESET | DCB_ENABLE);
+}
+
+void note_drawn_bounds(DrawableImpl& d) {
+    if (!d.is_window || !d.present_drawn_only) return;
+    RECT r{};
+    if (GetBoundsRect(d.hdc, &r, DCB_RESET) & DCB_SET) note_drawn(d, r.left, r.top, r.right, r.bottom);
+    SetBoundsRect(d.hdc, nullptr, DCB_DISABLE);
+}
+
 Applied apply_gc(DrawableImpl& drawable, const _XGC& gc, Paint paint) {
     Applied a;
     a.hdc = drawable.hdc;
@@ -311,6 +322,7 @@ int XClearArea(Display*, Window w, int x, int y, unsigned int width, unsigned in
     for (int64_t row = y0; x0 < x1 && row < y1; ++row)
         std::fill(d->pixels + row * d->width + x0, d->pixels + row * d->width + x1,
                   static_cast<uint32_t>(d->background));
+    note_drawn(*d, x0, y0, x1, y1);
     if (exposures) {
         XEvent event{};
         event.xexpose.type = Expose;

@@ -38,6 +38,11 @@ Applied apply_gc(DrawableImpl& drawable, const _XGC& gc, Paint paint);
 // (x, y, w, h); angles in 64ths of a degree, counter-clockwise from 3 o'clock.
 void arc_points(int x, int y, int w, int h, int angle1, int angle2, POINT& start, POINT& end);
 
+// For a window that presents only what was drawn: GDI's own account of the
+// pixels the next calls touch is started, and then noted as drawn.
+void start_drawn_bounds(DrawableImpl& d);
+void note_drawn_bounds(DrawableImpl& d);
+
 // Runs draw(applied, gc) on the drawable with the context applied; a null gc
 // is the display's default one. 0 when there is no drawable, device context or
 // context; else 1.
@@ -47,8 +52,12 @@ int draw_with_gc(Drawable d, GC gc, Paint paint, Draw&& draw) {
     DrawableImpl* target = find_drawable(d);
     GC context = resolve_gc(gc);
     if (!target || !target->hdc || !context) return 0;
-    Applied applied = apply_gc(*target, *context, paint);
-    draw(static_cast<const Applied&>(applied), static_cast<const _XGC&>(*context));
+    start_drawn_bounds(*target);
+    {
+        Applied applied = apply_gc(*target, *context, paint);
+        draw(static_cast<const Applied&>(applied), static_cast<const _XGC&>(*context));
+    }
+    note_drawn_bounds(*target);
     return 1;
 }
 

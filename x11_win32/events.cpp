@@ -116,12 +116,27 @@ Status XSendEvent(Display*, Window w, Bool /*propagate*/, long event_mask, XEven
     return 1;
 }
 
+namespace {
+
+// The wake-up: an auto-reset event, made on first use by whichever thread
+// comes first.
+HANDLE wake_event() {
+    static HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return event;
+}
+
+}  // namespace
+
+void MKXWakeUp(Display*) { SetEvent(wake_event()); }
+
 int MKXWaitForInput(Display*, int timeout_ms) {
     // Only events end the wait early: a message that becomes none (pointer
     // motion over the title bar, a timer) does not, as X traffic the client
     // never receives would not on Linux.
+    const bool forever = timeout_ms < 0;
     const DWORD total = static_cast<DWORD>(std::max(timeout_ms, 0));  // milliseconds
     const DWORD start = GetTickCount();
+    HANDLE wake = wake_event();
     for (;;) {
         {
             Lock lock(g_mu);
@@ -129,7 +144,10 @@ int MKXWaitForInput(Display*, int timeout_ms) {
             if (g_display && !g_display->events.empty()) return 1;
         }
         const DWORD spent = GetTickCount() - start;
-        if (spent >= total) return 0;
-        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, total - spent, QS_ALLINPUT) == WAIT_FAILED) return -1;
+        if (!forever && spent >= total) return 0;
+        DWORD r = MsgWaitForMultipleObjects(wake ? 1 : 0, wake ? &wake : nullptr, FALSE,
+                                            forever ? INFINITE : total - spent, QS_ALLINPUT);
+        if (r == WAIT_FAILED) return -1;
+        if (wake && r == WAIT_OBJECT_0) return 1;
     }
 }

@@ -104,6 +104,7 @@ int XPutImage(Display*, Drawable d, GC gc, XImage* image, int src_x, int src_y, 
             for (int64_t m = m0; m < m1; ++m)
                 target->pixels[(dest_y + i) * target->width + (dest_x + m)] = static_cast<uint32_t>(
                     XGetPixel(image, static_cast<int>(src_x + m), static_cast<int>(src_y + i)));
+        note_drawn(*target, dest_x + m0, dest_y + i0, dest_x + m1, dest_y + i1);
         return 1;
     }
     // Clipped: through a temporary back buffer, so that GDI applies the clip region.

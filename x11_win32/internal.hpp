@@ -57,6 +57,10 @@ struct DrawableImpl {
     HICON icon_small = nullptr; // owned, set by MKXSetWindowIcon
     int32_t min_width = 0;      // client area the user may not shrink it below (pixels)
     int32_t min_height = 0;
+    // MKXPresentDrawnOnly: XFlush presents what the layer's calls drew since
+    // the last present (`drawn`, a few rectangles), not the whole buffer.
+    bool present_drawn_only = false;
+    std::vector<RECT> drawn;
 };
 
 struct FontImpl {
@@ -121,7 +125,18 @@ void release_icons(DrawableImpl& d);
 // The outer size of a top-level window whose client area is width x height.
 SIZE outer_size_of(int width, int height);
 // Copies the whole back buffer of a window onto the screen.
-void present(const DrawableImpl& d);
+void present(DrawableImpl& d);
+// Presents what was drawn since the last present: the whole buffer, or with
+// present_drawn_only just the rectangles in `drawn`. Nothing for other drawables.
+void present_drawn(DrawableImpl& d);
+// Notes that (x0, y0)-(x1, y1) of a window's buffer was drawn (clipped to the
+// buffer; nothing for pixmaps or windows that present everything).
+void note_drawn(DrawableImpl& d, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+// The rectangles kept of what was drawn: r joins the list, or is merged into
+// the one it grows least once there are kMaxDrawnRects; rectangles inside
+// another are dropped. Pure, for the tests.
+inline constexpr std::size_t kMaxDrawnRects = 8;
+void add_drawn_rect(std::vector<RECT>& rects, RECT r);
 
 // Stamps the serial, send_event and display; drops the event without a display.
 void enqueue(XEvent& event);

@@ -21,7 +21,13 @@ inline XImage* MKXTryGetImage(Display* d, Drawable drawable, int x, int y, unsig
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <sys/eventfd.h>
 #include <sys/select.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 inline int MKXDefaultScreen(Display* d) { return DefaultScreen(d); }
 inline Window MKXRootWindow(Display* d, int screen) { return RootWindow(d, screen); }
@@ -64,6 +70,11 @@ inline void MKXSetWindowClass(Display* d, Window w, const char* name) {
     XSetClassHint(d, w, &hint);
 }
 
+// Tells the layer that everything drawn into the window goes through it, so
+// that a flush needs to show only what was drawn since the last one. The X
+// server draws into the window itself: nothing to do here.
+inline void MKXPresentDrawnOnly(Display*, Window) {}
+
 // Asks the server to keep the window's pixels where the screen does not show
 // them (backing store), so a copy of the window is whole even when the window
 // is larger than the screen or partly off it.
@@ -87,15 +98,47 @@ inline unsigned long MKXConnectionId(Display* d) {
     return last;
 }
 
-// Blocks until the display has input or timeout_ms (milliseconds) pass.
-// Returns > 0 when input arrived, 0 on timeout, < 0 on error.
+// The wake-up beside the display connection: an eventfd, made on first use.
+// The holder is constant-initialised, so a signal handler may use it.
+inline int mkx_wake_fd() {
+    static std::atomic<int> fd{-1};
+    int f = fd.load();
+    if (f >= 0) return f;
+    int made = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (made < 0) return -1;
+    int expected = -1;
+    if (fd.compare_exchange_strong(expected, made)) return made;
+    close(made);
+    return expected;
+}
+
+// Ends a MKXWaitForInput at once, or the next one when none is waiting. From
+// any thread, and from a signal handler.
+inline void MKXWakeUp(Display*) {
+    const std::uint64_t one = 1;
+    int fd = mkx_wake_fd();
+    if (fd >= 0) {
+        [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
+    }
+}
+
+// Blocks until the display has input, MKXWakeUp was called, or timeout_ms
+// (milliseconds; < 0: no limit) pass. Returns > 0 for input or a wake-up, 0
+// on timeout, < 0 on error (a signal that interrupted the wait).
 inline int MKXWaitForInput(Display* d, int timeout_ms) {
     int fd = ConnectionNumber(d);
+    int wake = mkx_wake_fd();
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(fd, &readable);
+    if (wake >= 0) FD_SET(wake, &readable);
     timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-    return select(fd + 1, &readable, nullptr, nullptr, &tv);
+    int r = select(std::max(fd, wake) + 1, &readable, nullptr, nullptr, timeout_ms < 0 ? nullptr : &tv);
+    if (r > 0 && wake >= 0 && FD_ISSET(wake, &readable)) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] ssize_t n = read(wake, &count, sizeof count);
+    }
+    return r;
 }
 
 #endif
@@ -125,6 +168,10 @@ struct MKXFont {
     int descent = 0;  // pixels below it
 };
 
+// Starts what text needs before its first font on a thread of its own, so
+// that it runs while the window is made (on X fontconfig reads dozens of
+// configuration files, milliseconds, on first use). MKXLoadFont waits for it.
+void MKXPrepareFonts();
 // Null when nothing matches the name. Fonts live until the display closes.
 MKXFont* MKXLoadFont(Display* d, const char* name);
 // The advance of length bytes of text (pixels); 0 for none.

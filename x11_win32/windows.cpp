@@ -95,11 +95,75 @@ void x11_win32::resize_dib(DrawableImpl& d, int width, int height) {
     d.height = fresh.height;
 }
 
-void x11_win32::present(const DrawableImpl& d) {
+void x11_win32::present(DrawableImpl& d) {
+    d.drawn.clear();
     HDC screen = GetDC(d.hwnd);
     if (!screen) return;
     BitBlt(screen, 0, 0, d.width, d.height, d.hdc, 0, 0, SRCCOPY);
     ReleaseDC(d.hwnd, screen);
+}
+
+void x11_win32::present_drawn(DrawableImpl& d) {
+    if (!d.is_window || !d.hwnd || !d.hdc) return;
+    if (!d.present_drawn_only) {
+        present(d);
+        return;
+    }
+    if (d.drawn.empty()) return;
+    HDC screen = GetDC(d.hwnd);
+    if (!screen) return;
+    for (const RECT& r : d.drawn)
+        BitBlt(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, d.hdc, r.left, r.top, SRCCOPY);
+    ReleaseDC(d.hwnd, screen);
+    d.drawn.clear();
+}
+
+namespace {
+
+int64_t area(const RECT& r) { return int64_t{r.right - r.left} * (r.bottom - r.top); }
+RECT joined(const RECT& a, const RECT& b) {
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+bool inside(const RECT& r, const RECT& outer) {
+    return r.left >= outer.left && r.top >= outer.top && r.right <= outer.right && r.bottom <= outer.bottom;
+}
+
+}  // namespace
+
+void x11_win32::add_drawn_rect(std::vector<RECT>& rects, RECT r) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    for (const RECT& kept : rects)
+        if (inside(r, kept)) return;
+    std::erase_if(rects, [&](const RECT& kept) { return inside(kept, r); });
+    if (rects.size() < kMaxDrawnRects) {
+        rects.push_back(r);
+        return;
+    }
+    // Full: r goes into the rectangle whose union with it covers least more.
+    auto best = rects.begin();
+    int64_t best_growth = 0;
+    for (auto it = rects.begin(); it != rects.end(); ++it) {
+        int64_t growth = area(joined(*it, r)) - area(*it);
+        if (it == rects.begin() || growth < best_growth) {
+            best = it;
+            best_growth = growth;
+        }
+    }
+    RECT merged = joined(*best, r);
+    rects.erase(best);
+    add_drawn_rect(rects, merged);  // it may now hold others
+}
+
+void x11_win32::note_drawn(DrawableImpl& d, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    if (!d.is_window || !d.present_drawn_only) return;
+    x0 = std::max<int64_t>(x0, 0);
+    y0 = std::max<int64_t>(y0, 0);
+    x1 = std::min<int64_t>(x1, d.width);
+    y1 = std::min<int64_t>(y1, d.height);
+    if (x0 >= x1 || y0 >= y1) return;
+    add_drawn_rect(d.drawn, RECT{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1),
+                                 static_cast<LONG>(y1)});
 }
 
 Window XCreateSimpleWindow(Display* display, Window, int x, int y, unsigned int width,
@@ -239,6 +303,7 @@ int XClearWindow(Display*, Window w) {
     DrawableImpl* d = find_drawable(w);
     if (!d || !d->pixels) return 0;
     fill_pixels(*d, static_cast<uint32_t>(d->background));
+    note_drawn(*d, 0, 0, d->width, d->height);
     return 1;
 }
 
@@ -307,11 +372,19 @@ Bool XTranslateCoordinates(Display*, Window src_w, Window dest_w, int src_x, int
 
 void MKXKeepContents(Display*, Window) {}
 
+void MKXPresentDrawnOnly(Display*, Window w) {
+    Lock lock(g_mu);
+    if (DrawableImpl* d = find_window(w)) {
+        d->present_drawn_only = true;
+        d->drawn.clear();
+    }
+}
+
 int XFlush(Display*) {
     Lock lock(g_mu);
     if (g_display) ++g_display->request;
     for (const auto& d : g_drawables)
-        if (d->is_window && d->mapped && d->hwnd && d->hdc) present(*d);
+        if (d->mapped) present_drawn(*d);
     GdiFlush();
     return 0;
 }

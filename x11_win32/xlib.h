@@ -787,9 +787,13 @@ Bool XQueryExtension(Display* display, const char* name, int* major_opcode, int*
                      int* first_error);
 
 // Blocks until the display has events queued (the calling thread's window
-// messages are translated meanwhile) or timeout_ms (milliseconds) pass.
-// > 0 input, 0 timeout, < 0 error.
+// messages are translated meanwhile), MKXWakeUp was called, or timeout_ms
+// (milliseconds; < 0: no limit) pass. > 0 input or a wake-up, 0 timeout,
+// < 0 error.
 int MKXWaitForInput(Display* display, int timeout_ms);
+// Ends a MKXWaitForInput at once, or the next one when none is waiting; from
+// any thread (a console control handler's too).
+void MKXWakeUp(Display* display);
 
 // Windows.
 Window XCreateSimpleWindow(Display* display, Window parent, int x, int y, unsigned int width,
@@ -826,6 +830,10 @@ Bool XTranslateCoordinates(Display* display, Window src_w, Window dest_w, int sr
 // Every window's back buffer holds all its pixels, on screen or not, so this
 // does nothing here.
 void MKXKeepContents(Display* display, Window w);
+// From now on XFlush presents only what the layer's calls drew into the
+// window since the last present, not its whole back buffer (drawing into the
+// buffer behind the layer's back then shows only when Windows repaints).
+void MKXPresentDrawnOnly(Display* display, Window w);
 // A number for the connection, never that of another connection of the
 // process: each XOpenDisplay after an XCloseDisplay gives a new one.
 unsigned long MKXConnectionId(Display* display);

@@ -25,7 +25,7 @@ Reading CounterRate::take(std::uint64_t count, double now_s) {
     double watts = 0;
     bool ok = counter_watts(base_, base_s_, count, now_s, joules_per_count_, watts);
     set_baseline(count, now_s);
-    return ok ? Reading{Outcome::reading, watts} : Reading{Outcome::baseline};
+    return ok ? Reading{Outcome::reading, watts} : Reading{Outcome::refused};
 }
 
 bool CounterRate::joules(double& j) const {

@@ -21,8 +21,9 @@ public:
     explicit CounterRate(double joules_per_count) : joules_per_count_(joules_per_count) {}
 
     // One read of the counter at time now_s (seconds): the first sets the
-    // baseline, as does a counter that went backwards or an implausible
-    // draw; too short an interval keeps the baseline and gives no reading.
+    // baseline; a counter that went backwards or an implausible draw is an
+    // interval refused (Outcome::refused) and a new baseline; too short an
+    // interval keeps the baseline and gives no reading.
     Reading take(std::uint64_t count, double now_s);
 
     // The counter in joules as of the last read; false before the first.

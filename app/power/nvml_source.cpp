@@ -99,6 +99,7 @@ public:
         : pci_root_(std::move(pci_root)), library_(std::move(library)), index_(index) {}
 
     std::string name() const override { return "NVML (" + device_name_ + ")"; }
+    std::string kind() const override { return "nvml"; }
     std::string legend() const override {
         // A device found asleep has not been asked its name yet.
         std::string legend = "NVML " + std::to_string(index_);

@@ -12,6 +12,8 @@ enum class Outcome {
     none,      // no reading this time; another source may answer
     gone,      // no reading, and none to expect from this source until the next discovery
     baseline,  // a counter took a new starting point: no reading, the source stays
+    refused,   // the interval since the last read failed the watts check (a counter
+               // jump, reset or going backwards): no reading, a new starting point
     pending,   // underway: ask poll() later
 };
 
@@ -25,9 +27,9 @@ public:
     virtual ~PowerSource() = default;
     // The text after "voltrace: source: ".
     virtual std::string name() const = 0;
-    // The kind of source: "nvml", "nvidia-smi", "hwmon", "energy", "adl",
-    // "igcl", "emi".
-    virtual std::string kind() const { return std::string(); }
+    // What reads the GPU: "nvml", "nvidia-smi", "hwmon" (a power file),
+    // "energy" (an energy counter), "adl", "igcl", "emi".
+    virtual std::string kind() const = 0;
     // The GPU's runtime power state, read without touching the GPU.
     virtual bool asleep() const = 0;
     // Starts one reading; the first one is also discovery's probe.
@@ -35,8 +37,17 @@ public:
     // The result of a pending reading once it is in, Outcome::pending before;
     // never blocks.
     virtual Reading poll() { return Reading{}; }
+    // Blocks until a pending reading may have moved on, at most timeout_ms
+    // (milliseconds); poll() then tells.
+    virtual void wait_pending(int timeout_ms);
     // Abandons a pending reading.
     virtual void cancel() {}
+    // Sources with the same key are read together, one after the other on
+    // one thread: the lines of one nvidia-smi run share it.
+    virtual const void* batch_key() const { return this; }
+    // Whether the GPU's device is there at all (its sysfs directory), looked
+    // at without reading it: a lost GPU that is present again is read at once.
+    virtual bool present() const { return true; }
     // The GPU's name in the graph's legend ("card1 amdgpu", "NVML 0 <name>").
     virtual std::string legend() const = 0;
     // The PCI vendor of the GPU's device ("0x1002"); empty when unknown.

@@ -45,6 +45,11 @@ public:
         return result_of(index);
     }
 
+    // Blocks until the run may have moved on, at most timeout_ms.
+    void wait(int timeout_ms) {
+        if (running_) wait_for_child(child_, timeout_ms);
+    }
+
     void cancel() {
         end_child(child_);
         running_ = false;
@@ -143,6 +148,8 @@ public:
         return index_ == 0 ? "nvidia-smi" : "nvidia-smi (GPU " + std::to_string(index_) + ")";
     }
     std::string legend() const override { return "nvidia-smi " + std::to_string(index_); }
+    std::string kind() const override { return "nvidia-smi"; }
+    const void* batch_key() const override { return run_.get(); }
     bool asleep() const override { return any_nvidia_asleep(pci_root_); }
 
     Reading read() override {
@@ -153,6 +160,7 @@ public:
     }
 
     Reading poll() override { return run_->poll(index_); }
+    void wait_pending(int timeout_ms) override { run_->wait(timeout_ms); }
     void cancel() override { run_->cancel(); }
 
     std::vector<std::unique_ptr<PowerSource>> others() override {

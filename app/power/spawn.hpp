@@ -24,6 +24,10 @@ bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child);
 // output, -1 when nothing is there yet.
 long read_available(SpawnedChild& child, char* buf, unsigned long size);
 
+// Blocks until the child may have written more or ended, at most timeout_ms
+// (milliseconds).
+void wait_for_child(SpawnedChild& child, int timeout_ms);
+
 // True once the child has ended (status: its exit status, -1 when killed);
 // never waits. What it started may still run until end_child.
 bool child_ended(SpawnedChild& child, int& status);

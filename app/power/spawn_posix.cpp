@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -95,6 +96,16 @@ long read_available(SpawnedChild& child, char* buf, unsigned long size) {
     ssize_t n = read(static_cast<int>(child.pipe), buf, size);
     if (n >= 0) return static_cast<long>(n);
     return errno == EAGAIN || errno == EINTR ? -1 : 0;
+}
+
+void wait_for_child(SpawnedChild& child, int timeout_ms) {
+    if (child.pipe >= 0) {
+        pollfd p{static_cast<int>(child.pipe), POLLIN, 0};
+        if (poll(&p, 1, timeout_ms) == 0 || (p.revents & POLLIN)) return;
+    }
+    // At the end of its output (or without a pipe) the child is ending: it
+    // cannot be waited for with a timeout, so look again shortly.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeout_ms, 5)));
 }
 
 bool child_ended(SpawnedChild& child, int& status) {

@@ -145,6 +145,16 @@ long read_available(SpawnedChild& child, char* buf, unsigned long size) {
     return static_cast<long>(got);
 }
 
+void wait_for_child(SpawnedChild& child, int timeout_ms) {
+    // An anonymous pipe cannot be waited on; the process can. Output written
+    // meanwhile waits in the pipe for the next look.
+    if (child.process) {
+        WaitForSingleObject(child.process, static_cast<DWORD>(std::max(timeout_ms, 0)));
+    } else {
+        Sleep(static_cast<DWORD>(std::max(timeout_ms, 0)));
+    }
+}
+
 bool child_ended(SpawnedChild& child, int& status) {
     if (!child.process) return true;
     if (WaitForSingleObject(child.process, 0) != WAIT_OBJECT_0) return false;

@@ -15,10 +15,15 @@ int mk_open_private(const char* path, int flags, int mode = 0666);
 // fopen() whose descriptor child processes do not inherit; mode "r", "rb" ...
 std::FILE* mk_fopen_private(const char* path, const char* mode);
 
-// Blocks until this descriptor holds the exclusive lock on its file. Every
-// process that locks the same file waits for the others; the data stay
-// readable and writable for them meanwhile.
-bool mk_lock_file(int fd);
+// Takes the exclusive lock on the descriptor's file without waiting. Every
+// process that locks the same file is kept out while it is held; the data
+// stay readable and writable for them meanwhile.
+enum class MkLock {
+    taken,
+    held,         // by another descriptor or process
+    unsupported,  // the file system has no locks
+};
+MkLock mk_try_lock_file(int fd);
 void mk_unlock_file(int fd);
 
 // Cuts the file back to size bytes.

@@ -29,11 +29,12 @@ std::FILE* mk_fopen_private(const char* path, const char* mode) {
     return std::fopen(path, (std::string(mode) + "e").c_str());  // glibc: O_CLOEXEC
 }
 
-bool mk_lock_file(int fd) {
+MkLock mk_try_lock_file(int fd) {
     int r;
-    do r = flock(fd, LOCK_EX);
+    do r = flock(fd, LOCK_EX | LOCK_NB);
     while (r != 0 && errno == EINTR);
-    return r == 0;
+    if (r == 0) return MkLock::taken;
+    return errno == EWOULDBLOCK ? MkLock::held : MkLock::unsupported;
 }
 
 void mk_unlock_file(int fd) { flock(fd, LOCK_UN); }

@@ -47,11 +47,12 @@ std::FILE* mk_fopen_private(const char* path, const char* mode) {
     return std::fopen(path, (std::string(mode) + "N").c_str());  // N: _O_NOINHERIT
 }
 
-bool mk_lock_file(int fd) {
+MkLock mk_try_lock_file(int fd) {
     OVERLAPPED at{};
     at.Offset = kLockOffsetLow;
     at.OffsetHigh = kLockOffsetHigh;
-    return LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
+    if (LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return MkLock::taken;
+    return GetLastError() == ERROR_LOCK_VIOLATION ? MkLock::held : MkLock::unsupported;
 }
 
 void mk_unlock_file(int fd) {

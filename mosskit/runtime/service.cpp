@@ -37,6 +37,9 @@ constexpr double kMinIntervalSeconds = 0.001;
 
 // Set once the service thread runs; it then ends the process on a stop.
 std::atomic<bool> g_mk_thread_started{false};
+// The application's wake-up for a stop: it then ends the run itself.
+std::atomic<void (*)()> g_mk_stop_wake{nullptr};
+static_assert(std::atomic<void (*)()>::is_always_lock_free, "signal handlers read g_mk_stop_wake");
 
 void note_stop() {
     g_mk_stop = 1;
@@ -48,6 +51,26 @@ void note_stop() {
         [[maybe_unused]] ssize_t n = write(g_mk_wait[1], &one, 1);
 #endif
     }
+    if (void (*wake)() = g_mk_stop_wake.load()) wake();
+}
+
+std::function<std::vector<std::string>()>& app_log_values() {
+    static std::function<std::vector<std::string>()> values;
+    return values;
+}
+
+void install_signal_handlers() {
+    std::signal(SIGTERM, mk_on_sigterm);
+    std::signal(SIGINT, mk_on_sigint);
+#if defined(SIGHUP)
+    std::signal(SIGHUP, mk_on_sighup);  // a closed terminal ends the run as SIGTERM does
+#endif
+#if defined(SIGBREAK)
+    std::signal(SIGBREAK, mk_on_sigterm);  // Windows' Ctrl+Break, as Ctrl+C (SIGINT)
+#endif
+#if defined(SIGPIPE)
+    std::signal(SIGPIPE, mk_on_sigpipe);  // a closed stdout becomes a write error (mk_flush_stdout)
+#endif
 }
 
 void open_wake_pipe() {
@@ -114,10 +137,28 @@ std::atomic<void (*)()>& exit_hook() {
     std::_Exit(status);
 }
 
+// A writer holding the file's lock (another voltrace on the same log) holds
+// it for a row: the row is tried again a few times, with g_log_mu let go in
+// between so that closing never waits, and otherwise at the next interval.
+constexpr int kLockRetries = 10;
+constexpr int kLockRetryMs = 10;
+
 void log_sample() {
-    std::lock_guard<std::mutex> lock(g_log_mu);
+    std::unique_lock<std::mutex> lock(g_log_mu);
+    std::vector<std::string> values = mk_log_values();
+    if (app_log_values()) {
+        std::vector<std::string> more = app_log_values()();
+        values.insert(values.end(), more.begin(), more.end());
+    }
     std::string error;
-    if (!g_logger.log(mk_log_values(), "sample", error)) report_log_error(error);
+    bool ok = g_logger.log(values, "sample", error);
+    for (int i = 0; ok && i < kLockRetries && !g_logger.waiting.empty(); ++i) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
+        lock.lock();
+        ok = g_logger.flush_waiting(error);
+    }
+    if (!ok) report_log_error(error);
 }
 
 [[noreturn]] void end_run(int status) {
@@ -166,6 +207,16 @@ void scan_values(const std::string& root, const std::string& prefix, const char*
 
 void mk_set_exit_hook(void (*hook)()) { exit_hook().store(hook); }
 
+void mk_install_stop_signals(void (*wake)()) {
+    g_mk_stop_wake.store(wake);
+    install_signal_handlers();
+}
+
+void mk_set_log_values(std::function<std::vector<std::string>()> values) {
+    std::lock_guard<std::mutex> lock(g_log_mu);
+    app_log_values() = std::move(values);
+}
+
 void mk_on_sigterm(int) { note_stop(); }
 void mk_on_sigint(int) { note_stop(); }
 void mk_on_sighup(int) { note_stop(); }
@@ -174,7 +225,7 @@ void mk_on_sighup(int) { note_stop(); }
 void mk_on_sigpipe(int) {}
 
 void mk_request_stop() {
-    if (g_mk_thread_started) {
+    if (g_mk_thread_started || g_mk_stop_wake.load()) {
         note_stop();
         return;
     }
@@ -229,7 +280,10 @@ void mk_common_thread(Display* display, Window window, MkWindowCopySource copy) 
         next = interval;
     }
     for (;;) {
-        if (g_mk_stop) end_run(0);
+        if (g_mk_stop) {
+            if (g_mk_stop_wake.load()) return;  // the application ends the run
+            end_run(0);
+        }
         const double elapsed =
             static_cast<double>(duration_cast<milliseconds>(steady_clock::now() - t0).count()) / 1000.0;
         // The screenshot comes before a sample that is due at the same time.
@@ -254,20 +308,14 @@ void mk_start_common(Display* display, Window window, MkWindowCopySource copy) {
     open_wake_pipe();
     if (!opts.logging.empty()) {
         std::string error;
+        g_logger.milliseconds = opts.interval < 1.0;  // rows closer than a second apart
         if (!g_logger.open(opts.logging, app.app_name, app.log_columns, error)) {
             std::fprintf(stderr, "error: %s\n", error.c_str());
             std::exit(2);
         }
         std::atexit(mk_close_logger);
     }
-    std::signal(SIGTERM, mk_on_sigterm);
-    std::signal(SIGINT, mk_on_sigint);
-#if defined(SIGHUP)
-    std::signal(SIGHUP, mk_on_sighup);  // a closed terminal ends the run as SIGTERM does
-#endif
-#if defined(SIGPIPE)
-    std::signal(SIGPIPE, mk_on_sigpipe);  // a closed stdout becomes a write error (mk_flush_stdout)
-#endif
+    install_signal_handlers();
     g_mk_thread_started = true;
     std::thread(mk_common_thread, display, window, std::move(copy)).detach();
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,8 +27,22 @@ extern std::mutex g_log_mu;
 // offers the screenshot a whole off-screen copy of the window.
 void mk_start_common(Display* display, Window window, MkWindowCopySource copy = {});
 
-// The service thread's body; ends the process, never returns.
-[[noreturn]] void mk_common_thread(Display* display, Window window, MkWindowCopySource copy = {});
+// Makes SIGINT, SIGTERM and SIGHUP (and Ctrl+Break, SIGBREAK, on Windows) end
+// the run through the application, with or without a service thread: each
+// sets g_mk_stop and calls wake, which must be safe in a signal handler (it
+// wakes the application's loop). The
+// application then ends the run itself (its last words, the log's shutdown
+// row, status 0); the service thread only stops logging.
+void mk_install_stop_signals(void (*wake)());
+
+// The values of the application's own log columns, after the framework's
+// two; called on the service thread for every row, under g_log_mu.
+void mk_set_log_values(std::function<std::vector<std::string>()> values);
+
+// The service thread's body. Without an application that ends the run
+// itself (mk_install_stop_signals) it ends the process; with one it returns
+// once a stop was asked for.
+void mk_common_thread(Display* display, Window window, MkWindowCopySource copy = {});
 
 // The highest thermal-zone temperature (millidegrees Celsius) and the first
 // battery's charge (percent), as decimal strings; empty when unreadable.
@@ -48,7 +63,8 @@ void mk_close_logger();
 int mk_exit_status(int status);
 
 // Ends the run as SIGTERM does (shutdown row, status 0, or 2 after a log
-// failure); without a service thread, a normal exit.
+// failure): through the application when it ends runs itself, else through
+// the service thread, else a normal exit.
 void mk_request_stop();
 
 // Flushes standard output; a failed write (a closed pipe) ends the run, a

@@ -2,6 +2,7 @@
 // that applying a theme switches on.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "mosskit/runtime/color.hpp"
@@ -39,6 +40,20 @@ double mk_contrast_ratio(Rgb8 a, Rgb8 b);
 // accent that stands out by a contrast ratio of kMkSelectionContrast.
 inline constexpr double kMkSelectionContrast = 1.4;
 Rgb8 mk_theme_selection(const MkTheme& theme);
+
+// How far apart two colours look: the distance of their CIELAB values (CIE76;
+// about 2 is just noticeable, 20 tells two lines apart at a glance).
+double mk_colour_distance(Rgb8 a, Rgb8 b);
+
+// Eight line colours for a theme (null: the unthemed look), each at least
+// kMkLineDistance from the others and kMkLineBackground from the background:
+// the orange lines always had, then the theme's blue, green, purple, red,
+// cyan, yellow and its extra colour, passing over those too close, and
+// filled up from a list of hues made for light or dark backgrounds.
+inline constexpr int kMkLineColours = 8;
+inline constexpr double kMkLineDistance = 20;
+inline constexpr double kMkLineBackground = 30;
+std::array<Rgb8, kMkLineColours> mk_line_colours(const MkTheme* theme);
 
 namespace xf {
 

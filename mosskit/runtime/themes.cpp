@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -115,4 +116,57 @@ Rgb8 mk_theme_selection(const MkTheme& theme) {
         if (mk_contrast_ratio(c, theme.surface) >= kMkSelectionContrast) return c;
     }
     return theme.accent;
+}
+
+namespace {
+
+constexpr Rgb8 kLinePrimary = rgb(0xc8781e);  // the orange lines always had
+// Hues to fill up with, dark enough for a light background...
+constexpr Rgb8 kLinesForLight[] = {rgb(0x2878dc), rgb(0x1e9650), rgb(0xa046be), rgb(0xc82850),
+                                   rgb(0x008c96), rgb(0x8c7800), rgb(0xb4328c), rgb(0x5a5a5a),
+                                   rgb(0x6e8c00), rgb(0x3c3ca0)};
+// ...and bright enough for a dark one.
+constexpr Rgb8 kLinesForDark[] = {rgb(0x5aaaff), rgb(0x5ad278), rgb(0xc88cff), rgb(0xff6478),
+                                  rgb(0x3cdcdc), rgb(0xf0dc50), rgb(0xff78d2), rgb(0xc8c8c8),
+                                  rgb(0xa0e63c), rgb(0x8c8cff)};
+
+std::array<double, 3> lab(Rgb8 c) {
+    const double r = linear(c.r), g = linear(c.g), b = linear(c.b);
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+}  // namespace
+
+double mk_colour_distance(Rgb8 a, Rgb8 b) {
+    const auto p = lab(a), q = lab(b);
+    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                     (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+std::array<Rgb8, kMkLineColours> mk_line_colours(const MkTheme* theme) {
+    std::vector<Rgb8> candidates = {kLinePrimary};
+    if (theme)
+        candidates.insert(candidates.end(), {theme->blue, theme->green, theme->purple, theme->red,
+                                             theme->cyan, theme->yellow, theme->extra});
+    const bool dark = theme && theme->dark;
+    if (dark)
+        candidates.insert(candidates.end(), std::begin(kLinesForDark), std::end(kLinesForDark));
+    else
+        candidates.insert(candidates.end(), std::begin(kLinesForLight), std::end(kLinesForLight));
+    const Rgb8 background = theme ? theme->background : rgb(0xffffff);
+    std::array<Rgb8, kMkLineColours> chosen{};
+    int n = 0;
+    for (Rgb8 c : candidates) {
+        if (n == kMkLineColours) break;
+        bool apart = mk_colour_distance(c, background) >= kMkLineBackground;
+        for (int i = 0; i < n && apart; ++i) apart = mk_colour_distance(c, chosen[i]) >= kMkLineDistance;
+        if (apart) chosen[n++] = c;
+    }
+    // The lists above leave none short; should one, its last colour repeats.
+    for (int i = n; i < kMkLineColours; ++i) chosen[i] = chosen[n > 0 ? n - 1 : 0];
+    return chosen;
 }

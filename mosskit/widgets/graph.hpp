@@ -41,6 +41,10 @@ struct XGraph {
         std::vector<double> values;  // item i; NaN: a gap
         std::vector<XGraphBar> bars;
         const XGraphSource* source = nullptr;  // when set, a line's values come from here
+        // How the line is drawn where colours repeat: 0 solid, 1 dashed, 2 thin
+        // solid, 3 thin dashed (2 pixels wide, or 1 for the thin ones).
+        int pattern = 0;
+        bool marked = false;  // marked in the legend (the one the rest of the window shows)
         Srgb up_rgb{0, 150, 0};     // close >= open
         Srgb down_rgb{200, 30, 30};
     };
@@ -58,6 +62,10 @@ struct XGraph {
     std::vector<std::string> x_labels;  // empty label: tick only
     // When set, the label of an item (x_labels is then not used).
     std::function<std::string(std::int64_t item)> item_label;
+    // When set, the time of an item in seconds (NaN when unknown): the item
+    // axis then shows round time steps, and the crosshair the time.
+    std::function<double(std::int64_t item)> item_seconds;
+    std::string value_unit;  // shown on the value axis and after values ("W")
     double view_start = 0;  // first item in view, may be fractional
     double view_count = 0;  // items in view; <= 0: the default view
     // Items the default view shows: the newest ones; 0 shows all.
@@ -69,6 +77,9 @@ struct XGraph {
     double range_max = 1.0;
     int min_left_margin = 56;  // pixels
     int left_margin = 56;      // pixels, chosen by the last draw
+    int right_margin = 8;      // pixels, chosen by the last draw (the legend's strip)
+    int top_margin = 6;        // pixels above the plot, chosen by the last draw
+    int bottom_margin = 26;    // pixels below it (the item labels' band and more), likewise
     int bottom_band = 20;      // pixels under the plot for item labels
     bool dragging = false;
     int drag_anchor_x = 0;
@@ -96,6 +107,8 @@ struct XGraph {
     // The live default view (the newest default_count items).
     void reset_view();
     int plot_width() const;  // pixels
+    // The plot area of the last draw (window pixels; x + width is its right edge).
+    XRectangle plot_box() const;
     double item_w() const;   // pixels per item
     int item_x(double i) const;  // window x of the centre of item i
     void zoom_at(double factor, double anchor);

@@ -108,7 +108,12 @@ double XGraph::visible_count() const {
     return default_count > 0 ? std::min(default_count, n) : n;
 }
 
-int XGraph::plot_width() const { return (x1 - x0) - left_margin - 8; }
+int XGraph::plot_width() const { return (x1 - x0) - left_margin - right_margin; }
+
+XRectangle XGraph::plot_box() const {
+    return mk_clip_box(x0 + left_margin, y0 + top_margin, x0 + left_margin + std::max(plot_width(), 0),
+                       y0 + top_margin + std::max((y1 - y0) - top_margin - bottom_margin, 0));
+}
 
 double XGraph::item_w() const {
     double v = visible_count();

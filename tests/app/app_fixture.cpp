@@ -1,6 +1,7 @@
 #include "tests/app/app_fixture.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 #include <fstream>
@@ -8,7 +9,8 @@
 
 #include "app/app_state.hpp"
 #include "app/layout.hpp"
-#include "app/sampling.hpp"
+#include "app/power/monotonic.hpp"
+#include "app/window_setup.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/label.hpp"
@@ -147,26 +149,91 @@ bool process_alive(long pid) {
 }
 #endif
 
-void finish_power_work(double timeout) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
-    while (power_work_pending() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        poll_power_work();
+TestSampler::TestSampler(PowerRoots roots, double period_s)
+    : roots_(std::move(roots)), period_s_(period_s), now_(monotonic_seconds()) {
+    set_roots(roots_);
+    g_ask_sampler = [this](Request r) { sampler_->request(r); };
+}
+
+TestSampler::~TestSampler() { g_ask_sampler = nullptr; }
+
+void TestSampler::set_roots(PowerRoots roots) {
+    roots_ = std::move(roots);
+    SamplerConfig config;
+    config.period_s = period_s_;
+    config.roots = roots_;
+    sampler_ = std::make_unique<Sampler>(config);
+}
+
+std::string TestSampler::step() {
+    std::string out;
+    // Inline lanes finish every job within the step; one more step publishes
+    // what a deadline or the gathering of a tick held back.
+    for (int i = 0; i < 2; ++i) {
+        std::optional<Snapshot> s = sampler_->step(now_);
+        if (!s) continue;
+        for (const std::string& line : s->console) out += line + "\n";
+        apply_snapshot(g_view, *s);
     }
+    return out;
 }
 
-std::string track() {
-    return stdout_of([] {
-        do_track();
-        finish_power_work();
-    });
+std::string TestSampler::track() { return ask(Request::refresh); }
+
+std::string TestSampler::sample() {
+    // The next tick; a sampler that takes none lets a period pass.
+    double next = sampler_->next_step();
+    now_ = std::isfinite(next) && next > now_ ? next : now_ + period_s_;
+    return step();
 }
 
-std::string sample() {
-    return stdout_of([] {
-        tick();
-        finish_power_work();
-    });
+std::string TestSampler::settle() { return step(); }
+
+std::string TestSampler::ask(Request r) {
+    sampler_->request(r);
+    return step();
+}
+
+Snapshot shown_gpus(const std::vector<ShownGpu>& gpus) {
+    Snapshot s;
+    s.restart = true;
+    s.have_gpu = s.sampling = true;
+    std::size_t ticks = 0;
+    for (const ShownGpu& g : gpus) ticks = std::max(ticks, g.watts.size());
+    for (std::size_t t = 0; t < ticks; ++t)
+        s.ticks.push_back(TickBegun{static_cast<std::int64_t>(t), static_cast<double>(t)});
+    for (std::size_t i = 0; i < gpus.size(); ++i) {
+        GpuState gpu(History::kTicks);
+        for (std::size_t t = 0; t < gpus[i].watts.size(); ++t) {
+            gpu.accept(gpus[i].watts[t], static_cast<double>(t), static_cast<std::int64_t>(t));
+            s.readings.push_back(GpuReading{i, static_cast<std::int64_t>(t), gpus[i].watts[t]});
+        }
+        GpuView v;
+        v.legend = v.source_name = gpus[i].legend;
+        v.w_mn = gpu.w_mn;
+        v.w_mx = gpu.w_mx;
+        v.w_last = gpu.w_last;
+        v.mx = gpu.mx;
+        v.energy = gpu.energy;
+        v.limit_w = gpus[i].limit_w;
+        s.gpus.push_back(v);
+    }
+    return s;
+}
+
+void show_example_trace() {
+    Sampler sampler(SamplerConfig{});
+    sampler.request(Request::example);
+    if (std::optional<Snapshot> s = sampler.step(monotonic_seconds())) apply_snapshot(g_view, *s);
+}
+
+std::vector<double> held_watts(std::size_t gpu) {
+    std::vector<double> watts;
+    for (std::int64_t t = g_view.history.first(); t < g_view.history.end(); ++t) {
+        double w = g_view.history.watts(gpu, t);
+        if (!std::isnan(w)) watts.push_back(w);
+    }
+    return watts;
 }
 
 bool FakeNvidiaSmi::wait_for_runs(std::size_t n, double timeout) const {
@@ -196,12 +263,13 @@ void delete_widgets() {
 }
 
 void reset_app_state() {
-    g_gpus = GpuSet{};
-    g_have_gpu = g_tracking = false;
-    g_power_roots = PowerRoots{};
+    g_ask_sampler = nullptr;
     g_display = nullptr;
     g_window = 0;
     delete_widgets();
+    Snapshot empty;
+    empty.restart = true;
+    apply_snapshot(g_view, empty);
 }
 
 void create_offscreen_widgets() {
@@ -218,6 +286,8 @@ void create_offscreen_widgets() {
     g_status_label = label(l.status);
     g_graph = new XGraph(nullptr, 0, 0, nullptr, nullptr, g.x, g.y, g.width, g.height);
     g_table = new TListView(nullptr, 0, 0, nullptr, nullptr, t.x, t.y, t.width, t.height);
+    set_up_graph(*g_graph, nullptr);
+    set_up_table(*g_table, nullptr);
     g_refresh_button = button(l.refresh);
     g_stop_button = button(l.stop);
     g_mock_button = button(l.mock);

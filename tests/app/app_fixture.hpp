@@ -11,6 +11,7 @@
 
 #include "app/power/discovery.hpp"
 #include "app/power/power_source.hpp"
+#include "app/sampler.hpp"
 
 namespace apptest {
 
@@ -24,6 +25,7 @@ inline std::string first_line(const std::string& s) { return s.substr(0, s.find(
 struct NamedSource : PowerSource {
     explicit NamedSource(std::string n) : text(std::move(n)) {}
     std::string name() const override { return text; }
+    std::string kind() const override { return "hwmon"; }
     std::string legend() const override { return text; }
     bool asleep() const override { return false; }
     Reading read() override { return Reading{}; }
@@ -105,18 +107,58 @@ std::string stdout_of(F f) {
     return ::testing::internal::GetCapturedStdout();
 }
 
-// Waits (at most timeout seconds) for a probe or reading running in a child
-// to finish, as the event loop does.
-void finish_power_work(double timeout = 10);
+// A sampler on fixture roots, stepped by hand on lanes that run each job
+// inside the step: every backend call happens there, readings come at
+// made-up times one period apart. Its snapshots go to the views (g_view and
+// the widgets, when there are any) and its console lines come back as text.
+// The buttons and keys ask it (g_ask_sampler) while it lives.
+class TestSampler {
+public:
+    explicit TestSampler(PowerRoots roots, double period_s = 1.0);
+    ~TestSampler();
+    TestSampler(const TestSampler&) = delete;
+    TestSampler& operator=(const TestSampler&) = delete;
 
-// What do_track or tick print, the work they leave to the event loop included.
-std::string track();
-std::string sample();
+    // Where discovery looks from the next Refresh on.
+    void set_roots(PowerRoots roots);
+    // What Refresh, the next tick, or what was asked meanwhile print.
+    std::string track();
+    std::string sample();
+    std::string settle();
+    std::string ask(Request r);
+
+    Sampler& sampler() { return *sampler_; }
+    const GpuState& gpu(std::size_t i) const { return sampler_->gpus().at(i); }
+    const GpuState& primary() const { return gpu(sampler_->primary()); }
+    double now() const { return now_; }
+
+private:
+    std::string step();
+    PowerRoots roots_;
+    double period_s_;
+    std::unique_ptr<Sampler> sampler_;
+    double now_;
+};
+
+// GPUs as a snapshot shows them from the start: each with its legend, its
+// readings one a second and its power limit (0: none).
+struct ShownGpu {
+    std::string legend;
+    std::vector<double> watts;
+    double limit_w = 0;
+};
+Snapshot shown_gpus(const std::vector<ShownGpu>& gpus);
+
+// The example trace in the views and widgets, as "Show example data" shows it.
+void show_example_trace();
+
+// The readings the views hold for a GPU, oldest first.
+std::vector<double> held_watts(std::size_t gpu);
 
 // Deletes the nine widgets, whoever made them, and sets their pointers to null.
 void delete_widgets();
 
-// Empties the sampling state, deletes the widgets and forgets the display.
+// Empties the views, deletes the widgets and forgets the display.
 void reset_app_state();
 
 // The nine widgets at the window's places, without a display: enough for

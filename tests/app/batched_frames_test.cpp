@@ -14,7 +14,6 @@
 #include "app/event_loop.hpp"
 #include "app/frame.hpp"
 #include "app/input.hpp"
-#include "app/power/smi_source.hpp"
 #include "app/views.hpp"
 #include "mosskit/draw/card_frame.hpp"
 #include "mosskit/runtime/theme.hpp"
@@ -116,15 +115,13 @@ protected:
         window_ = std::make_unique<apptest::AppWindow>(display_);
         const XExposeEvent& e = window_->first_expose();
         on_expose(e.x, e.y, e.width, e.height);
-        GpuState& gpu = g_gpus.primary_gpu();
-        for (int i = 0; i < 120; ++i) gpu.samples.push_back(Sample{80 + 40 * std::sin(i * 0.21)});
-        g_have_gpu = true;
-        gpu.source = nvidia_smi_source(g_power_roots.pci);  // named in the summary, never run
-        gpu.w_mn = 40;
-        gpu.w_mx = 120;
-        gpu.w_last = gpu.samples.back().watts;
-        gpu.mx = 120;
-        refresh_view(gpu.mx);
+        std::vector<double> watts;
+        for (int i = 0; i < 120; ++i) watts.push_back(80 + 40 * std::sin(i * 0.21));
+        Snapshot s = apptest::shown_gpus({{"nvidia-smi", watts}});
+        s.gpus[0].w_mn = 40;
+        s.gpus[0].w_mx = 120;
+        s.gpus[0].mx = 120;
+        apply_snapshot(g_view, s);
         draw_all();
     }
 

@@ -1,8 +1,7 @@
 if(NOT WIN32)
   mk_add_gtest(app_e2e_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/app_window.cpp
-    LIBS voltrace_app mk_testsupport
+    LIBS app_testkit
     TIMEOUT 180
     SPLIT CASES)
   target_compile_definitions(app_e2e_test PRIVATE VOLTRACE_BIN="$<TARGET_FILE:voltrace>"

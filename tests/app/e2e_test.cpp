@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <algorithm>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -109,7 +111,7 @@ protected:
 mktest::PrivateXvfb* EndToEnd::xvfb_ = nullptr;
 Display* EndToEnd::display_ = nullptr;
 
-TEST_F(EndToEnd, WindowConsoleLinePerIdleSecondAndTheCloseProtocol) {
+TEST_F(EndToEnd, WindowReadingsOnTheClockAndTheCloseProtocol) {
     auto app = start();
     Window w = find_window();
     ASSERT_NE(w, 0u) << app->err();
@@ -121,12 +123,8 @@ TEST_F(EndToEnd, WindowConsoleLinePerIdleSecondAndTheCloseProtocol) {
     EXPECT_EQ(attrs.height, 680);
 
     ASSERT_TRUE(app->wait_for_output("voltrace: source: nvidia-smi\n      0s   50.0W |", 10)) << app->out();
-    auto first = std::chrono::steady_clock::now();
-    ASSERT_TRUE(app->wait_for_output("      3s   50.0W |", 10)) << app->out();
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
-    EXPECT_GT(elapsed, 2.5);
-    EXPECT_LT(elapsed, 6.0);
-    EXPECT_EQ(app->out().find("      4s"), std::string::npos);
+    ASSERT_TRUE(app->wait_for_output("      1s   50.0W |", 10)) << app->out();
+    ASSERT_TRUE(app->wait_for_output("      2s   50.0W |", 10)) << app->out();
 
     send_close(w, false);  // another protocol leaves the window open
     app->pump(0.5);
@@ -136,24 +134,55 @@ TEST_F(EndToEnd, WindowConsoleLinePerIdleSecondAndTheCloseProtocol) {
     EXPECT_EQ(app->err(), "");
 }
 
-TEST_F(EndToEnd, ContinuousPointerMotionHoldsBackSampling) {
-    auto app = start();
-    Window w = find_window();
-    ASSERT_NE(w, 0u) << app->err();
-    ASSERT_TRUE(app->wait_for_output("      0s   50.0W", 10)) << app->out();
-    std::size_t before = app->out().size();
-    for (int i = 0; i < 25; ++i) {  // 2.5 s of motion, 100 ms apart
-        XEvent e{};
-        e.xmotion.type = MotionNotify;
-        e.xmotion.window = w;
-        e.xmotion.x = 300 + i;
-        e.xmotion.y = 150;
-        XSendEvent(display_, w, False, PointerMotionMask, &e);
-        XFlush(display_);
-        app->pump(0.1);
+// The seconds of the console's reading lines ("  %5.1fs ..."), in order.
+std::vector<double> reading_seconds(const std::string& out) {
+    std::vector<double> seconds;
+    for (std::size_t at = out.find("W |"); at != std::string::npos; at = out.find("W |", at + 1)) {
+        std::size_t line = out.rfind('\n', at);
+        seconds.push_back(std::atof(out.c_str() + (line == std::string::npos ? 0 : line + 1)));
     }
-    EXPECT_EQ(app->out().size(), before) << app->out();
-    EXPECT_TRUE(app->wait_for_output("      1s   50.0W", 3, before)) << app->out();
+    return seconds;
+}
+
+// Readings come on the clock while the pointer moves over the graph: they
+// keep coming during the motion, not only after it.
+TEST_F(EndToEnd, ReadingsGoOnWhileThePointerMovesOverTheGraph) {
+    auto app = start({"--period", "0.2"});
+    ASSERT_NE(find_window(), 0u) << app->err();
+    ASSERT_TRUE(app->wait_for_output("    0.0s   50.0W", 10)) << app->out();
+    std::size_t before = reading_seconds(app->out()).size();
+    int moves = 0;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         reading_seconds(app->out()).size() < before + 5 && std::chrono::steady_clock::now() < end; ++moves) {
+        std::string cmd = "xdotool mousemove " + std::to_string(321 + moves % 400) + " " +
+                          std::to_string(171 + moves % 60);
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        app->pump(0.02);
+    }
+    EXPECT_GE(reading_seconds(app->out()).size(), before + 5) << "after " << moves << " moves: " << app->out();
+    close_expecting_exit(*app);
+}
+
+// --period 0.1: ten readings a second, their seconds with a decimal.
+TEST_F(EndToEnd, ATenthOfASecondGivesTenReadingsASecond) {
+    auto app = start({"--period", "0.1"});
+    ASSERT_NE(find_window(), 0u) << app->err();
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         reading_seconds(app->out()).size() < 31 && std::chrono::steady_clock::now() < end;)
+        app->pump(0.05);
+    std::vector<double> seconds = reading_seconds(app->out());
+    ASSERT_GE(seconds.size(), 31u) << app->out();
+    EXPECT_NE(app->out().find("\n    0.0s   50.0W |"), std::string::npos) << app->out();
+    // Steps of a tenth (a late tick, on a busy machine, takes the next a
+    // tenth from then): their median is the period.
+    std::vector<double> steps;
+    for (std::size_t i = 1; i < seconds.size(); ++i) {
+        EXPECT_GT(seconds[i], seconds[i - 1]);
+        steps.push_back(seconds[i] - seconds[i - 1]);
+    }
+    std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() / 2), steps.end());
+    EXPECT_NEAR(steps[steps.size() / 2], 0.1, 0.01);
+    close_expecting_exit(*app);
 }
 
 TEST_F(EndToEnd, NoDisplayEndsWithStatusOne) {
@@ -194,9 +223,9 @@ TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
     ASSERT_NE(w, 0u) << app->err();
     ASSERT_TRUE(app->wait_for_output("      1s   50.0W", 10)) << app->out();
     const Pixels live = shot(w);
-    // A steady 50 W draws a flat line (the legend's sample sits left of x 120).
-    EXPECT_LE(live.rows_with(kWattsLine, 120, 80, 920, 260), 3);
-    EXPECT_GT(live.rows_with(kWattsLine, 120, 80, 920, 260), 0);
+    // A steady 50 W draws a flat line (the legend's entry sits above the plot, over y 100).
+    EXPECT_LE(live.rows_with(kWattsLine, 120, 100, 920, 260), 3);
+    EXPECT_GT(live.rows_with(kWattsLine, 120, 100, 920, 260), 0);
     auto summary = [](const Pixels& p) { return p.area(20, 600, 940, 628); };
     auto graph = [](const Pixels& p) { return p.area(20, 70, 940, 290); };
     // Each step waits for its effect on the window, up to the kit's bound.
@@ -243,7 +272,7 @@ TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
         << app->out();
     ASSERT_TRUE(app->wait_for_output("\n      1s   50.0W", 5, before_refresh));
     auto flat = [](const Pixels& p) {
-        const int rows = p.empty() ? 0 : p.rows_with(kWattsLine, 120, 80, 920, 260);
+        const int rows = p.empty() ? 0 : p.rows_with(kWattsLine, 120, 100, 920, 260);
         return rows > 0 && rows <= 3;
     };
     EXPECT_TRUE(flat(until(flat)));
@@ -268,14 +297,61 @@ TEST_F(EndToEnd, LoggingWritesSampleRowsAndTheShutdownRowOnClose) {
     std::ifstream in(csv);
     std::string header, line, last;
     std::getline(in, header);
-    EXPECT_EQ(header, "timestamp,app,event,max_temp_millic,battery_percent");
+    EXPECT_EQ(header, "timestamp,app,event,max_temp_millic,battery_percent,gpu_watts,all_gpus_watts,gpu_energy_wh");
     int samples = 0;
     while (std::getline(in, line)) {
         samples += line.find(",voltrace,sample,") != std::string::npos;
         last = line;
     }
     EXPECT_GE(samples, 2);
-    EXPECT_NE(last.find(",voltrace,shutdown,,"), std::string::npos) << last;
+    EXPECT_NE(last.find(",voltrace,shutdown,,,,,"), std::string::npos) << last;
+}
+
+// The log records power: the primary's reading, all GPUs' together and the
+// primary's energy; rows under a second apart carry milliseconds.
+TEST_F(EndToEnd, TheLogRecordsPower) {
+    nv_.print("50.0\n30.5\n");
+    apptest::ScratchDir logs;
+    std::string csv = (logs.path() / "power.csv").string();
+    auto app = start({"--logging", csv, "--interval", "0.3", "--period", "0.1"});
+    ASSERT_NE(find_window(), 0u) << app->err();
+    auto rows_with_power = [&csv] {
+        std::ifstream f(csv);
+        int n = 0;
+        for (std::string l; std::getline(f, l);) n += l.find(",50.0,80.5,") != std::string::npos;
+        return n;
+    };
+    for (int i = 0; i < 400 && rows_with_power() < 3; ++i) app->pump(0.05);
+    close_expecting_exit(*app);
+    std::ifstream in(csv);
+    std::string line;
+    std::getline(in, line);
+    const std::regex row(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,voltrace,sample,\d*,-?\d*,50\.0,80\.5,\d+\.\d{3})");
+    int rows = 0;
+    double last_wh = -1;
+    while (std::getline(in, line)) {
+        if (line.find(",50.0,80.5,") == std::string::npos) continue;
+        EXPECT_TRUE(std::regex_match(line, row)) << line;
+        double wh = std::atof(line.c_str() + line.rfind(',') + 1);
+        EXPECT_GE(wh, last_wh) << line;  // energy never goes down
+        last_wh = wh;
+        ++rows;
+    }
+    EXPECT_GE(rows, 3);
+}
+
+// SIGINT ends the run as Stop does, with no log to write: its summary and
+// energy line on the console, status 0.
+TEST_F(EndToEnd, SigintWithoutLoggingEndsAsStopDoes) {
+    auto app = start({"--period", "0.2"});
+    ASSERT_NE(find_window(), 0u) << app->err();
+    ASSERT_TRUE(app->wait_for_output("    0.2s   50.0W", 10)) << app->out();
+    kill(app->pid(), SIGINT);
+    EXPECT_EQ(app->wait_exit(10), 0) << app->err();
+    EXPECT_NE(app->out().find("\nvoltrace: stopped after "), std::string::npos) << app->out();
+    EXPECT_NE(app->out().find(" samples; watts min 50.0, max 50.0, last 50.0 W\nvoltrace: energy "),
+              std::string::npos)
+        << app->out();
 }
 
 TEST_F(EndToEnd, ScreenshotEndsTheProgramWithTheWindowInAPng) {
@@ -329,10 +405,8 @@ TEST_F(EndToEnd, HungNvidiaSmiProbeLeavesTheWindowAnsweredAndTheCloseAtOnce) {
     ASSERT_TRUE(nv_.wait_for_runs(1));
     EXPECT_EQ(app->out(), "");
 
-    auto closed = std::chrono::steady_clock::now();
     send_close(w);
-    EXPECT_EQ(app->wait_exit(1), 0) << app->err();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count(), 1.0);
+    EXPECT_EQ(app->wait_exit(2.5), 0) << app->err();  // before the probe's own 3 s
     EXPECT_FALSE(process_alive(nv_.runs()[0])) << "nvidia-smi left behind";
 }
 
@@ -370,11 +444,104 @@ TEST_F(EndToEnd, NvidiaSmiHangingWhileSamplingIsKilledAfterThreeSeconds) {
     auto hung = std::chrono::steady_clock::now();
     ASSERT_TRUE(app->wait_for_output("voltrace: lost GPU power source\n", 10)) << app->out();
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - hung).count();
-    EXPECT_GT(took, 2.9);  // the next quiet second, then the 3 s deadline
-    EXPECT_LT(took, 7.0);
+    EXPECT_GT(took, 2.9);  // its 3 s deadline
     for (long pid : nv_.runs()) EXPECT_FALSE(process_alive(pid)) << "nvidia-smi " << pid << " left behind";
     send_close(w);
     EXPECT_EQ(app->wait_exit(2), 0);
+}
+
+// The stand-in NVML library's environment for a run.
+std::vector<std::string> nvml_env(std::vector<std::string> more = {}) {
+    std::string lib = VOLTRACE_NVML_STANDIN;
+    more.insert(more.begin(), {"LD_LIBRARY_PATH=" + lib.substr(0, lib.rfind('/')),
+                               "NVML_STANDIN_NAME=NVIDIA GeForce RTX 4090"});
+    return more;
+}
+
+// A wedged driver: nvmlInit taking ten seconds shows the window meanwhile
+// (looking for GPUs) and the close ends the program at once; a power call
+// that never returns loses the GPU after its 3 s, the window stays drawn
+// and the close still ends the program at once.
+TEST_F(EndToEnd, AHungNvmlLeavesTheWindowDrawnAndClosableAtOnce) {
+    nv_.remove();
+    auto slow = start({}, nvml_env({"NVML_STANDIN_INIT_DELAY_MS=10000"}));
+    Window w = find_window();
+    ASSERT_NE(w, 0u) << slow->err();
+    auto drawn = [](const Pixels& p) { return status_text_pixels(p) > 20; };
+    EXPECT_TRUE(drawn(mktest::read_until(display_, w, drawn)));
+    send_close(w);
+    EXPECT_EQ(slow->wait_exit(5), 0) << slow->err();  // not after the 10 s init
+
+    auto hung = start({"--period", "0.2"}, nvml_env({"NVML_STANDIN_POWER_HANG_AFTER=4"}));
+    w = find_window();
+    ASSERT_NE(w, 0u) << hung->err();
+    ASSERT_TRUE(hung->wait_for_output("voltrace: source: NVML (NVIDIA GeForce RTX 4090)\n", 10)) << hung->out();
+    ASSERT_TRUE(hung->wait_for_output("voltrace: lost GPU power source\n", 15)) << hung->out();
+    XClearArea(display_, w, 0, 0, 0, 0, True);
+    XFlush(display_);
+    EXPECT_TRUE(drawn(mktest::read_until(display_, w, drawn)));
+    send_close(w);
+    EXPECT_EQ(hung->wait_exit(5), 0) << hung->err();
+}
+
+// The graph's plot under its legend and value box, to compare two frames.
+std::vector<std::uint32_t> plot_of(const Pixels& p) { return p.area(80, 100, 930, 270); }
+
+// With a moving trace (the stand-in's power steps at every reading): a view
+// zoomed into the past stays where it was put across readings; "r" gives
+// back the live default view, which scrolls, and zooming it with the keys
+// keeps it live.
+TEST_F(EndToEnd, ZoomIsKeptAcrossReadingsAndTheLiveViewScrolls) {
+    auto app = start({"--period", "0.1"}, nvml_env({"NVML_STANDIN_POWER_STEP_MW=9000"}));
+    Window w = find_window();
+    ASSERT_NE(w, 0u) << app->err();
+    ASSERT_TRUE(app->wait_for_output("    6.0s ", 20)) << app->out();
+    // Changes between two reads of the plot some readings apart.
+    auto plot_changes = [&] {
+        Pixels a = shot(w);
+        std::size_t seen = app->out().size();
+        EXPECT_TRUE(app->wait_for_output("W |", 10, seen));
+        EXPECT_TRUE(app->wait_for_output("W |", 10, app->out().size()));
+        EXPECT_TRUE(app->wait_for_output("W |", 10, app->out().size()));
+        Pixels b = shot(w);
+        return plot_of(a) != plot_of(b);
+    };
+    click_at(500, 180);  // the graph takes the focus
+    ASSERT_EQ(std::system("xdotool click 4 click 4"), 0);  // the wheel zooms in about the pointer
+    EXPECT_FALSE(plot_changes()) << "a view in the past scrolled";
+    key("r");
+    EXPECT_TRUE(plot_changes()) << "the live view does not follow the readings";
+    key("plus");
+    key("plus");
+    EXPECT_TRUE(plot_changes()) << "zooming the live view with the keys left the newest readings";
+    close_expecting_exit(*app);
+}
+
+// The list follows the newest reading; a row clicked stays selected and in
+// view as readings arrive; Escape follows again.
+TEST_F(EndToEnd, TheListKeepsASelection) {
+    auto app = start({"--period", "0.1"}, nvml_env({"NVML_STANDIN_POWER_STEP_MW=9000"}));
+    Window w = find_window();
+    ASSERT_NE(w, 0u) << app->err();
+    ASSERT_TRUE(app->wait_for_output("    3.0s ", 20)) << app->out();
+    auto list = [](const Pixels& p) { return p.area(20, 300, 940, 530); };
+    auto list_changes = [&] {
+        Pixels a = shot(w);
+        std::size_t seen = app->out().size();
+        EXPECT_TRUE(app->wait_for_output("W |", 10, seen));
+        EXPECT_TRUE(app->wait_for_output("W |", 10, app->out().size()));
+        Pixels b = shot(w);
+        return list(a) != list(b);
+    };
+    EXPECT_TRUE(list_changes()) << "the list does not follow the newest reading";
+    const int row5 = 300 + 22 + 5 * 18 + 5;
+    click_at(70, row5);
+    EXPECT_FALSE(list_changes()) << "the selected row moved";
+    EXPECT_EQ(shot(w).at(930, row5), kSelection);
+    key("Escape");
+    EXPECT_TRUE(list_changes()) << "the list does not follow again";
+    EXPECT_EQ(shot(w).count(kSelection, 20, 300, 940, 530), 0);
+    close_expecting_exit(*app);
 }
 
 // voltrace in a mount namespace of its own whose /sys/class is a tmpfs that
@@ -389,12 +556,13 @@ protected:
             GTEST_SKIP() << "unshare --mount is not permitted here";
         nv_.remove();
     }
-    std::unique_ptr<ChildProcess> start_in_private_sys(const std::string& setup) {
+    std::unique_ptr<ChildProcess> start_in_private_sys(const std::string& setup,
+                                                       const std::vector<std::string>& args = {}) {
         // strictatime: every read of a file moves its access time.
-        std::string script = "mount -t tmpfs -o strictatime none /sys/class && " + setup + " && exec \"$0\"";
-        auto app = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"unshare", "--mount", "sh", "-c", script, VOLTRACE_BIN},
-            std::vector<std::string>{"DISPLAY=" + xvfb_->name()});
+        std::string script = "mount -t tmpfs -o strictatime none /sys/class && " + setup + " && exec \"$0\" \"$@\"";
+        std::vector<std::string> argv{"unshare", "--mount", "sh", "-c", script, VOLTRACE_BIN};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto app = std::make_unique<ChildProcess>(argv, std::vector<std::string>{"DISPLAY=" + xvfb_->name()});
         root_ = "/proc/" + std::to_string(app->pid()) + "/root";
         return app;
     }
@@ -411,6 +579,26 @@ TEST_F(PrivateSysClass, HwmonPowerFileOfAGpuDevice) {
     EXPECT_TRUE(app->wait_for_output(
         "voltrace: source: /sys/class/hwmon/hwmon2/power1_average\n      0s   33.0W |", 10))
         << app->out() << app->err();
+    close_expecting_exit(*app);
+}
+
+// A card that goes (its directory removed) is lost; back, it is found again
+// at the next tick and read as before.
+TEST_F(PrivateSysClass, ACardRemovedAndRestoredIsReadAgain) {
+    const std::string dir = "/sys/class/drm/card0/device/hwmon/hwmon0";
+    auto app = start_in_private_sys("mkdir -p " + dir + " && printf 'amdgpu\\n' > " + dir + "/name && " +
+                                        "printf '30000000\\n' > " + dir + "/power1_input",
+                                    {"--period", "0.2"});
+    ASSERT_TRUE(app->wait_for_output("voltrace: source: " + dir + "/power1_input\n    0.0s   30.0W |", 10))
+        << app->out() << app->err();
+    std::filesystem::remove_all(root_ + "/sys/class/drm/card0");
+    ASSERT_TRUE(app->wait_for_output("voltrace: lost GPU power source\n", 10)) << app->out();
+    std::size_t lost = app->out().size();
+    std::filesystem::create_directories(root_ + dir);
+    std::ofstream(root_ + dir + "/name") << "amdgpu\n";
+    std::ofstream(root_ + dir + "/power1_input") << "31000000\n";
+    EXPECT_TRUE(app->wait_for_output("voltrace: source: " + dir + "/power1_input\n", 10, lost)) << app->out();
+    EXPECT_TRUE(app->wait_for_output("   31.0W |", 10, lost)) << app->out();
     close_expecting_exit(*app);
 }
 

@@ -22,16 +22,7 @@ namespace {
 
 constexpr Srgb kOrange{200, 120, 30};
 
-using apptest::NamedSource;
-
-GpuState gpu_with(const std::string& name, std::vector<double> watts, double limit = 0) {
-    GpuState gpu;
-    gpu.source = std::make_unique<NamedSource>(name);
-    gpu.restart();
-    for (std::size_t i = 0; i < watts.size(); ++i) gpu.accept(watts[i], static_cast<double>(i));
-    gpu.limit_w = limit;
-    return gpu;
-}
+using apptest::ShownGpu;
 
 using apptest::theme_named;
 
@@ -41,11 +32,8 @@ protected:
         apptest::ThemedWindowTest::SetUp();
         xf::render_mode_state() = 0;
     }
-    void show(std::vector<GpuState> gpus) {
-        g_gpus.gpus = std::move(gpus);
-        g_gpus.primary = 0;
-        g_have_gpu = true;
-        refresh_view(g_gpus.primary_gpu().mx);
+    void show(const std::vector<ShownGpu>& gpus) {
+        apply_snapshot(g_view, apptest::shown_gpus(gpus));
         draw_all();
         XSync(g_display, False);
     }
@@ -64,13 +52,12 @@ protected:
         std::string error;
         EXPECT_TRUE(mk_write_png_rgb(std::string(dir) + "/" + name + ".png", p.w, p.h, rgb, error)) << error;
     }
-    // The plot's inner rows holding a run of at least min_pixels of colour c.
+    // The plot's inner rows (inside its frame) holding at least min_pixels of colour c.
     int rows_with(const mktest::Pixels& p, Srgb c, int min_pixels) {
-        int x0 = g_graph->x0 + g_graph->left_margin + 1;
-        int x1 = g_graph->x1 - 9;
+        const XRectangle plot = g_graph->plot_box();
         int rows = 0;
-        for (int y = g_graph->y0 + 7; y < g_graph->y1 - g_graph->bottom_band - 7; ++y)
-            rows += p.count(c, x0, y, x1, y + 1) >= min_pixels;
+        for (int y = plot.y + 1; y < plot.y + plot.height; ++y)
+            rows += p.count(c, plot.x + 1, y, plot.x + plot.width, y + 1) >= min_pixels;
         return rows;
     }
 };
@@ -82,9 +69,7 @@ TEST_F(GpusDraw, OneGpuDrawsTodaysGraph) {
         SCOPED_TRACE(theme);
         open(*theme ? theme_named(theme) : nullptr);
         std::vector<double> watts = {35, 119.4, 126.1, 188.3, 137.2, 97.2, 68.3, 86.1, 159.4, 155};
-        std::vector<GpuState> one;
-        one.push_back(gpu_with("card0", watts));
-        show(std::move(one));
+        show({{"card0", watts}});
         mktest::Pixels now = graph_pixels();
 
         XGraph::Series today;
@@ -111,23 +96,25 @@ TEST_F(GpusDraw, EachGpuHasALineAndALegendSwatchOfItsOwn) {
     for (const char* theme : {"", "dracula", "solarized-light"}) {
         SCOPED_TRACE(theme);
         open(*theme ? theme_named(theme) : nullptr);
-        std::vector<GpuState> gpus;
-        gpus.push_back(gpu_with("card0 amdgpu", {120, 130, 125, 140, 150, 135, 128, 131, 138, 142}));
-        gpus.push_back(gpu_with("card1 i915", {20, 24, 22, 35, 28, 25, 21, 23, 26, 30}));
-        gpus.push_back(gpu_with("NVML 0 NVIDIA GeForce RTX 4090", {60, 70, 90, 80, 75, 85, 95, 100, 90, 88}));
-        show(std::move(gpus));
+        show({{"card0 amdgpu", {120, 130, 125, 140, 150, 135, 128, 131, 138, 142}},
+              {"card1 i915", {20, 24, 22, 35, 28, 25, 21, 23, 26, 30}},
+              {"NVML 0 NVIDIA GeForce RTX 4090", {60, 70, 90, 80, 75, 85, 95, 100, 90, 88}}});
         keep_shot(*theme ? theme : "no-theme");
-        std::vector<XGraph::Series> lines = graph_series(g_gpus);
+        std::vector<XGraph::Series> lines = graph_series(g_view);
         ASSERT_EQ(lines.size(), 3u);
         mktest::Pixels p = graph_pixels();
-        int px = g_graph->x0 + g_graph->left_margin;
+        // The legend's strip lies right of the plot; entry k on the k-th line of it.
+        const XRectangle plot = g_graph->plot_box();
+        const int strip = plot.x + plot.width + 8;
         for (std::size_t k = 0; k < lines.size(); ++k) {
             SCOPED_TRACE(lines[k].name);
             EXPECT_NE(lines[k].rgb, lines[(k + 1) % 3].rgb);
             EXPECT_NE(lines[k].rgb, g_graph->background_rgb);
             EXPECT_GT(p.count(lines[k].rgb), 150);  // the line and its swatch
-            int swatch_y = g_graph->y0 + 22 + 16 * static_cast<int>(k) - 4;
-            EXPECT_EQ(p.rgb(px + 17, swatch_y), lines[k].rgb);
+            // An entry a line of text (ascent + descent) and 3 pixels high.
+            const int row_h = (g_graph->top_margin - 4) * 2 / 3 + 3;
+            const int row_top = plot.y + static_cast<int>(k) * row_h;
+            EXPECT_GT(p.count(lines[k].rgb, strip + 8, row_top, strip + 26, row_top + row_h), 10);
         }
         EXPECT_EQ(lines[0].rgb, kOrange);
         window_.reset();
@@ -138,19 +125,15 @@ TEST_F(GpusDraw, TheLimitIsADashedLineOnlyInsideTheRange) {
     open(nullptr);
     const Srgb muted = g_graph->axis_rgb;
     std::vector<double> watts = {180, 200, 230, 215, 240, 190};
-    std::vector<GpuState> inside;
-    inside.push_back(gpu_with("card0 amdgpu", watts, 220));
-    show(std::move(inside));
+    show({{"card0 amdgpu", watts, 220}});
     mktest::Pixels p = graph_pixels();
     keep_shot("limit");
     // One dashed row: many muted pixels, but not the whole width.
     EXPECT_EQ(rows_with(p, muted, 100), 1);
-    int width = g_graph->x1 - 9 - (g_graph->x0 + g_graph->left_margin + 1);
+    int width = g_graph->plot_box().width - 1;
     EXPECT_EQ(rows_with(p, muted, width), 0);
 
-    std::vector<GpuState> above;
-    above.push_back(gpu_with("card0 amdgpu", watts, 300));
-    show(std::move(above));
+    show({{"card0 amdgpu", watts, 300}});
     EXPECT_EQ(rows_with(graph_pixels(), muted, 100), 0);
 }
 

@@ -10,8 +10,8 @@
 
 #include "app/app_state.hpp"
 #include "app/input.hpp"
+#include "app/messages.hpp"
 #include "app/power/hwmon_source.hpp"
-#include "app/sampling.hpp"
 #include "app/views.hpp"
 #include "mosskit/widgets/label.hpp"
 #include "mosskit/widgets/list_view.hpp"
@@ -19,17 +19,15 @@
 
 namespace fs = std::filesystem;
 using apptest::first_line;
-using apptest::sample;
+using apptest::held_watts;
 using apptest::set_env;
-using apptest::track;
 using apptest::write_file;
 
 namespace {
 
-
 std::vector<std::string> legends() {
     std::vector<std::string> names;
-    for (const XGraph::Series& s : graph_series(g_gpus)) names.push_back(s.name);
+    for (const XGraph::Series& s : graph_series(g_view)) names.push_back(s.name);
     return names;
 }
 
@@ -40,9 +38,10 @@ protected:
     void SetUp() override {
         apptest::reset_app_state();
         apptest::create_offscreen_widgets();
-        g_power_roots = apptest::scratch_roots(dir_, nv_);
+        s_ = std::make_unique<apptest::TestSampler>(apptest::scratch_roots(dir_, nv_));
     }
     void TearDown() override {
+        s_.reset();
         apptest::reset_app_state();
         for (const char* v : {"NVML_STANDIN_COUNT", "NVML_STANDIN_NAME", "NVML_STANDIN_NAME_1",
                               "NVML_STANDIN_POWER_MW", "NVML_STANDIN_POWER_MW_1", "NVML_STANDIN_LIMIT_MW",
@@ -57,12 +56,26 @@ protected:
         write_file(dir / "name", std::string(driver) + "\n");
         return dir;
     }
-    void use_nvml() { g_power_roots.nvml = {NVML_STANDIN_LIB}; }
+    void use_nvml() {
+        PowerRoots roots = apptest::scratch_roots(dir_, nv_);
+        roots.nvml = {NVML_STANDIN_LIB};
+        s_->set_roots(roots);
+    }
     std::string path_of(const fs::path& p) { return p.generic_string(); }
+    std::string track() { return s_->track(); }
+    std::string sample() { return s_->sample(); }
+    const GpuState& gpu(std::size_t i) const { return s_->gpu(i); }
+    std::size_t gpu_count() const { return s_->sampler().gpus().size(); }
+    // The key g, and what it makes sampling print.
+    std::string press_g() {
+        EXPECT_FALSE(route_key(XK_g, "g"));  // the views change when sampling answers
+        return s_->settle();
+    }
 
     apptest::ScratchDir dir_;
     apptest::ScratchDir bin_;
     apptest::FakeNvidiaSmi nv_{bin_.path()};
+    std::unique_ptr<apptest::TestSampler> s_;
 };
 
 // Two DRM cards, a hwmon-class device that is card0 again (counted once), one
@@ -89,28 +102,35 @@ TEST_F(Gpus, DiscoveryFindsEveryGpuOnceInPreferenceOrder) {
     EXPECT_EQ(first_line(out), "voltrace: source: " + path_of(device("card0") / "hwmon/hwmon2/power1_average"));
     std::vector<std::string> expected = {"card0 amdgpu", "card1 i915", "hwmon9 radeon", "card2 amdgpu (asleep)"};
     EXPECT_EQ(legends(), expected);
-    ASSERT_EQ(g_gpus.gpus.size(), 4u);
+    ASSERT_EQ(gpu_count(), 4u);
+    EXPECT_EQ(gpu(1).kind, "energy");
 
     // Every awake GPU is read in the same tick; the sleeping one is not.
     write_file(own / "power1_input", "12000000\n");
     sleep_ms(60);
     write_file(card_hwmon("card1", "hwmon3", "i915") / "energy1_input", "8000000\n");
     EXPECT_EQ(sample().substr(0, 8), "      1s");
-    EXPECT_EQ(g_gpus.gpus[0].samples.size(), 2u);
-    EXPECT_EQ(g_gpus.gpus[1].samples.size(), 1u);  // the counter's first difference
-    EXPECT_GT(g_gpus.gpus[1].samples[0].watts, 0);
-    EXPECT_DOUBLE_EQ(g_gpus.gpus[2].w_last, 12.0);
-    EXPECT_TRUE(g_gpus.gpus[3].samples.empty());
+    EXPECT_EQ(held_watts(0).size(), 2u);
+    ASSERT_EQ(held_watts(1).size(), 1u);  // the counter's first difference
+    EXPECT_GT(held_watts(1)[0], 0);
+    EXPECT_DOUBLE_EQ(gpu(2).w_last, 12.0);
+    EXPECT_TRUE(held_watts(3).empty());
 
     // Awake, it joins in; a GPU other than the primary that stops answering
     // is marked and sampling goes on.
     write_file(device("card2") / "power" / "runtime_status", "active\n");
     fs::remove(own / "power1_input");
     EXPECT_EQ(sample().substr(0, 8), "      2s");
-    EXPECT_DOUBLE_EQ(g_gpus.gpus[3].w_last, 7.0);
+    EXPECT_DOUBLE_EQ(gpu(3).w_last, 7.0);
     expected = {"card0 amdgpu", "card1 i915", "hwmon9 radeon (lost)", "card2 amdgpu"};
     EXPECT_EQ(legends(), expected);
-    EXPECT_TRUE(g_tracking);
+    EXPECT_TRUE(s_->sampler().sampling());
+    // It rejoins, marked as before, when it answers again.
+    write_file(own / "power1_input", "13000000\n");
+    EXPECT_EQ(sample().substr(0, 8), "      3s");
+    expected = {"card0 amdgpu", "card1 i915", "hwmon9 radeon", "card2 amdgpu"};
+    EXPECT_EQ(legends(), expected);
+    EXPECT_EQ(held_watts(2), (std::vector<double>{11.0, 12.0, 13.0}));  // and a gap
 }
 
 TEST_F(Gpus, NvmlDevicesAreGpusOfTheirOwnAndGSwitchesThePrimary) {
@@ -126,22 +146,23 @@ TEST_F(Gpus, NvmlDevicesAreGpusOfTheirOwnAndGSwitchesThePrimary) {
     EXPECT_EQ(legends(), expected);
     EXPECT_TRUE(nv_.runs().empty());
     EXPECT_EQ(sample(), "      1s  287.4W |" + std::string(40, '#') + "|\n");
-    EXPECT_EQ(g_gpus.gpus[1].samples.size(), 2u);
+    EXPECT_EQ(held_watts(1).size(), 2u);
 
-    std::string out = apptest::stdout_of([] { EXPECT_TRUE(route_key(XK_g, "g")); });
-    EXPECT_EQ(out, "voltrace: source: NVML (NVIDIA RTX A2000)\n");
+    EXPECT_EQ(press_g(), "voltrace: source: NVML (NVIDIA RTX A2000)\n");
     EXPECT_EQ(g_status_label->text, "voltrace: source: NVML (NVIDIA RTX A2000)");
-    ASSERT_EQ(g_table->rows.size(), 2u);
-    EXPECT_EQ(g_table->rows[1][2], "51.0");
+    ASSERT_EQ(g_table->row_count(), 2);
+    EXPECT_EQ(g_table->row_at(1)[2], "51.0");
     EXPECT_EQ(g_summary_label->text.substr(0, 44), "voltrace: NVML (NVIDIA RTX A2000): 2 samples");
-    // The primary keeps today's orange, whichever GPU it is.
-    std::vector<XGraph::Series> lines = graph_series(g_gpus);
-    EXPECT_EQ(lines[1].rgb, (Srgb{200, 120, 30}));
+    // Each GPU keeps its colour whichever is the primary, which the legend marks.
+    std::vector<XGraph::Series> lines = graph_series(g_view);
+    EXPECT_EQ(lines[0].rgb, (Srgb{200, 120, 30}));
     EXPECT_NE(lines[0].rgb, lines[1].rgb);
+    EXPECT_FALSE(lines[0].marked);
+    EXPECT_TRUE(lines[1].marked);
     // The console follows the new primary.
     EXPECT_EQ(sample(), "      2s   51.0W |" + std::string(40, '#') + "|\n");
-    apptest::stdout_of([] { route_key(XK_g, "g"); });
-    EXPECT_EQ(g_gpus.primary, 0u);
+    press_g();
+    EXPECT_EQ(s_->sampler().primary(), 0u);
     EXPECT_EQ(g_summary_label->text.substr(0, 51), "voltrace: NVML (NVIDIA GeForce RTX 4090): 3 samples");
 }
 
@@ -154,9 +175,9 @@ TEST_F(Gpus, OneNvidiaSmiRunAnswersEveryLine) {
     nv_.print("51.0\n31.5\n");
     EXPECT_EQ(sample().substr(0, 18), "      1s   51.0W |");
     EXPECT_EQ(nv_.runs().size(), runs + 1);  // one process for both GPUs
-    EXPECT_DOUBLE_EQ(g_gpus.gpus[1].w_last, 31.5);  // from this tick's run, not the last
-    EXPECT_EQ(g_gpus.gpus[1].samples.size(), 2u);
-    EXPECT_EQ(apptest::stdout_of([] { route_key(XK_g, "g"); }), "voltrace: source: nvidia-smi (GPU 1)\n");
+    EXPECT_DOUBLE_EQ(gpu(1).w_last, 31.5);  // from this tick's run, not the last
+    EXPECT_EQ(held_watts(1).size(), 2u);
+    EXPECT_EQ(press_g(), "voltrace: source: nvidia-smi (GPU 1)\n");
 }
 
 // A laptop's Intel GPU beside its NVIDIA one: a GPU of its own, not the power
@@ -169,12 +190,12 @@ TEST_F(Gpus, AnotherVendorsCardIsNotNvidiaSmisFallback) {
     EXPECT_EQ(first_line(track()), "voltrace: source: nvidia-smi");
     std::vector<std::string> expected = {"nvidia-smi 0", "card0 i915"};
     EXPECT_EQ(legends(), expected);
-    ASSERT_NE(g_gpus.gpus[0].fallback, nullptr);
-    EXPECT_EQ(g_gpus.gpus[0].fallback->legend(), "card1 nouveau");
+    ASSERT_NE(gpu(0).fallback, nullptr);
+    EXPECT_EQ(gpu(0).fallback->legend(), "card1 nouveau");
     // nvidia-smi gone: its fallback answers, the Intel GPU goes on.
     nv_.remove();
     EXPECT_EQ(sample().substr(0, 18), "      1s   48.0W |");
-    EXPECT_DOUBLE_EQ(g_gpus.gpus[1].w_last, 9.0);
+    EXPECT_DOUBLE_EQ(gpu(1).w_last, 9.0);
 }
 
 // A sleeping NVIDIA GPU beside an awake card is one entry, asked nothing until
@@ -187,7 +208,7 @@ TEST_F(Gpus, SleepingNvidiaGpuJoinsOnceAwake) {
     nv_.print("61.0\n");
     for (bool nvml : {true, false}) {
         SCOPED_TRACE(nvml ? "NVML" : "no NVML");
-        g_power_roots = apptest::scratch_roots(dir_, nv_);
+        s_->set_roots(apptest::scratch_roots(dir_, nv_));
         if (nvml) use_nvml();
         write_file(pci / "power" / "runtime_status", "suspended\n");
         std::size_t runs = nv_.runs().size();
@@ -201,7 +222,7 @@ TEST_F(Gpus, SleepingNvidiaGpuJoinsOnceAwake) {
         if (!nvml) sample();
         expected = {"card0 amdgpu", nvml ? "NVML 0 NVIDIA Stand-in" : "nvidia-smi 0"};
         EXPECT_EQ(legends(), expected);
-        EXPECT_FALSE(g_gpus.gpus[1].samples.empty());
+        EXPECT_FALSE(held_watts(1).empty());
         EXPECT_EQ(nv_.runs().size() > runs, !nvml);
     }
 }
@@ -209,7 +230,7 @@ TEST_F(Gpus, SleepingNvidiaGpuJoinsOnceAwake) {
 TEST_F(Gpus, WithOneGpuGDoesNothing) {
     write_file(card_hwmon("card0", "hwmon0", "amdgpu") / "power1_input", "30000000\n");
     track();
-    EXPECT_EQ(apptest::stdout_of([] { EXPECT_FALSE(route_key(XK_g, "g")); }), "");
+    EXPECT_EQ(press_g(), "");
     std::vector<std::string> expected = {"watts"};
     EXPECT_EQ(legends(), expected);
 }
@@ -250,6 +271,36 @@ TEST_F(Gpus, PowerLimitFiles) {
     }
 }
 
+// The limit is asked of the driver every 10 s, not at every reading.
+double g_limit_clock_s = 0;  // the clock the source below is given, stepped by the test
+double limit_clock() { return g_limit_clock_s; }
+
+TEST_F(Gpus, TheLimitIsReadAgainEveryTenSeconds) {
+    fs::path dir = card_hwmon("card0", "hwmon0", "amdgpu");
+    write_file(dir / "power1_average", "40000000\n");
+    write_file(dir / "power1_cap", "250000000\n");
+    g_limit_clock_s = 100;
+    auto source = hwmon_source(dir.generic_string(), dir.generic_string(), "card0", limit_clock);
+    ASSERT_TRUE(source_answered(source->read()));
+    EXPECT_DOUBLE_EQ(source->limit_watts(), 250);
+    write_file(dir / "power1_cap", "200000000\n");
+    for (double t : {101.0, 105.0, 109.9}) {
+        g_limit_clock_s = t;
+        ASSERT_TRUE(source_answered(source->read()));
+        EXPECT_DOUBLE_EQ(source->limit_watts(), 250) << t;
+    }
+    g_limit_clock_s = 110;
+    ASSERT_TRUE(source_answered(source->read()));
+    EXPECT_DOUBLE_EQ(source->limit_watts(), 200);
+    fs::remove(dir / "power1_cap");  // the driver took it away
+    g_limit_clock_s = 115;
+    source->read();
+    EXPECT_DOUBLE_EQ(source->limit_watts(), 200);
+    g_limit_clock_s = 120;
+    source->read();
+    EXPECT_DOUBLE_EQ(source->limit_watts(), 0);
+}
+
 TEST_F(Gpus, EnergyFromAnEnergyCounterAndTheLimitOnTheLine) {
     fs::path dir = card_hwmon("card0", "hwmon0", "i915");
     write_file(dir / "energy1_input", "1000000000\n");
@@ -258,7 +309,8 @@ TEST_F(Gpus, EnergyFromAnEnergyCounterAndTheLimitOnTheLine) {
     sleep_ms(100);
     write_file(dir / "energy1_input", "1036000000\n");  // 36 J = 0.010 Wh
     sample();
-    EXPECT_EQ(energy_line(g_gpus.primary_gpu()).substr(0, 29), "energy 0.010 Wh over 0:00:00,");
+    auto energy = [this] { return energy_line(s_->primary().energy, s_->primary().limit_w); };
+    EXPECT_EQ(energy().substr(0, 29), "energy 0.010 Wh over 0:00:01,");
     EXPECT_NE(g_energy_label->text.find(", limit 95 W"), std::string::npos) << g_energy_label->text;
     // A counter that went backwards (driver reload) keeps what was counted.
     sleep_ms(60);
@@ -267,17 +319,22 @@ TEST_F(Gpus, EnergyFromAnEnergyCounterAndTheLimitOnTheLine) {
     sleep_ms(60);
     write_file(dir / "energy1_input", "36001000\n");
     sample();
-    EXPECT_EQ(energy_line(g_gpus.primary_gpu()).substr(0, 15), "energy 0.020 Wh");
+    EXPECT_EQ(energy().substr(0, 15), "energy 0.020 Wh");
+    // A jump no GPU could draw (2^40 microjoules at once) adds nothing.
+    sleep_ms(60);
+    write_file(dir / "energy1_input", std::to_string(36001000ull + (1ull << 40)) + "\n");
+    EXPECT_EQ(sample(), "");
+    EXPECT_EQ(energy().substr(0, 15), "energy 0.020 Wh");
 
     // Stop prints the line after its summary; Refresh starts it again.
-    std::string out = apptest::stdout_of(do_stop);
+    std::string out = s_->ask(Request::stop);
     std::size_t at = out.find('\n');
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(out.substr(0, 22), "voltrace: stopped afte");
     EXPECT_EQ(out.substr(at + 1, 26), "voltrace: energy 0.020 Wh ");
     EXPECT_NE(out.find(", limit 95 W\n"), std::string::npos) << out;
     track();
-    EXPECT_EQ(energy_line(g_gpus.primary_gpu()).substr(0, 15), "energy 0.000 Wh");
+    EXPECT_EQ(energy().substr(0, 15), "energy 0.000 Wh");
 }
 
 TEST_F(Gpus, EnergyAndLimitFromNvml) {
@@ -287,8 +344,8 @@ TEST_F(Gpus, EnergyAndLimitFromNvml) {
     track();
     set_env("NVML_STANDIN_ENERGY_MJ", "5072000");  // 72 J = 0.020 Wh
     sample();
-    std::string line = energy_line(g_gpus.primary_gpu());
-    EXPECT_EQ(line.substr(0, 29), "energy 0.020 Wh over 0:00:00,") << line;
+    std::string line = energy_line(s_->primary().energy, s_->primary().limit_w);
+    EXPECT_EQ(line.substr(0, 29), "energy 0.020 Wh over 0:00:01,") << line;
     EXPECT_EQ(line.substr(line.size() - 13), ", limit 250 W") << line;
     ASSERT_EQ(g_graph->levels.size(), 1u);
     EXPECT_DOUBLE_EQ(g_graph->levels[0].value, 250);
@@ -298,33 +355,39 @@ TEST_F(Gpus, EnergyAndLimitFromNvml) {
 // Without a counter the readings are integrated: a known trace gives a known
 // energy, and the average is energy over time.
 TEST(EnergyMeter, IntegratesReadingsAndCountsCounters) {
-    GpuState gpu;
-    gpu.restart();
+    GpuState gpu(History::kTicks);
     // A ramp from 0 to 200 W over an hour, one reading a second: 100 Wh.
-    for (int s = 0; s <= 3600; ++s) gpu.accept(200.0 * s / 3600, 1000 + s);
+    for (int s = 0; s <= 3600; ++s) gpu.accept(200.0 * s / 3600, 1000 + s, s);
     EXPECT_NEAR(gpu.energy.total_joules() / 3600, 100, 1);
-    EXPECT_EQ(energy_line(gpu), "energy 100.000 Wh over 1:00:00, average 100.0 W");
-    gpu.limit_w = 250.4;
-    EXPECT_EQ(energy_line(gpu), "energy 100.000 Wh over 1:00:00, average 100.0 W, limit 250 W");
+    EXPECT_EQ(energy_line(gpu.energy, 0), "energy 100.000 Wh over 1:00:00, average 100.0 W");
+    EXPECT_EQ(energy_line(gpu.energy, 250.4), "energy 100.000 Wh over 1:00:00, average 100.0 W, limit 250 W");
 
     // Irregular ticks (a busy machine) are weighed by the time they span.
-    GpuState uneven;
-    uneven.restart();
+    GpuState uneven(History::kTicks);
     const double times[] = {0, 1, 3.5, 4, 7, 10};
-    for (double t : times) uneven.accept(60, t);
+    for (double t : times) uneven.accept(60, t, static_cast<std::int64_t>(t));
     EXPECT_DOUBLE_EQ(uneven.energy.total_joules(), 600);
     EXPECT_DOUBLE_EQ(uneven.energy.average_watts(), 60);  // a steady draw averages to itself
 
-    // A counter takes over and survives a reset.
+    // A counter takes over; an interval the source refused, a step back or
+    // a jump no board draws counts nothing, so the total never goes down.
     EnergyMeter m;
     m.start();
-    m.add_counter(100, 1);
-    m.add_counter(200, 2);
-    m.add_counter(50, 3);
-    m.add_counter(80, 4);
-    EXPECT_DOUBLE_EQ(m.total_joules(), 130);
-    EXPECT_DOUBLE_EQ(m.average_watts(), 130.0 / 3);  // from the first count on
-    EXPECT_EQ(energy_line(GpuState{}), "");
+    struct Count {
+        double joules, at;
+        bool accepted;
+        double total;
+    };
+    const Count counts[] = {
+        {100, 1, true, 0},      {200, 2, true, 100},    {50, 3, true, 100},   {80, 4, true, 130},
+        {90, 5, false, 130},    {1e9, 6, true, 130},    {1e9 + 10, 7, true, 140},
+    };
+    for (const Count& c : counts) {
+        m.add_counter(c.joules, c.at, c.accepted);
+        EXPECT_DOUBLE_EQ(m.total_joules(), c.total) << c.joules;
+    }
+    EXPECT_DOUBLE_EQ(m.average_watts(), 140.0 / 6);  // from the first count on
+    EXPECT_EQ(energy_line(EnergyMeter{}, 0), "");
 }
 
 }  // namespace

@@ -4,8 +4,7 @@ if(NOT WIN32)
   find_package(PNG)
   find_program(MK_RSVG_CONVERT rsvg-convert)
   if(PNG_FOUND)
-    mk_add_gtest(app_icon_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/icon_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp LIBS voltrace_app PNG::PNG LABELS packaging)
+    mk_add_gtest(app_icon_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/icon_test.cpp LIBS app_testkit PNG::PNG LABELS packaging)
     target_compile_definitions(app_icon_test PRIVATE
       MK_ICON_SVG="${PROJECT_SOURCE_DIR}/data/voltrace.svg"
       MK_RSVG_CONVERT="$<$<BOOL:${MK_RSVG_CONVERT}>:${MK_RSVG_CONVERT}>")

@@ -1,3 +1,3 @@
 mk_add_gtest(app_input_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp
-  LIBS voltrace_app)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp
+  LIBS app_testkit)

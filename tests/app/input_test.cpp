@@ -45,7 +45,7 @@ protected:
 TEST_F(Input, KeysReachNothingWithoutFocus) {
     for (KeySym key : {XK_Return, XK_r, XK_Down, XK_plus}) EXPECT_FALSE(route_key(key, ""));
     EXPECT_EQ(clicks_[0] + clicks_[1] + clicks_[2], 0);
-    EXPECT_EQ(g_table->selected, 0);
+    EXPECT_EQ(g_table->selected, -1);
 }
 
 TEST_F(Input, ReturnClicksTheFirstFocusedButtonInOrder) {
@@ -65,11 +65,15 @@ TEST_F(Input, GraphKeysWinOverTheFocusedList) {
         double start_before, count_before;
         double start_after, count_after;
     };
+    // r and Home go back to the live default view (count 0); zooming a
+    // live view keeps its right edge on the newest item, any other zooms
+    // about its middle; panning makes the view one of its own.
     const Case cases[] = {
-        {XK_r, 5, 10, 0, 50},          {XK_R, 5, 10, 0, 50},       {XK_Home, 5, 10, 0, 50},
-        {XK_plus, 0, 0, 5, 40},        {XK_equal, 0, 0, 5, 40},    {XK_minus, 10, 20, 7.5, 25},
+        {XK_r, 5, 10, 0, 0},           {XK_R, 5, 10, 0, 0},        {XK_Home, 5, 10, 0, 0},
+        {XK_plus, 0, 0, 10, 40},       {XK_equal, 0, 0, 10, 40},   {XK_minus, 10, 20, 7.5, 25},
+        {XK_plus, 30, 20, 34, 16},     {XK_minus, 34, 16, 30, 20},    {XK_minus, 30, 16, 28, 20},
         {XK_Left, 5, 20, 3, 20},       {XK_Left, 1, 20, 0, 20},    {XK_Right, 5, 20, 7, 20},
-        {XK_Right, 29, 20, 30, 20},    {XK_Right, 0, 0, 0, 0},
+        {XK_Right, 29, 20, 30, 20},    {XK_Right, 0, 0, 0, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -79,11 +83,12 @@ TEST_F(Input, GraphKeysWinOverTheFocusedList) {
         EXPECT_DOUBLE_EQ(g_graph->view_start, c.start_after);
         EXPECT_DOUBLE_EQ(g_graph->view_count, c.count_after);
     }
-    EXPECT_EQ(g_table->selected, 0);
+    EXPECT_EQ(g_table->selected, -1);
 
-    // Keys the graph does not know reach the list.
+    // Keys the graph does not know reach the list: the first move selects
+    // the newest row in view.
     EXPECT_TRUE(route_key(XK_Down, ""));
-    EXPECT_EQ(g_table->selected, 1);
+    EXPECT_EQ(g_table->selected, 10);
     g_graph->enabled = false;
     g_graph->view_start = 4;
     EXPECT_FALSE(route_key(XK_r, ""));
@@ -94,6 +99,9 @@ TEST_F(Input, ListKeysMoveTheSelectionAndKeepItVisible) {
     g_table->focused = true;
     int selects = 0;
     g_table->on_select = [&] { ++selects; };
+    EXPECT_TRUE(route_key(XK_Up, ""));
+    EXPECT_EQ(g_table->selected, 10);  // the newest row in view
+    g_table->selected = 0;
     EXPECT_TRUE(route_key(XK_Up, ""));
     EXPECT_EQ(g_table->selected, 0);
     g_table->selected = 10;
@@ -107,11 +115,36 @@ TEST_F(Input, ListKeysMoveTheSelectionAndKeepItVisible) {
     g_table->selected = 29;
     EXPECT_TRUE(route_key(XK_Down, ""));
     EXPECT_EQ(g_table->selected, 29);
-    EXPECT_EQ(selects, 5);
+    EXPECT_EQ(selects, 6);
+    EXPECT_FALSE(route_key(XK_a, ""));
+    EXPECT_EQ(selects, 6);
+}
 
-    for (KeySym key : {XK_Page_Up, XK_Page_Down, XK_End, XK_a}) EXPECT_FALSE(route_key(key, ""));
-    EXPECT_EQ(g_table->selected, 29);
-    EXPECT_EQ(selects, 5);
+// Page Up/Down and Home/End move a selection by a page or to the ends, and
+// without one only scroll; Escape lets the list follow the newest again.
+TEST_F(Input, ListPagesAndEnds) {
+    g_table->focused = true;
+    struct Case {
+        KeySym key;
+        int selected_before, top_before;
+        int selected_after, top_after;
+    };
+    const Case cases[] = {
+        {XK_Page_Down, -1, 0, -1, 10},   {XK_Page_Down, -1, 15, -1, 19}, {XK_Page_Up, -1, 19, -1, 9},
+        {XK_End, -1, 3, -1, 19},         {XK_Home, -1, 12, -1, 0},       {XK_Page_Down, 5, 0, 15, 5},
+        {XK_Page_Up, 15, 5, 5, 5},       {XK_Page_Up, 3, 0, 0, 0},       {XK_End, 4, 0, 29, 19},
+        {XK_Home, 25, 19, 0, 0},         {XK_Escape, 7, 2, -1, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + " from " + std::to_string(c.selected_before));
+        g_table->selected = c.selected_before;
+        g_table->top = c.top_before;
+        EXPECT_TRUE(route_key(c.key, ""));
+        EXPECT_EQ(g_table->selected, c.selected_after);
+        EXPECT_EQ(g_table->top, c.top_after);
+    }
+    g_table->selected = -1;
+    EXPECT_FALSE(route_key(XK_Escape, ""));  // nothing to let go of
 }
 
 TEST_F(Input, IconGridMovesByALineOfCellsUpAndDown) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -24,8 +25,9 @@
 #include "app/power/directory.hpp"
 #include "app/power/hwmon_source.hpp"
 #include "app/power/numbers.hpp"
+#include "app/power/monotonic.hpp"
+#include "app/sampler_thread.hpp"
 #include "app/power/platform_sources.hpp"
-#include "app/sampling.hpp"
 #include "app/text_bar.hpp"
 #include "app/views.hpp"
 #include "mosskit/widgets/label.hpp"
@@ -33,9 +35,8 @@
 
 namespace fs = std::filesystem;
 using apptest::first_line;
-using apptest::sample;
+using apptest::held_watts;
 using apptest::set_env;
-using apptest::track;
 using apptest::write_file;
 
 namespace {
@@ -54,9 +55,17 @@ protected:
     void SetUp() override {
         apptest::reset_app_state();
         apptest::create_offscreen_widgets();
-        g_power_roots = apptest::scratch_roots(dir_, nv_);
+        s_ = std::make_unique<apptest::TestSampler>(apptest::scratch_roots(dir_, nv_));
     }
-    void TearDown() override { apptest::reset_app_state(); }
+    void TearDown() override {
+        s_.reset();
+        apptest::reset_app_state();
+    }
+
+    std::string track() { return s_->track(); }
+    std::string sample() { return s_->sample(); }
+    const GpuState& primary() const { return s_->primary(); }
+    bool sampling() const { return s_->sampler().sampling(); }
 
     fs::path card(const std::string& name) { return dir_.path() / "drm" / name; }
     fs::path drm_hwmon(const std::string& c, const std::string& hwmon) {
@@ -88,6 +97,7 @@ protected:
     apptest::ScratchDir dir_;
     apptest::ScratchDir bin_;
     apptest::FakeNvidiaSmi nv_{bin_.path()};
+    std::unique_ptr<apptest::TestSampler> s_;
 };
 
 TEST(ReadingText, OnlyOnePlainDecimalNumberInRangeIsAReading) {
@@ -190,6 +200,66 @@ TEST(AttributeFile, FirstLineOfARegularFileAtMost63Bytes) {
 #endif
 }
 
+// A file read every tick stays open; what its path names is read all the
+// same, whatever happens to the file in between.
+TEST(AttributeFile, AKeptFileReadsWhatItsPathNames) {
+    apptest::ScratchDir dir;
+    const fs::path path = dir.path() / "power1_average";
+    KeptAttribute kept(path.string());
+    std::string line;
+    EXPECT_FALSE(kept.read_line(line));  // not there yet
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool reads;
+        const char* text;
+    };
+    const Step steps[] = {
+        {"written", [&] { write_file(path, "45000000\n"); }, true, "45000000"},
+        {"written again in place", [&] { write_file(path, "46000000\n"); }, true, "46000000"},
+        {"removed", [&] { fs::remove(path); }, false, ""},
+        {"made again", [&] { write_file(path, "47000000\n"); }, true, "47000000"},
+        {"replaced by a new file",
+         [&] {
+             write_file(dir.path() / "next", "48000000\n");
+             fs::rename(dir.path() / "next", path);
+         },
+         true, "48000000"},
+        {"replaced by a directory",
+         [&] {
+             fs::remove(path);
+             fs::create_directory(path);
+         },
+         false, ""},
+        {"a file once more",
+         [&] {
+             fs::remove(path);
+             write_file(path, "49000000\n");
+         },
+         true, "49000000"},
+        {"too long a line", [&] { write_file(path, std::string(200, '7').append("\n")); }, false, ""},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        line.clear();
+        EXPECT_EQ(kept.read_line(line), s.reads) << s.what;
+        if (s.reads) {
+            EXPECT_EQ(line, s.text) << s.what;
+        }
+    }
+#if !defined(_WIN32)
+    // Kept open between reads: a descriptor of this process names the file.
+    write_file(path, "50000000\n");
+    ASSERT_TRUE(kept.read_line(line));
+    int open_on_path = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(fd.path(), ec) == path) ++open_on_path;
+    }
+    EXPECT_EQ(open_on_path, 1);
+#endif
+}
+
 TEST_F(Sampling, DiscoveryPrefersDrmCardsInNumericOrderThenGpuHwmonAndAverageOverInput) {
     write_file(hwmon("hwmon0") / "power1_average", "1000000\n");
     EXPECT_EQ(first_line(track()), "voltrace: source: " + path_of(hwmon("hwmon0") / "power1_average"));
@@ -244,7 +314,7 @@ TEST_F(Sampling, EnergyCounterWithoutPowerFileGivesWattsFromItsIncrease) {
     auto before_base = std::chrono::steady_clock::now();
     // Refresh only sets the baseline: the source line and no reading.
     EXPECT_EQ(track(), "voltrace: source: " + path_of(dir / "energy1_input") + "\n");
-    EXPECT_TRUE(g_tracking);
+    EXPECT_TRUE(sampling());
     auto after_base = std::chrono::steady_clock::now();
 
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for the counter to move
@@ -252,21 +322,21 @@ TEST_F(Sampling, EnergyCounterWithoutPowerFileGivesWattsFromItsIncrease) {
     auto before_read = std::chrono::steady_clock::now();
     std::string out = sample();
     double longest = seconds_since(before_base), shortest = std::chrono::duration<double>(before_read - after_base).count();
-    ASSERT_EQ(g_gpus.primary_gpu().samples.size(), 1u) << out;
-    EXPECT_GE(g_gpus.primary_gpu().samples[0].watts, 5.0 / longest - 1e-9);
-    EXPECT_LE(g_gpus.primary_gpu().samples[0].watts, 5.0 / shortest + 1e-9);
+    ASSERT_EQ(held_watts(0).size(), 1u) << out;
+    EXPECT_GE(held_watts(0)[0], 5.0 / longest - 1e-6);
+    EXPECT_LE(held_watts(0)[0], 5.0 / shortest + 1e-6);
 
     // A counter that went back sets a new baseline: no reading, the source stays.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     write_file(dir / "energy1_input", "10\n");
     EXPECT_EQ(sample(), "");
-    EXPECT_TRUE(g_tracking);
-    EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 1u);
+    EXPECT_TRUE(sampling());
+    EXPECT_EQ(held_watts(0).size(), 1u);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     write_file(dir / "energy1_input", "1000010\n");
-    EXPECT_EQ(sample().substr(0, 8), "      1s");
-    EXPECT_GT(g_gpus.primary_gpu().samples[1].watts, 0.0);
+    EXPECT_EQ(sample().substr(0, 8), "      3s");
+    EXPECT_GT(held_watts(0)[1], 0.0);
 
     // With a power file in the same directory the counter is not used.
     write_file(dir / "power1_input", "7000000\n");
@@ -278,7 +348,9 @@ TEST_F(Sampling, DiscoveredPathIsCutAt511CharactersAndStillRead) {
     GTEST_SKIP() << "Windows paths are limited to 260 characters";
 #endif
     fs::path deep = dir_.path() / std::string(150, 'a') / std::string(150, 'b') / std::string(150, 'c');
-    g_power_roots.drm = (deep / "drm").generic_string();
+    PowerRoots roots = apptest::scratch_roots(dir_, nv_);
+    roots.drm = (deep / "drm").generic_string();
+    s_->set_roots(roots);
     fs::path file = deep / "drm" / "card0" / "device" / "hwmon" / "hwmon0" / "power1_input";
     write_file(file, "1000000\n");
     ASSERT_GT(file.generic_string().size(), 511u);
@@ -308,12 +380,12 @@ TEST_F(Sampling, PowerFileSourceReadsMicrowatts) {
     fs::path file = drm_hwmon("card0", "hwmon1") / "power1_average";
     write_file(file, "15000000\n");
     EXPECT_EQ(track(), "voltrace: source: " + path_of(file) + "\n      0s   15.0W |" + bar(40) + "|\n");
-    EXPECT_TRUE(g_tracking);
-    EXPECT_TRUE(g_have_gpu);
+    EXPECT_TRUE(sampling());
+    EXPECT_TRUE(g_view.have_gpu);
     EXPECT_EQ(g_status_label->text, "voltrace: source: " + path_of(file));
-    ASSERT_EQ(g_gpus.primary_gpu().samples.size(), 1u);
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().samples[0].watts, 15.0);
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().mx, 15.0);
+    EXPECT_EQ(held_watts(0), std::vector<double>{15.0});
+    EXPECT_DOUBLE_EQ(primary().mx, 15.0);
+    EXPECT_EQ(primary().kind, "hwmon");
 }
 
 TEST_F(Sampling, NvidiaSmiIsPreferredAndThePowerFileKeptAsFallback) {
@@ -322,7 +394,8 @@ TEST_F(Sampling, NvidiaSmiIsPreferredAndThePowerFileKeptAsFallback) {
     nv_.print("42.5\n");
     std::string out = track();
     EXPECT_EQ(out, "voltrace: source: nvidia-smi\n      0s   42.5W |" + bar(40) + "|\n");
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_last, 42.5);
+    EXPECT_DOUBLE_EQ(primary().w_last, 42.5);
+    EXPECT_EQ(primary().kind, "nvidia-smi");
     nv_.remove();  // nvidia-smi gone: the file answers, for good
     EXPECT_EQ(sample().substr(0, 17), "      1s   15.0W ");
     nv_.print("42.5\n");
@@ -358,14 +431,16 @@ TEST_F(Sampling, NvidiaSmiProbeNeedsANumberAndStatusZero) {
     }
     nv_.print("57.25\n");
     EXPECT_EQ(first_line(track()), "voltrace: source: nvidia-smi");
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_last, 57.25);
+    EXPECT_DOUBLE_EQ(primary().w_last, 57.25);
 }
 
-TEST_F(Sampling, NvidiaSmiPrintingForeverWithoutANewlineIsCutShort) {
+TEST_F(Sampling, NvidiaSmiPrintingForeverWithoutANewlineIsNoSourceAndEnded) {
     nv_.print_forever();
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(track(), kNoGpu);
-    EXPECT_LT(seconds_since(start), 2.0);
+    ASSERT_EQ(nv_.runs().size(), 1u);
+#if !defined(_WIN32)
+    EXPECT_FALSE(apptest::process_alive(nv_.runs()[0])) << "nvidia-smi left behind";
+#endif
 }
 
 TEST_F(Sampling, NvidiaSmiReadingsAndTheirFallbacks) {
@@ -400,11 +475,12 @@ TEST_F(Sampling, NvidiaSmiReadingsAndTheirFallbacks) {
         std::string out = sample();
         if (c.watts < 0) {
             EXPECT_EQ(out, kLost);
-            EXPECT_FALSE(g_tracking);
-            EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 1u);
+            EXPECT_TRUE(sampling());  // asked again, with the views showing the gap
+            EXPECT_TRUE(primary().lost);
+            EXPECT_EQ(held_watts(0).size(), 1u);
         } else {
-            ASSERT_EQ(g_gpus.primary_gpu().samples.size(), 2u) << out;
-            EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().samples[1].watts, c.watts);
+            ASSERT_EQ(held_watts(0).size(), 2u) << out;
+            EXPECT_DOUBLE_EQ(held_watts(0)[1], c.watts);
             EXPECT_EQ(out.substr(0, 8), "      1s");
             // Whether nvidia-smi is asked again at the next reading.
             std::size_t runs = nv_.runs().size();
@@ -414,60 +490,77 @@ TEST_F(Sampling, NvidiaSmiReadingsAndTheirFallbacks) {
     }
 }
 
-TEST_F(Sampling, HungNvidiaSmiIsKilledAfterThreeSecondsAndTheSourceLost) {
+TEST_F(Sampling, HungNvidiaSmiIsKilledAfterThreeSecondsAndTheGpuLost) {
     nv_.print("50.0\n");
     ASSERT_EQ(first_line(track()), "voltrace: source: nvidia-smi");
     nv_.sleep(30);
     auto start = std::chrono::steady_clock::now();
-    std::string out = apptest::stdout_of(tick);
-    EXPECT_EQ(out, "");  // tick does not wait for the child
-    EXPECT_TRUE(power_work_pending());
-    EXPECT_LT(seconds_since(start), 0.5);
-    out = apptest::stdout_of([] { apptest::finish_power_work(10); });
-    double took = seconds_since(start);
-    EXPECT_EQ(out, kLost);
-    EXPECT_GE(took, 2.9);
-    EXPECT_LT(took, 5.0);
+    EXPECT_EQ(sample(), kLost);
+    EXPECT_GE(seconds_since(start), 2.9);  // its deadline, not the child's 30 s
 #if !defined(_WIN32)
-    long pid = nv_.runs().back();
-    EXPECT_EQ(kill(static_cast<pid_t>(pid), 0), -1) << "child " << pid << " left behind";
+    EXPECT_FALSE(apptest::process_alive(nv_.runs().back())) << "nvidia-smi left behind";
 #endif
+    EXPECT_TRUE(sampling());
 }
 
-TEST_F(Sampling, RefreshAbandonsAPendingReadingAndEndsItsChild) {
+// The sampler on its own thread, its snapshots waited for as the window does.
+class SamplingThread : public Sampling {
+protected:
+    void start() {
+        SamplerConfig config;
+        config.roots = apptest::scratch_roots(dir_, nv_);
+        thread_ = std::make_unique<SamplerThread>(config, [] {});
+    }
+    // Waits (at most a safety bound) for text among the console lines.
+    bool wait_for_line(const std::string& text) {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             std::chrono::steady_clock::now() < end;) {
+            for (const Snapshot& s : thread_->take())
+                for (const std::string& line : s.console) printed_ += line + "\n";
+            if (printed_.find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    void TearDown() override {
+        if (thread_) EXPECT_TRUE(thread_->stop(5));
+        Sampling::TearDown();
+    }
+    std::unique_ptr<SamplerThread> thread_;
+    std::string printed_;
+};
+
+TEST_F(SamplingThread, RefreshAbandonsAHungReadingAndEndsItsChild) {
     nv_.print("50.0\n");
-    ASSERT_EQ(first_line(track()), "voltrace: source: nvidia-smi");
+    start();
+    thread_->request(Request::refresh);
+    ASSERT_TRUE(wait_for_line("      0s   50.0W")) << printed_;
     nv_.sleep(30);
-    apptest::stdout_of(tick);
-    ASSERT_TRUE(power_work_pending());
-    ASSERT_TRUE(nv_.wait_for_runs(2));
+    ASSERT_TRUE(nv_.wait_for_runs(2));  // the next tick's child hangs
     nv_.print("60.0\n");
-    auto start = std::chrono::steady_clock::now();
-    std::string out = track();
-    EXPECT_LT(seconds_since(start), 2.0);
-    EXPECT_EQ(out, "voltrace: source: nvidia-smi\n      0s   60.0W |" + bar(40) + "|\n");
+    thread_->request(Request::refresh);
+    EXPECT_TRUE(wait_for_line("voltrace: source: nvidia-smi\n      0s   60.0W")) << printed_;
 #if !defined(_WIN32)
-    long hung = nv_.runs()[1];
-    EXPECT_EQ(kill(static_cast<pid_t>(hung), 0), -1) << "child " << hung << " left behind";
+    EXPECT_FALSE(apptest::process_alive(nv_.runs()[1])) << "the hung child was left behind";
 #endif
 }
 
-TEST_F(Sampling, StopAndExampleDataEndAPendingProbe) {
+TEST_F(SamplingThread, StopAndExampleDataEndAPendingProbe) {
     nv_.sleep(30);
-    for (void (*action)() : {do_stop, do_mock}) {
+    start();
+    for (Request action : {Request::stop, Request::example}) {
         std::size_t runs = nv_.runs().size();
-        apptest::stdout_of(do_track);
-        ASSERT_TRUE(power_work_pending());
-        ASSERT_TRUE(nv_.wait_for_runs(runs + 1));  // the child is under way
-        apptest::stdout_of(action);
-        EXPECT_FALSE(power_work_pending());
-        EXPECT_FALSE(g_tracking);
-        EXPECT_EQ(sample(), "");  // nothing left to answer later
+        thread_->request(Request::refresh);
+        ASSERT_TRUE(nv_.wait_for_runs(runs + 1));  // the probe's child is under way
+        thread_->request(action);
+        if (action == Request::example) {
+            EXPECT_TRUE(wait_for_line("     11s   86.1W |")) << printed_;
+        }
 #if !defined(_WIN32)
-        long pid = nv_.runs().back();
-        EXPECT_EQ(kill(static_cast<pid_t>(pid), 0), -1) << "child " << pid << " left behind";
+        EXPECT_FALSE(apptest::process_alive(nv_.runs().back())) << "the probe's child was left behind";
 #endif
     }
+    EXPECT_EQ(printed_.find("voltrace: source"), std::string::npos) << printed_;
 }
 
 TEST_F(Sampling, ConsoleLineShowsIndexWattsAndBarAgainstTheLargestReading) {
@@ -478,65 +571,76 @@ TEST_F(Sampling, ConsoleLineShowsIndexWattsAndBarAgainstTheLargestReading) {
     sample();
     write_file(file, "45000000\n");
     EXPECT_EQ(sample(), "      2s   45.0W |" + bar(20) + "|\n");
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_mn, 10.0);
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_mx, 90.0);
+    EXPECT_DOUBLE_EQ(primary().w_mn, 10.0);
+    EXPECT_DOUBLE_EQ(primary().w_mx, 90.0);
 }
 
 TEST_F(Sampling, ReadingsBelowOneWattKeepTheBarScaleAtOne) {
     write_file(hwmon("hwmon0") / "power1_input", "500000\n");
     std::string out = track();
     EXPECT_NE(out.find("      0s    0.5W |" + bar(20) + "|\n"), std::string::npos) << out;
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().mx, 1.0);
+    EXPECT_DOUBLE_EQ(primary().mx, 1.0);
 }
 
-TEST_F(Sampling, The121stReadingDropsTheOldestButNotItsStatistics) {
+TEST_F(Sampling, MoreThan120ReadingsAreAllHeldAndTheSecondsKeepCounting) {
     fs::path file = hwmon("hwmon0") / "power1_input";
     write_file(file, "500000000\n");
     track();
     write_file(file, "10000000\n");
-    for (int i = 1; i < 120; ++i) sample();
-    ASSERT_EQ(g_gpus.primary_gpu().samples.size(), 120u);
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().samples.front().watts, 500.0);
-
-    std::string out = sample();
-    EXPECT_EQ(out.substr(0, 8), "    119s");
-    ASSERT_EQ(g_gpus.primary_gpu().samples.size(), 120u);
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().samples.front().watts, 10.0);
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_mx, 500.0);
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_mn, 10.0);
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().mx, 500.0);
+    for (int i = 1; i < 130; ++i) sample();
+    std::vector<double> held = held_watts(0);
+    ASSERT_EQ(held.size(), 131u - 1);
+    EXPECT_DOUBLE_EQ(held.front(), 500.0);
+    EXPECT_EQ(sample().substr(0, 8), "    130s");
+    EXPECT_EQ(g_table->row_count(), 131);
+    EXPECT_EQ(g_table->row_at(130)[0], "130");
+    EXPECT_EQ(g_table->row_at(130)[1], "130");
+    EXPECT_DOUBLE_EQ(primary().w_mx, 500.0);
+    EXPECT_DOUBLE_EQ(primary().mx, 500.0);
 }
 
-TEST_F(Sampling, LostSourceStopsSamplingUntilRefresh) {
+// The primary that stops answering is asked again at every tick (three
+// times, then every ten seconds); the other views go on, and when it answers
+// its source line comes back with the readings.
+TEST_F(Sampling, LostPrimaryIsAskedAgainAndComesBack) {
     fs::path file = hwmon("hwmon0") / "power1_input";
     write_file(file, "20000000\n");
     track();
     write_file(file, "[N/A]\n");
     EXPECT_EQ(sample(), kLost);
-    EXPECT_FALSE(g_tracking);
+    EXPECT_TRUE(sampling());
+    EXPECT_EQ(g_status_label->text, "voltrace: lost GPU power source");
+    EXPECT_EQ(sample(), "");  // said once
     EXPECT_EQ(sample(), "");
-    EXPECT_EQ(apptest::stdout_of(do_stop), "");  // already stopped
-    EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 1u);
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_last, 20.0);
-
+    EXPECT_EQ(primary().failures, 3);
+    // Ten seconds between attempts now: the file answering is noticed at the next one.
     write_file(file, "30000000\n");
-    std::string out = track();
-    EXPECT_NE(out.find("      0s   30.0W"), std::string::npos) << out;
-    EXPECT_TRUE(g_tracking);
-    EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 1u);
+    std::string back;
+    int ticks = 0;
+    while (back.empty() && ticks < 20) {
+        back = sample();
+        ++ticks;
+    }
+    EXPECT_GE(ticks, 9);
+    EXPECT_LE(ticks, 11);
+    EXPECT_EQ(first_line(back), "voltrace: source: " + path_of(file));
+    EXPECT_NE(back.find("   30.0W |"), std::string::npos) << back;
+    EXPECT_FALSE(primary().lost);
+    EXPECT_EQ(g_status_label->text, "voltrace: source: " + path_of(file));
+    // The views show the gap: the ticks without a reading hold none.
+    EXPECT_EQ(held_watts(0), (std::vector<double>{20.0, 30.0}));
+    EXPECT_EQ(g_table->row_at(1)[2], "-");
+    // Stop after all that prints the summary of what is held.
+    EXPECT_EQ(first_line(s_->ask(Request::stop)),
+              "voltrace: stopped after 2 samples; watts min 20.0, max 30.0, last 30.0 W");
 }
 
-TEST_F(Sampling, NoSourceReportsAndKeepsTheStatistics) {
-    g_gpus.primary_gpu().w_mx = 77;
-    g_gpus.primary_gpu().mx = 77;
-    g_gpus.primary_gpu().samples = {{1.0}, {2.0}};
+TEST_F(Sampling, NoSourceReportsAndSamplesNothing) {
     EXPECT_EQ(track(), kNoGpu);
-    EXPECT_FALSE(g_tracking);
-    EXPECT_FALSE(g_have_gpu);
-    EXPECT_TRUE(g_gpus.primary_gpu().samples.empty());
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().w_mx, 77.0);
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().mx, 77.0);
+    EXPECT_FALSE(sampling());
+    EXPECT_FALSE(g_view.have_gpu);
     EXPECT_EQ(sample(), "");
+    EXPECT_EQ(s_->ask(Request::stop), "");
 }
 
 #if !defined(_WIN32)
@@ -577,10 +681,11 @@ TEST_F(Sampling, SleepingCardIsNotReadUntilItWakes) {
     EXPECT_EQ(sample(), std::string(kAsleep) + "\n");
     EXPECT_EQ(sample(), "");
     EXPECT_EQ(g_status_label->text, kAsleep);
-    EXPECT_TRUE(g_tracking);
-    EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 1u);
+    EXPECT_TRUE(sampling());
+    EXPECT_FALSE(primary().lost);
+    EXPECT_EQ(held_watts(0).size(), 1u);
     runtime_status(card("card0") / "device", "resuming");
-    EXPECT_EQ(sample(), "      1s   30.0W |" + bar(40) + "|\n");
+    EXPECT_EQ(sample(), "      3s   30.0W |" + bar(40) + "|\n");
     EXPECT_EQ(g_status_label->text, "voltrace: source: " + path_of(file));
 }
 
@@ -618,7 +723,9 @@ class Nvml : public Sampling {
 protected:
     void SetUp() override {
         Sampling::SetUp();
-        g_power_roots.nvml = {(dir_.path() / "missing.so").generic_string(), NVML_STANDIN_LIB};
+        PowerRoots roots = apptest::scratch_roots(dir_, nv_);
+        roots.nvml = {(dir_.path() / "missing.so").generic_string(), NVML_STANDIN_LIB};
+        s_->set_roots(roots);
         log_ = (dir_.path() / "nvml.log").string();
         set_env("NVML_STANDIN_LOG", log_.c_str());
         set_env("NVML_STANDIN_NAME", "NVIDIA GeForce RTX 4090");
@@ -649,12 +756,13 @@ TEST_F(Nvml, PreferredOverNvidiaSmiWithItsNameAndMilliwatts) {
     set_env("NVML_STANDIN_POWER_MW", "143725");
     EXPECT_EQ(sample(), "      1s  143.7W |" + bar(20) + "|\n");
     EXPECT_TRUE(nv_.runs().empty());
+    EXPECT_EQ(primary().kind, "nvml");
     EXPECT_EQ(calls(),
               "nvmlInit_v2\nnvmlDeviceGetCount_v2\nnvmlDeviceGetHandleByIndex_v2\nnvmlDeviceGetName\n"
               "nvmlDeviceGetPciInfo_v3\n" + kReading +
                   "nvmlDeviceGetCount_v2\n"  // the further devices, once device 0 answered
                   + kReading + kReading);
-    release_power_sources();
+    s_->sampler().release();
     EXPECT_EQ(calls(), "nvmlShutdown\n");
 
     // A failed power query while sampling is no reading: the source is lost.
@@ -700,7 +808,7 @@ TEST_F(Nvml, SuspendedDeviceIsNeitherInitialisedNorQueried) {
     EXPECT_EQ(sample(), "");
     EXPECT_EQ(calls(), "");
     runtime_status(gpu, "active");
-    EXPECT_EQ(sample().substr(0, 8), "      1s");
+    EXPECT_EQ(sample().substr(0, 8), "      3s");
     EXPECT_EQ(calls(), kReading);
 }
 

@@ -17,14 +17,12 @@
 #include "app/power/emi_source.hpp"
 #include "app/power/igcl_source.hpp"
 #include "app/power/platform_sources.hpp"
-#include "app/sampling.hpp"
 #include "app/views.hpp"
 #include "tests/app/app_fixture.hpp"
 
 namespace fs = std::filesystem;
 using apptest::first_line;
 using apptest::set_env;
-using apptest::track;
 
 namespace {
 
@@ -62,7 +60,7 @@ bool logged(const std::vector<std::string>& log, const std::string& call) {
 
 std::vector<std::string> legends() {
     std::vector<std::string> names;
-    for (const XGraph::Series& s : graph_series(g_gpus)) names.push_back(s.name);
+    for (const XGraph::Series& s : graph_series(g_view)) names.push_back(s.name);
     return names;
 }
 
@@ -210,14 +208,15 @@ TEST_F(Igcl, CardCounterStuckAtZeroOrMissingTakesTheGpuCounter) {
     }
 }
 
-// As with a Linux energy file: a counter that went back (a driver reset)
-// gives no reading and sets a new baseline; the next read gives watts again.
+// As with a Linux energy file: a counter that went back (a driver reset) is
+// an interval refused, no reading and a new baseline; the next read gives
+// watts again.
 TEST_F(Igcl, CounterResetSetsANewBaseline) {
     ScopedEnv env{{"IGCL_STANDIN_RESET_AT", "3"}};
     std::unique_ptr<PowerSource> s = igcl_source({IGCL_STANDIN_LIB});
     EXPECT_EQ(s->read().outcome, Outcome::baseline);
     EXPECT_EQ(s->read().outcome, Outcome::reading);
-    EXPECT_EQ(s->read().outcome, Outcome::baseline);  // the counter restarted at 0
+    EXPECT_EQ(s->read().outcome, Outcome::refused);  // the counter restarted at 0
     double joules = -1;
     ASSERT_TRUE(s->energy_joules(joules));
     EXPECT_NEAR(joules, 0, 1e-6);
@@ -436,22 +435,28 @@ protected:
     void SetUp() override {
         apptest::reset_app_state();
         apptest::create_offscreen_widgets();
-        g_power_roots = apptest::scratch_roots(dir_, nv_);
-        g_power_roots.nvml = {NVML_STANDIN_LIB};
-        g_power_roots.adl = {ADL_STANDIN_LIB};
-        g_power_roots.igcl = {IGCL_STANDIN_LIB};
+        PowerRoots roots = apptest::scratch_roots(dir_, nv_);
+        roots.nvml = {NVML_STANDIN_LIB};
+        roots.adl = {ADL_STANDIN_LIB};
+        roots.igcl = {IGCL_STANDIN_LIB};
         FakeMeter intel;
         intel.blob = intel_meter().bytes;
         intel.channel = 2;
         intel.watts = 4;
-        g_power_roots.energy_meters = meters_of({intel});
+        roots.energy_meters = meters_of({intel});
+        s_ = std::make_unique<apptest::TestSampler>(roots);
         nv_.print("70.0\n");
     }
-    void TearDown() override { apptest::reset_app_state(); }
+    void TearDown() override {
+        s_.reset();
+        apptest::reset_app_state();
+    }
+    std::string track() { return s_->track(); }
 
     apptest::ScratchDir dir_;
     apptest::ScratchDir bin_;
     apptest::FakeNvidiaSmi nv_{bin_.path()};
+    std::unique_ptr<apptest::TestSampler> s_;
 };
 
 // NVML, ADL, IGCL, nvidia-smi, EMI: every GPU once, nvidia-smi only without
@@ -467,7 +472,7 @@ TEST_F(VendorDiscovery, EveryVendorsGpusInOrder) {
     EXPECT_EQ(first_line(track()), "voltrace: source: ADL (AMD Radeon RX 7600)");
     expected = {"ADL 0 AMD Radeon RX 7600", "IGCL 0", "nvidia-smi 0", "EMI iGPU"};
     EXPECT_EQ(legends(), expected);
-    EXPECT_DOUBLE_EQ(g_gpus.gpus[2].w_last, 70.0);
+    EXPECT_DOUBLE_EQ(s_->gpu(2).w_last, 70.0);
 
     env.set("ADL_STANDIN_COUNT", "0");
     env.set("IGCL_STANDIN_COUNT", "0");
@@ -493,7 +498,7 @@ TEST_F(VendorDiscovery, EnergyMeterLeftOutWhenIgclReadsTheIntegratedGpu) {
 }
 
 TEST_F(VendorDiscovery, NoSourceAtAll) {
-    g_power_roots = apptest::scratch_roots(dir_);
+    s_->set_roots(apptest::scratch_roots(dir_));
     std::string out = track();
     EXPECT_EQ(out, std::string(no_gpu_message()) + "\n");
 #if defined(_WIN32)

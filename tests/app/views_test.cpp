@@ -1,4 +1,6 @@
-// What refresh_view, do_stop and do_mock put into the widgets and print.
+// What the views make of the sampler's snapshots: the summary line, the
+// graph's lines, labels and view, the list's rows and its place, and the
+// example trace.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,8 +9,8 @@
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "app/messages.hpp"
 #include "app/power/platform_sources.hpp"
-#include "app/sampling.hpp"
 #include "app/text_bar.hpp"
 #include "app/views.hpp"
 #include "mosskit/widgets/graph.hpp"
@@ -20,131 +22,198 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using apptest::NamedSource;
+// One GPU named source_name with the given readings, a second apart.
+Snapshot live(const std::vector<double>& watts, const std::string& source_name = "/sys/x/power1_input") {
+    Snapshot s;
+    s.restart = true;
+    s.have_gpu = s.sampling = true;
+    GpuView gpu;
+    gpu.source_name = source_name;
+    for (std::size_t i = 0; i < watts.size(); ++i) {
+        s.ticks.push_back(TickBegun{static_cast<std::int64_t>(i), static_cast<double>(i)});
+        s.readings.push_back(GpuReading{0, static_cast<std::int64_t>(i), watts[i]});
+        gpu.w_mn = i ? std::min(gpu.w_mn, watts[i]) : watts[i];
+        gpu.w_mx = i ? std::max(gpu.w_mx, watts[i]) : watts[i];
+        gpu.w_last = watts[i];
+        gpu.mx = std::max(gpu.mx, watts[i]);
+    }
+    s.gpus.push_back(gpu);
+    return s;
+}
 
-void use_source(const std::string& name) { g_gpus.primary_gpu().source = std::make_unique<NamedSource>(name); }
+// More readings for the GPU of live(): ticks from..to-1 at a steady 40 W.
+Snapshot more(std::int64_t from, std::int64_t to) {
+    Snapshot s = live({});
+    s.restart = false;
+    s.gpus[0].w_mn = 10;
+    s.gpus[0].w_mx = 100;
+    s.gpus[0].w_last = 40;
+    s.gpus[0].mx = 100;
+    for (std::int64_t t = from; t < to; ++t) {
+        s.ticks.push_back(TickBegun{t, static_cast<double>(t)});
+        s.readings.push_back(GpuReading{0, t, 40});
+    }
+    return s;
+}
 
 class Views : public ::testing::Test {
 protected:
     void SetUp() override {
         apptest::reset_app_state();
         apptest::create_offscreen_widgets();
-        g_power_roots = apptest::scratch_roots(dir_, nv_);
     }
     void TearDown() override { apptest::reset_app_state(); }
 
-    // Live samples from a power file with the given path.
-    void live(const std::vector<double>& watts, const char* sensor = "/sys/x/power1_input") {
-        g_have_gpu = true;
-        g_tracking = true;
-        use_source(sensor);
-        g_gpus.primary_gpu().samples.clear();
-        for (double w : watts) g_gpus.primary_gpu().samples.push_back(Sample{w});
-        g_gpus.primary_gpu().w_mn = watts.empty() ? 0 : *std::min_element(watts.begin(), watts.end());
-        g_gpus.primary_gpu().w_mx = watts.empty() ? 0 : *std::max_element(watts.begin(), watts.end());
-        g_gpus.primary_gpu().w_last = watts.empty() ? 0 : watts.back();
-    }
-
     apptest::ScratchDir dir_;
-    apptest::ScratchDir bin_;
-    apptest::FakeNvidiaSmi nv_{bin_.path()};
 };
 
 TEST_F(Views, SummaryLineTrendAndSource) {
     struct Case {
         std::vector<double> watts;
-        bool nv;
+        const char* source;
         const char* expected;
     };
     const Case cases[] = {
-        {{}, false, "(no samples yet)"},
-        {{12.0}, false,
+        {{}, "/sys/x/power1_input", "(no samples yet)"},
+        {{12.0}, "/sys/x/power1_input",
          "voltrace: /sys/x/power1_input: 1 samples; watts min 12.0, max 12.0, last 12.0 W; "
          "trend +0.0 W/sample (flat)"},
-        {{10.0, 11.0}, true,
+        {{10.0, 11.0}, "nvidia-smi",
          "voltrace: nvidia-smi: 2 samples; watts min 10.0, max 11.0, last 11.0 W; "
          "trend +1.0 W/sample (rising)"},
-        {{10.0, 10.5}, false,
+        {{10.0, 10.5}, "/sys/x/power1_input",
          "voltrace: /sys/x/power1_input: 2 samples; watts min 10.0, max 10.5, last 10.5 W; "
          "trend +0.5 W/sample (flat)"},
-        {{11.0, 10.0, 10.0}, false,
+        {{11.0, 10.0, 10.0}, "/sys/x/power1_input",
          "voltrace: /sys/x/power1_input: 3 samples; watts min 10.0, max 11.0, last 10.0 W; "
          "trend -0.5 W/sample (flat)"},
-        {{20.0, 10.0}, false,
+        {{20.0, 10.0}, "/sys/x/power1_input",
          "voltrace: /sys/x/power1_input: 2 samples; watts min 10.0, max 20.0, last 10.0 W; "
          "trend -10.0 W/sample (falling)"},
     };
     for (const Case& c : cases) {
-        live(c.watts);
-        if (c.nv) use_source("nvidia-smi");
         g_summary_label->sel_start = 2;
         g_summary_label->sel_end = 5;
-        refresh_view(g_gpus.primary_gpu().mx);
+        apply_snapshot(g_view, live(c.watts, c.source));
         EXPECT_EQ(g_summary_label->text, c.expected);
         EXPECT_EQ(g_summary_label->sel_start, -1);
         EXPECT_EQ(g_summary_label->sel_end, -1);
     }
 }
 
-TEST_F(Views, SummaryCutsTheSourcePathAt80Characters) {
+TEST_F(Views, SummaryCutsTheSourcePathAt80CharactersAndCountsOnlyReadings) {
     std::string path = "/" + std::string(100, 'p');
-    live({5.0}, path.c_str());
-    refresh_view(10.0);
+    Snapshot s = live({5.0, 7.0}, path);
+    s.ticks.push_back(TickBegun{2, 2.0});  // a tick without a reading: a gap
+    apply_snapshot(g_view, s);
     EXPECT_EQ(g_summary_label->text, "voltrace: " + path.substr(0, 80) +
-                                         ": 1 samples; watts min 5.0, max 5.0, last 5.0 W; "
-                                         "trend +0.0 W/sample (flat)");
+                                         ": 2 samples; watts min 5.0, max 7.0, last 7.0 W; "
+                                         "trend +2.0 W/sample (rising)");
 }
 
-TEST_F(Views, GraphSeriesLabelsAndTheViewReset) {
+TEST_F(Views, GraphLineTimesAndTheDefaultView) {
     std::vector<double> watts;
     for (int i = 0; i < 25; ++i) watts.push_back(i * 1.5);
-    live(watts);
-    g_graph->view_start = 3;
-    g_graph->view_count = 7;
-    g_graph->auto_range = false;
-    refresh_view(50.0);
-
+    apply_snapshot(g_view, live(watts));
     ASSERT_EQ(g_graph->series.size(), 1u);
     const XGraph::Series& s = g_graph->series[0];
     EXPECT_EQ(s.name, "watts");
     EXPECT_EQ(s.rgb, (Srgb{200, 120, 30}));
     EXPECT_EQ(s.kind, 0);
-    EXPECT_EQ(s.values, watts);
-    EXPECT_TRUE(s.bars.empty());
-    EXPECT_EQ(g_graph->view_start, 0);
-    EXPECT_EQ(g_graph->view_count, 0);
+    ASSERT_NE(s.source, nullptr);
+    EXPECT_EQ(s.source->end(), 25);
+    EXPECT_DOUBLE_EQ(s.source->value(24), 36.0);
     EXPECT_TRUE(g_graph->auto_range);
-    ASSERT_EQ(g_graph->x_labels.size(), 25u);
-    for (int i = 0; i < 25; ++i) {
-        std::string expected = i % 10 == 0 ? std::to_string(i) + "s" : "";
-        EXPECT_EQ(g_graph->x_labels[i], expected) << i;
-    }
+    EXPECT_DOUBLE_EQ(g_graph->visible_count(), 25);  // fewer than the default 120: all of them
+    EXPECT_EQ(g_graph->value_unit, "W");
+    // The time axis: each reading's seconds since sampling began.
+    for (int i : {0, 7, 24}) EXPECT_DOUBLE_EQ(g_graph->item_seconds(i), i) << i;
+    EXPECT_TRUE(std::isnan(g_graph->item_seconds(25)));
+    Snapshot late = live({1, 2, 3});
+    late.ticks = {{0, 0.0}, {1, 0.1}, {2, 7.5}};  // a late tick keeps its own time
+    apply_snapshot(g_view, late);
+    EXPECT_DOUBLE_EQ(g_graph->item_seconds(2), 7.5);
 }
 
-TEST_F(Views, ListRowsHoldIndexTimeWattsAndBar) {
-    live({12.34, 50.0, 100.0});
-    g_table->selected = 4;
-    g_table->top = 2;
-    refresh_view(100.0);
-    ASSERT_EQ(g_table->rows.size(), 3u);
-    EXPECT_EQ(g_table->rows[0], (std::vector<std::string>{"0", "0", "12.3", text_bar(12.34, 100.0)}));
-    EXPECT_EQ(g_table->rows[1], (std::vector<std::string>{"1", "1", "50.0", text_bar(50.0, 100.0)}));
-    EXPECT_EQ(g_table->rows[2][3], std::string(40, '#'));
-    EXPECT_EQ(g_table->selected, 0);
-    EXPECT_EQ(g_table->top, 0);
+// Zoom and pan survive readings: a live view scrolls with them, one panned
+// back stays on its readings; Refresh starts from the live default view.
+TEST_F(Views, TheGraphsViewSurvivesReadings) {
+    apply_snapshot(g_view, more(0, 300));
+    g_graph->follow();
+    EXPECT_DOUBLE_EQ(g_graph->view_start, 180);  // the newest 120
+    g_graph->zoom_at(0.5, 1.0);                  // keeps the right edge
+    apply_snapshot(g_view, more(300, 310));
+    g_graph->follow();
+    EXPECT_DOUBLE_EQ(g_graph->view_count, 60);
+    EXPECT_DOUBLE_EQ(g_graph->view_start, 250);
+    g_graph->zoom_at(1.0, 0.5);
+    g_graph->view_start = 100;  // panned back
+    apply_snapshot(g_view, more(310, 400));
+    g_graph->follow();
+    EXPECT_DOUBLE_EQ(g_graph->view_start, 100);
+    EXPECT_DOUBLE_EQ(g_graph->view_count, 60);
+    apply_snapshot(g_view, live({1, 2}));  // Refresh
+    EXPECT_DOUBLE_EQ(g_graph->view_count, 0);
+    EXPECT_TRUE(g_graph->is_live());
 }
 
-TEST_F(Views, StopPrintsTheFinalSummaryOnce) {
-    live({10.0, 30.0, 20.0});
-    std::string expected = "voltrace: stopped after 3 samples; watts min 10.0, max 30.0, last 20.0 W";
-    EXPECT_EQ(apptest::stdout_of(do_stop), expected + "\n");
-    EXPECT_FALSE(g_tracking);
-    EXPECT_EQ(g_summary_label->text, expected);
-    EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 3u);
+TEST_F(Views, ListRowsHoldSampleTimeWattsAndBarAndAGapHasNone) {
+    Snapshot s = live({12.34, 50.0, 100.0});
+    s.ticks.push_back(TickBegun{3, 3.0});
+    apply_snapshot(g_view, s);
+    ASSERT_EQ(g_table->row_count(), 4);
+    EXPECT_EQ(g_table->row_at(0), (std::vector<std::string>{"0", "0", "12.3", text_bar(12.34, 100.0)}));
+    EXPECT_EQ(g_table->row_at(1), (std::vector<std::string>{"1", "1", "50.0", text_bar(50.0, 100.0)}));
+    EXPECT_EQ(g_table->row_at(2)[3], std::string(40, '#'));
+    EXPECT_EQ(g_table->row_at(3), (std::vector<std::string>{"3", "3", "-", ""}));
+    EXPECT_EQ(g_table->selected, -1);
+}
 
-    g_summary_label->text = "other";
-    EXPECT_EQ(apptest::stdout_of(do_stop), "");
-    EXPECT_EQ(g_summary_label->text, "other");
+// The list follows the newest reading until a row is selected; a selected
+// reading stays selected and in view until it leaves the history.
+TEST_F(Views, TheListFollowsTheNewestOrKeepsItsSelection) {
+    apply_snapshot(g_view, more(0, 50));
+    EXPECT_EQ(g_table->top, 50 - 11);
+    apply_snapshot(g_view, more(50, 60));
+    EXPECT_EQ(g_table->top, 60 - 11);
+    g_table->selected = 55;
+    apply_snapshot(g_view, more(60, 100));
+    EXPECT_EQ(g_table->selected, 55);
+    EXPECT_EQ(g_table->top, 49);
+    EXPECT_EQ(g_table->row_at(g_table->selected)[0], "55");
+    // Scrolled back without a selection, the list stays where it was put.
+    g_table->selected = -1;
+    g_table->top = 20;
+    apply_snapshot(g_view, more(100, 110));
+    EXPECT_EQ(g_table->top, 20);
+}
+
+TEST_F(Views, ASelectionStaysOnItsReadingAsTheDayWrapsAndGoesWithIt) {
+    const std::int64_t day = static_cast<std::int64_t>(History::kTicks);
+    apply_snapshot(g_view, more(0, day));
+    g_table->selected = 1000;
+    g_table->keep_selection_visible();
+    apply_snapshot(g_view, more(day, day + 600));  // the oldest 600 go
+    EXPECT_EQ(g_view.history.first(), 600);
+    EXPECT_EQ(g_table->selected, 400);
+    EXPECT_EQ(g_table->row_at(g_table->selected)[0], "1000");
+    EXPECT_LE(g_table->top, g_table->selected);
+    EXPECT_GT(g_table->top + g_table->page_rows(), g_table->selected);
+    apply_snapshot(g_view, more(day + 600, day + 1200));  // now it has gone
+    EXPECT_EQ(g_table->selected, -1);
+    EXPECT_EQ(g_table->top, g_table->last_top());
+}
+
+TEST_F(Views, AStopOrExampleSummaryStaysUntilTheNextReading) {
+    apply_snapshot(g_view, live({10.0, 30.0, 20.0}));
+    Snapshot stop = more(3, 3);
+    stop.summary = "voltrace: stopped after 3 samples; watts min 10.0, max 30.0, last 20.0 W";
+    apply_snapshot(g_view, stop);
+    EXPECT_EQ(g_summary_label->text, *stop.summary);
+    apply_snapshot(g_view, more(3, 3));  // nothing read
+    EXPECT_EQ(g_summary_label->text, *stop.summary);
+    apply_snapshot(g_view, more(3, 4));
+    EXPECT_EQ(g_summary_label->text.substr(0, 41), "voltrace: /sys/x/power1_input: 4 samples;");
 }
 
 TEST_F(Views, ExampleTraceValuesConsoleAndSummary) {
@@ -152,19 +221,18 @@ TEST_F(Views, ExampleTraceValuesConsoleAndSummary) {
                                68.3, 86.1,  159.4, 155.0, 159.4, 86.1};
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(mock_trace_watts(i), expected[i], 0.05) << i;
 
-    live({10.0, 20.0});
-    g_gpus.primary_gpu().mx = 33.0;
-    std::string out = apptest::stdout_of(do_mock);
-    EXPECT_FALSE(g_tracking);
-    EXPECT_FALSE(g_have_gpu);
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().mx, 33.0);
+    apptest::TestSampler sampler(apptest::scratch_roots(dir_));
+    std::string out = sampler.ask(Request::example);
+    EXPECT_FALSE(sampler.sampler().sampling());
+    EXPECT_FALSE(g_view.have_gpu);
     EXPECT_EQ(g_status_label->text, "voltrace (mock trace, W)");
     EXPECT_EQ(g_summary_label->text,
               "example: 12 samples; watts min 35.0, max 188.3, last 86.1 W; trend +4.6 W/sample");
+    EXPECT_EQ(g_energy_label->text, "");
     ASSERT_EQ(g_graph->series.size(), 1u);
-    ASSERT_EQ(g_graph->series[0].values.size(), 12u);
-    EXPECT_NEAR(g_graph->series[0].values[3], 188.3, 0.05);
-    EXPECT_EQ(g_table->rows[3][3], text_bar(mock_trace_watts(3), 200.0));
+    ASSERT_EQ(g_graph->item_count(), 12);
+    EXPECT_NEAR(g_graph->series[0].source->value(3), 188.3, 0.05);
+    EXPECT_EQ(g_table->row_at(3)[3], text_bar(mock_trace_watts(3), 200.0));
 
     std::string lines = "voltrace (mock trace, W)\n";
     for (int i = 0; i < 12; ++i) {
@@ -180,19 +248,19 @@ TEST_F(Views, ExampleTraceValuesConsoleAndSummary) {
 TEST_F(Views, ExampleDataDuringLiveSamplingStopsItAndRefreshRestarts) {
     apptest::write_file(dir_.path() / "hwmon" / "hwmon0" / "name", "amdgpu\n");
     apptest::write_file(dir_.path() / "hwmon" / "hwmon0" / "power1_input", "25000000\n");
-    apptest::track();
-    ASSERT_TRUE(g_tracking);
-    apptest::stdout_of(do_mock);
-    EXPECT_FALSE(g_tracking);
-    EXPECT_EQ(apptest::stdout_of(tick), "");
-    EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 12u);
+    apptest::TestSampler sampler(apptest::scratch_roots(dir_));
+    sampler.track();
+    ASSERT_TRUE(sampler.sampler().sampling());
+    sampler.ask(Request::example);
+    EXPECT_FALSE(sampler.sampler().sampling());
+    EXPECT_EQ(sampler.sample(), "");
+    EXPECT_EQ(apptest::held_watts(0).size(), 12u);
     EXPECT_EQ(g_summary_label->text.substr(0, 8), "example:");
 
-    apptest::track();
-    EXPECT_TRUE(g_tracking);
-    EXPECT_TRUE(g_have_gpu);
-    ASSERT_EQ(g_gpus.primary_gpu().samples.size(), 1u);
-    EXPECT_DOUBLE_EQ(g_gpus.primary_gpu().samples[0].watts, 25.0);
+    sampler.track();
+    EXPECT_TRUE(sampler.sampler().sampling());
+    EXPECT_TRUE(g_view.have_gpu);
+    EXPECT_EQ(apptest::held_watts(0), std::vector<double>{25.0});
     std::string path = (dir_.path() / "hwmon" / "hwmon0" / "power1_input").generic_string();
     EXPECT_EQ(g_status_label->text, "voltrace: source: " + path);
     EXPECT_EQ(g_summary_label->text, "voltrace: " + path.substr(0, 80) +
@@ -201,11 +269,13 @@ TEST_F(Views, ExampleDataDuringLiveSamplingStopsItAndRefreshRestarts) {
 }
 
 TEST_F(Views, NoSourceLeavesTheHintInTheSummary) {
-    apptest::track();
+    apptest::TestSampler sampler(apptest::scratch_roots(dir_));
+    sampler.track();
     EXPECT_EQ(g_status_label->text, no_gpu_message());
     EXPECT_EQ(g_summary_label->text, "(no GPU -- use Show example data for a synthetic trace)");
-    EXPECT_TRUE(g_graph->series.size() == 1 && g_graph->series[0].values.empty());
-    EXPECT_TRUE(g_table->rows.empty());
+    ASSERT_EQ(g_graph->series.size(), 1u);
+    EXPECT_EQ(g_graph->item_count(), 0);
+    EXPECT_EQ(g_table->row_count(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,5 @@
 # selection in every theme. On a private Xvfb on Linux, on the display layer
 # under Wine.
 mk_add_gtest(app_window_look_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_look_test.cpp ${CMAKE_CURRENT_LIST_DIR}/app_fixture.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/app_window.cpp
-  LIBS voltrace_app mk_testsupport)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_look_test.cpp
+  LIBS app_testkit)

@@ -126,21 +126,15 @@ TEST_F(WindowSetup, AThemeColoursTheWindowStylesAndWidgets) {
     EXPECT_EQ(g_table->disabled_rgb, mk_srgb(nord->foreground));
 }
 
-TEST_F(WindowSetup, ButtonsCallTheirActions) {
+TEST_F(WindowSetup, ButtonsAskSampling) {
     open(nullptr);
-    g_tracking = true;
-    g_gpus.primary_gpu().samples = {{10.0}};
-    g_gpus.primary_gpu().w_mn = g_gpus.primary_gpu().w_mx = g_gpus.primary_gpu().w_last = 10.0;
-    ::testing::internal::CaptureStdout();
+    std::vector<Request> asked;
+    g_ask_sampler = [&asked](Request r) { asked.push_back(r); };
     g_stop_button->click();
-    std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "voltrace: stopped after 1 samples; watts min 10.0, max 10.0, last 10.0 W\n");
-
-    ::testing::internal::CaptureStdout();
     g_mock_button->click();
-    out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.substr(0, 25), "voltrace (mock trace, W)\n");
-    EXPECT_EQ(g_gpus.primary_gpu().samples.size(), 12u);
+    g_refresh_button->click();
+    g_ask_sampler = nullptr;
+    EXPECT_EQ(asked, (std::vector<Request>{Request::stop, Request::example, Request::refresh}));
 }
 
 }  // namespace

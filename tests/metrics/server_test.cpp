@@ -324,13 +324,13 @@ TEST(MetricsServer, HostileClientsLeaveItAnsweringWithoutGrowing) {
     hostile_round(served, rng);  // the first round warms up what is allocated once
     long long before = mktest::resident_bytes();
     for (int round = 0; round < 4; ++round) hostile_round(served, rng);
+    long long after = mktest::resident_bytes();
     ASSERT_GT(before, 0);
-#if !defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer keeps freed memory resident in its quarantine; in that
-    // build its leak checker watches for memory never freed instead.
-    const long long after = mktest::resident_bytes();
-    EXPECT_LT(after - before, 2ll << 20) << "resident memory grew from " << before << " to " << after;
-#endif
+    if (mktest::kResidentMemoryShowsGrowth) {
+        EXPECT_LT(after - before, 2ll << 20) << "resident memory grew from " << before << " to " << after;
+    } else {
+        std::printf("resident memory not checked: AddressSanitizer keeps freed memory\n");
+    }
     EXPECT_EQ(served.server.stats().timed_out, 0u);
     EXPECT_TRUE(eventually([&] { return served.server.stats().open == 0; }));
 

@@ -15,7 +15,14 @@
 
 #include "mosskit/runtime/csv_logger.hpp"
 #include "mosskit/runtime/make_dirs.hpp"
+#include "mosskit/runtime/os_files.hpp"
 #include "tests/runtime/test_env.hpp"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -245,6 +252,58 @@ TEST_F(CsvLoggerTest, TimestampIsUtcWholeSeconds) {
     EXPECT_TRUE(std::regex_match(stamp, format)) << stamp;
     EXPECT_TRUE(stamp == utc_text(before) || stamp == utc_text(after))
         << stamp << " not in " << utc_text(before) << " .. " << utc_text(after);
+}
+
+TEST_F(CsvLoggerTest, RowsUnderASecondApartCarryMilliseconds) {
+    MkCsvLogger logger;
+    logger.milliseconds = true;
+    std::string error;
+    ASSERT_TRUE(logger.open("t.csv", "voltrace", kColumns, error)) << error;
+    log_row(logger, {"1", "2"}, "sample");
+    close_log(logger);
+    std::string content = read_bytes("t.csv");
+    std::erase(content, '\r');
+    static const std::regex rows(HEADER "\n"
+                                 "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z,voltrace,sample,1,2\n"
+                                 "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z,voltrace,shutdown,,\n");
+    EXPECT_TRUE(std::regex_match(content, rows)) << content;
+}
+
+// Another process's lock on the log (here another descriptor of the file):
+// opening gives up after a bounded wait, a row waits for the next one, and
+// the shutdown row never waits.
+TEST_F(CsvLoggerTest, ALockHeldElsewhereDelaysRowsAndNeverTheEnd) {
+    {
+        MkCsvLogger first;
+        std::string error;
+        ASSERT_TRUE(first.open("held.csv", "voltrace", kColumns, error)) << error;
+    }
+    const int other = mk_open_private("held.csv", O_RDWR);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(mk_try_lock_file(other), MkLock::taken);
+    MkCsvLogger refused;
+    std::string error;
+    EXPECT_FALSE(refused.open("held.csv", "voltrace", kColumns, error));
+    EXPECT_EQ(error, "cannot lock log held.csv: held by another process");
+    mk_unlock_file(other);
+
+    MkCsvLogger logger;
+    ASSERT_TRUE(logger.open("held.csv", "voltrace", kColumns, error)) << error;
+    const std::string before = read_bytes("held.csv");
+    ASSERT_EQ(mk_try_lock_file(other), MkLock::taken);
+    log_row(logger, {"1", "2"}, "sample");
+    EXPECT_EQ(read_bytes("held.csv"), before) << "a row written under another's lock";
+    EXPECT_TRUE(logger.flush_waiting(error));
+    EXPECT_EQ(read_bytes("held.csv"), before);
+    mk_unlock_file(other);
+    log_row(logger, {"3", "4"}, "sample");  // the next interval: both rows, in order
+    EXPECT_EQ(normalised(read_bytes("held.csv")), normalised(before) + "T,voltrace,sample,1,2\nT,voltrace,sample,3,4\n");
+    ASSERT_EQ(mk_try_lock_file(other), MkLock::taken);
+    close_log(logger);  // held again: the last row goes all the same
+    mk_unlock_file(other);
+    close(other);
+    EXPECT_EQ(normalised(read_bytes("held.csv")),
+              normalised(before) + "T,voltrace,sample,1,2\nT,voltrace,sample,3,4\nT,voltrace,shutdown,,\n");
 }
 
 struct DirRow {

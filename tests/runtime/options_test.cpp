@@ -49,7 +49,15 @@ const char kThemeList[] =
     "  catppuccin-latte     Pastel light flavour of Catppuccin. (light)\n"
     "  solarized-light      Ink-on-cream Solarized counterpart sharing the accent set. (light)\n";
 
-const std::vector<std::string> kLogColumns = {"max_temp_millic", "battery_percent"};
+// voltrace's own part of the usage text and its log columns, as its --help
+// shows them (the golden text).
+const char* const kAppHelp =
+    "app options:\n"
+    "  --period SECONDS       seconds between readings, 0.05 to 3600 (default 1)\n"
+    "  --headless             no window: readings on the console, log and metrics only\n"
+    "  --metrics [ADDR:]PORT  Prometheus metrics at http://ADDR:PORT/metrics (ADDR 127.0.0.1)";
+const std::vector<std::string> kLogColumns = {"max_temp_millic", "battery_percent", "gpu_watts", "all_gpus_watts",
+                                              "gpu_energy_wh"};
 
 // A render mode no parse produces: it shows the parser left the mode alone.
 constexpr int kModeUntouched = -7;
@@ -75,9 +83,7 @@ Parsed run_parse(const std::vector<std::string>& args, MkOptions& opts, bool log
     mktest::Args a(args);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int result = mk_options_parse(a.argc(), a.argv.data(), "voltrace", "1.0.0",
-                                        "app options: none (GUI app; common options above)",
-                                        app_options,
+    const int result = mk_options_parse(a.argc(), a.argv.data(), "voltrace", "1.0.0", kAppHelp, app_options,
                                         logging ? kLogColumns : std::vector<std::string>{}, opts);
     std::string out = testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
@@ -137,9 +143,8 @@ std::string expected_stderr(const Row& row) {
     const std::string no_logging = std::string(kUsageNoLogging).substr(
         std::string(kUsageNoLogging).find('\n') + 1);
     const std::string usage = row.logging ? std::string(kUsage)
-                                          : "usage: voltrace [common options] [app options]\n"
-                                            "app options: none (GUI app; common options above)\n" +
-                                                no_logging;
+                                          : "usage: voltrace [common options] [app options]\n" +
+                                                std::string(kAppHelp) + "\n" + no_logging;
     switch (row.out) {
         case Out::option_error: return "error: " + row.detail + "\n" + usage;
         case Out::theme_error: return "error: unknown theme '" + row.detail + "'\n" + kThemeList;
@@ -327,9 +332,7 @@ TEST_F(OptionsTest, EveryArgumentRow) {
 }
 
 TEST_F(OptionsTest, UsageText) {
-    EXPECT_EQ(mk_options_usage("voltrace", "app options: none (GUI app; common options above)",
-                               kLogColumns),
-              kUsage);
+    EXPECT_EQ(mk_options_usage("voltrace", kAppHelp, kLogColumns), kUsage);
     EXPECT_EQ(mk_options_usage("tool", nullptr, {}), kUsageNoLogging);
     EXPECT_EQ(mk_options_usage("tool", "", {}), kUsageNoLogging);
     // Every column joins the header that --logging describes.

@@ -82,24 +82,18 @@ TEST_F(OsFiles, WhatVoltraceOpensIsNotInheritedByChildren) {
     EXPECT_FALSE(inherited_by_children(logger.fd));
 }
 
-TEST_F(OsFiles, TheLockMakesAnotherDescriptorWait) {
+TEST_F(OsFiles, TheLockKeepsAnotherDescriptorOut) {
     const int first = mk_open_private(path("lock").c_str(), O_RDWR | O_CREAT);
     const int second = mk_open_private(path("lock").c_str(), O_RDWR);
     ASSERT_GE(first, 0);
     ASSERT_GE(second, 0);
-    ASSERT_TRUE(mk_lock_file(first));
-    std::atomic<bool> got{false};
-    std::thread waiter([&] {
-        got = mk_lock_file(second);
-        mk_unlock_file(second);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(got) << "the second descriptor took a held lock";
+    ASSERT_EQ(mk_try_lock_file(first), MkLock::taken);
+    EXPECT_EQ(mk_try_lock_file(second), MkLock::held);
     // The data stay usable through other descriptors while the lock is held.
     EXPECT_TRUE(mk_write_all(second, "x", 1));
     mk_unlock_file(first);
-    waiter.join();
-    EXPECT_TRUE(got);
+    EXPECT_EQ(mk_try_lock_file(second), MkLock::taken);
+    mk_unlock_file(second);
     EXPECT_EQ(mk_file_size(first), 1);
     close(first);
     close(second);

@@ -13,12 +13,12 @@ mk_add_gtest(mk_service_thread_test
 # End to end on a private Xvfb: the real program, and a tiny program of our
 # own whose window stays black.
 if(NOT WIN32 AND TARGET voltrace)
-  # The fixture of the three programs below, built once.
+  # The program under test, run and watched: shared by the three below.
   add_library(mk_service_run STATIC ${CMAKE_CURRENT_LIST_DIR}/service_run.cpp)
   target_link_libraries(mk_service_run PUBLIC mosskit_runtime mk_testsupport GTest::gtest mk_warnings)
   target_compile_definitions(mk_service_run PRIVATE MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>")
   add_dependencies(mk_service_run voltrace)
-
+  mk_gtest_pch(mk_service_run)
   add_executable(mk_black_window ${CMAKE_CURRENT_LIST_DIR}/black_window.cpp)
   target_link_libraries(mk_black_window PRIVATE mosskit_runtime)
   mk_add_gtest(mk_service_e2e_test
@@ -27,8 +27,9 @@ if(NOT WIN32 AND TARGET voltrace)
     TIMEOUT 120
     SPLIT CASES
     LABELS runtime)
-  target_compile_definitions(mk_service_e2e_test PRIVATE MK_BLACK_WINDOW_BIN="$<TARGET_FILE:mk_black_window>")
-  add_dependencies(mk_service_e2e_test mk_black_window)
+  target_compile_definitions(mk_service_e2e_test PRIVATE
+    MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>" MK_BLACK_WINDOW_BIN="$<TARGET_FILE:mk_black_window>")
+  add_dependencies(mk_service_e2e_test voltrace mk_black_window)
 
   # Faults and hostile input: a full disk (a tiny tmpfs in a private mount
   # namespace), special files, racing instances, descriptors seen by a child
@@ -52,4 +53,6 @@ if(NOT WIN32 AND TARGET voltrace)
     TIMEOUT 180
     SPLIT CASES
     LABELS runtime)
+  target_compile_definitions(mk_screenshot_e2e_test PRIVATE MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>")
+  add_dependencies(mk_screenshot_e2e_test voltrace)
 endif()

@@ -204,13 +204,17 @@ TEST_F(ServiceEndToEnd, ABlackWindowIsRetriedThenRefused) {
     EXPECT_TRUE(is_row(lines[2], "mk_black_window", "shutdown")) << lines[2];
 }
 
-TEST_F(ServiceEndToEnd, WithoutLoggingOrScreenshotSigintKeepsItsDefault) {
-    start({});
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    ASSERT_NE(window(display), 0u) << err();  // running, its handlers (if any) in place
-    XCloseDisplay(display);
-    kill(pid(), SIGINT);
-    EXPECT_EQ(app_->wait_exit(5), -1);
-    EXPECT_EQ(app_->signal(), SIGINT);
+// voltrace ends every run itself: without a service thread too, a signal
+// ends it as Stop does, with status 0.
+TEST_F(ServiceEndToEnd, WithoutLoggingOrScreenshotASignalStillEndsTheRunCleanly) {
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signo);
+        start({});
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        ASSERT_NE(window(display), 0u) << err();  // running, its handlers in place
+        XCloseDisplay(display);
+        kill(pid(), signo);
+        EXPECT_EQ(finish(5), 0) << err();
+    }
 }

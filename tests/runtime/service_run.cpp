@@ -34,8 +34,9 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 bool is_row(const std::string& line, const char* app, const char* event) {
-    const std::regex row(std::string(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ,)") + app + "," + event +
-                         (std::string(event) == "shutdown" ? ",," : R"(,\d*,-?\d*)"));
+    const std::regex row(std::string(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3})?Z,)") + app + "," + event +
+                         (std::string(event) == "shutdown" ? ",*"
+                                                           : R"(,\d*,-?\d*(,(\d+\.\d)?,(\d+\.\d)?,(\d+\.\d{3})?)?)"));
     return std::regex_match(line, row);
 }
 

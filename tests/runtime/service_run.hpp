@@ -20,12 +20,16 @@ namespace mktest {
 
 using Clock = std::chrono::steady_clock;
 
-inline const std::string kHeader = "timestamp,app,event,max_temp_millic,battery_percent";
+inline const std::string kHeader =
+    "timestamp,app,event,max_temp_millic,battery_percent,gpu_watts,all_gpus_watts,gpu_energy_wh";
 
 double seconds_since(Clock::time_point t);
 std::string read_text(const std::string& path);
 std::vector<std::string> lines_of(const std::string& text);
-// A whole log row of app with the given event word and plain integer values.
+// A whole log row of app with the given event word: plain integers for the
+// temperature and the battery, then (voltrace) watts with one decimal and
+// watt hours with three, each may be empty; a shutdown row's are all empty.
+// The timestamp may carry milliseconds.
 bool is_row(const std::string& line, const char* app, const char* event);
 
 class ServiceRun : public ::testing::Test {

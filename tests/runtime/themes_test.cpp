@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "mosskit/runtime/theme.hpp"
 
@@ -109,6 +110,44 @@ TEST(Themes, EveryColourOfEveryTheme) {
             EXPECT_EQ(hex(theme.*kRoles[role]), want) << theme.id << " colour " << role;
         }
     }
+}
+
+TEST(Themes, TheSelectionStandsOutFromTheSurfaceAndIsTheThemesWhereItDid) {
+    for (const MkTheme& theme : kMkThemes) {
+        SCOPED_TRACE(theme.id);
+        const Rgb8 selection = mk_theme_selection(theme);
+        EXPECT_GE(mk_contrast_ratio(selection, theme.surface), kMkSelectionContrast);
+        if (mk_contrast_ratio(theme.selection, theme.surface) >= kMkSelectionContrast) {
+            EXPECT_EQ(hex(selection), hex(theme.selection));
+        }
+    }
+    // Equal colours have the ratio 1, black on white 21.
+    EXPECT_DOUBLE_EQ(mk_contrast_ratio(Rgb8{7, 54, 66}, Rgb8{7, 54, 66}), 1.0);
+    EXPECT_NEAR(mk_contrast_ratio(Rgb8{0, 0, 0}, Rgb8{255, 255, 255}), 21.0, 1e-9);
+}
+
+TEST(Themes, EightLineColoursApartFromEachOtherAndTheBackground) {
+    std::vector<const MkTheme*> looks = {nullptr};
+    for (const MkTheme& theme : kMkThemes) looks.push_back(&theme);
+    for (const MkTheme* theme : looks) {
+        SCOPED_TRACE(theme ? theme->id : "unthemed");
+        const auto colours = mk_line_colours(theme);
+        EXPECT_EQ(hex(colours[0]), "#c8781e");  // the orange the first line always had
+        const Rgb8 background = theme ? theme->background : Rgb8{255, 255, 255};
+        for (int i = 0; i < kMkLineColours; ++i) {
+            EXPECT_GE(mk_colour_distance(colours[i], background), kMkLineBackground) << i;
+            for (int j = i + 1; j < kMkLineColours; ++j)
+                EXPECT_GE(mk_colour_distance(colours[i], colours[j]), kMkLineDistance) << i << " " << j;
+        }
+    }
+    // A theme's own colours come first where they are far enough apart: Nord's
+    // blue does, its cyan (9.6 from the blue) does not.
+    const MkTheme& nord = kMkThemes[6];
+    ASSERT_STREQ(nord.id, "nord");
+    const auto colours = mk_line_colours(&nord);
+    EXPECT_EQ(hex(colours[1]), hex(nord.blue));
+    for (const Rgb8 c : colours) EXPECT_NE(hex(c), hex(nord.cyan));
+    EXPECT_NEAR(mk_colour_distance(Rgb8{10, 20, 30}, Rgb8{10, 20, 30}), 0.0, 1e-9);
 }
 
 TEST(Themes, ActiveThemeStartsEmpty) {

@@ -7,12 +7,24 @@
  *   NVML_STANDIN_POWER_MW  its power draw, milliwatts (default 42000)
  *   NVML_STANDIN_POWER_RC  the power query's result (default 0; 3 = not supported)
  *   NVML_STANDIN_LIMIT_MW  its enforced power limit, milliwatts (unset: not supported)
- *   NVML_STANDIN_ENERGY_MJ its total energy, millijoules (unset: not supported)
+ *   NVML_STANDIN_ENERGY_MJ its total energy, millijoules (unset: not supported);
+ *                          "@FILE" reads it from FILE at each call, so a test can
+ *                          move the counter (or reset it) while the program runs
+ *   NVML_STANDIN_POWER_STEP_MW  added to the power for each call, up to nine times,
+ *                               then from zero again (a trace that moves)
+ *   NVML_STANDIN_INIT_DELAY_MS  nvmlInit_v2 takes that long (no persistence daemon)
+ *   NVML_STANDIN_POWER_HANG_AFTER  the power query after that many answers never
+ *                               returns (a wedged driver)
  * Device N > 0 reads the same variables with "_N" appended (NVML_STANDIN_NAME_1),
  * falling back to device 0's name and power and to bus 0N.
  * Each call appends its name to the file NVML_STANDIN_LOG, when set. Like the
  * real library, device calls before nvmlInit_v2 answer 1 (uninitialised). */
 #include <string.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <time.h>
+#endif
 
 #include "standin.h"
 
@@ -25,6 +37,7 @@ typedef struct {
 #define MAX_DEVICES 8
 
 static int initialised;
+static long power_calls;
 static int device_tokens[MAX_DEVICES];  /* device N's handle points at entry N */
 
 static void log_call(const char* name) { standin_log("NVML_STANDIN_LOG", name, -1); }
@@ -50,8 +63,20 @@ static long device_number(const char* name, int index, long fallback) {
     return v && *v ? strtol(v, NULL, 10) : fallback;
 }
 
+static void sleep_ms(long ms) {
+#if defined(_WIN32)
+    Sleep((DWORD)ms);
+#else
+    struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0) {
+    }
+#endif
+}
+
 EXPORT int nvmlInit_v2(void) {
     log_call("nvmlInit_v2");
+    long delay = env_number("NVML_STANDIN_INIT_DELAY_MS", 0);
+    if (delay > 0) sleep_ms(delay);
     int rc = (int)env_number("NVML_STANDIN_INIT", 0);
     if (rc == 0) initialised = 1;
     return rc;
@@ -111,7 +136,12 @@ EXPORT int nvmlDeviceGetPowerUsage(void* device, unsigned* milliwatts) {
     rc = (int)device_number("NVML_STANDIN_POWER_RC", index, 0);
     if (rc) return rc;
     if (!milliwatts) return 2;
-    *milliwatts = (unsigned)device_number("NVML_STANDIN_POWER_MW", index, 42000);
+    long hang_after = env_number("NVML_STANDIN_POWER_HANG_AFTER", -1);
+    long call = __atomic_fetch_add(&power_calls, 1, __ATOMIC_SEQ_CST);  /* devices are read from threads of their own */
+    if (hang_after >= 0 && call >= hang_after)
+        for (;;) sleep_ms(60000);
+    long step = env_number("NVML_STANDIN_POWER_STEP_MW", 0);
+    *milliwatts = (unsigned)(device_number("NVML_STANDIN_POWER_MW", index, 42000) + step * (call % 10));
     return 0;
 }
 
@@ -135,6 +165,12 @@ EXPORT int nvmlDeviceGetTotalEnergyConsumption(void* device, unsigned long long*
     if (!millijoules) return 2;
     const char* v = device_env("NVML_STANDIN_ENERGY_MJ", index);
     if (!v || !*v) return 3; /* not supported */
+    if (v[0] == '@') {
+        FILE* f = fopen(v + 1, "r");
+        int ok = f && fscanf(f, "%llu", millijoules) == 1;
+        if (f) fclose(f);
+        return ok ? 0 : 999; /* unknown error */
+    }
     *millijoules = strtoull(v, NULL, 10);
     return 0;
 }

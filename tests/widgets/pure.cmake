@@ -5,5 +5,6 @@ mk_add_gtest(mk_widgets_logic_test
           ${CMAKE_CURRENT_LIST_DIR}/graph_model_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/label_lines_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/list_input_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/time_axis_test.cpp
   LIBS mosskit_widgets
   LABELS widgets)

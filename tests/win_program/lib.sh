@@ -114,12 +114,31 @@ vt_wait_exit() {
     return 1
 }
 
+# Ends voltrace with Ctrl+C (SIGINT, which Wine turns into the console's
+# Ctrl+C); its status is in vt_status. On a loaded machine Wine has been seen
+# to drop a SIGINT that arrives early in the process's life (it never reached
+# the program's handler), so a second one follows if the first did not end
+# the program.
+vt_interrupt() {
+    kill -INT "$vt_pid"
+    if ! vt_wait_exit 3; then
+        kill -INT "$vt_pid" 2>/dev/null
+        vt_wait_exit 5
+    fi
+}
+
 # vt_ox, vt_oy, vt_cw, vt_ch: the client area on the screen, from inside Wine.
 vt_locate() {
-    local line
-    line=$(wine "$vt_probe" where | tr -d '\r')
+    local line status
+    wine "$vt_probe" where >"$vt_work/probe.out" 2>"$vt_work/probe.err"
+    status=$?
+    line=$(tr -d '\r' <"$vt_work/probe.out" | grep -E '^client -?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+$')
+    vt_ox= vt_oy= vt_cw= vt_ch=
     read -r _ vt_ox vt_oy vt_cw vt_ch <<<"$line"
-    [ -n "${vt_ch:-}" ]
+    [ "$status" = 0 ] && [ -n "$vt_ch" ] && return 0
+    echo "      the probe ended with status $status; its stdout and stderr:"
+    cat "$vt_work/probe.out" "$vt_work/probe.err" | tr -d '\r' | tail -n 8 | sed 's/^/      | /'
+    return 1
 }
 vt_close() { wine "$vt_probe" close; }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The live voltrace.exe window under Wine, with a fake nvidia-smi in the
-# system folder: the source and reading lines, one reading per quiet second,
-# pointer motion holding readings back, the buttons clicked with xdotool and
-# their effect in the window's pixels, lost source, SIGINT and closing.
+# system folder: the source and reading lines, readings on the clock while
+# the pointer moves, the buttons clicked with xdotool and their effect in the
+# window's pixels, lost source, SIGINT and closing.
 source "$(dirname "$0")/lib.sh" "$@"
 
 bar() { printf "%${1}s" '' | tr ' ' '#'; printf "%$((40 - $1))s" '' | tr ' ' '-'; }
@@ -25,48 +25,22 @@ vt_check "the source line comes first" test "$(vt_out | head -n 1)" = "voltrace:
 vt_check "the window is on the screen" vt_locate
 vt_check "its client area is 960x680" test "${vt_cw:-0}x${vt_ch:-0}" = 960x680
 
-# One reading per idle second.
 vt_wait_for "      1s   50.0W" 5
-t1=$(now)
-vt_wait_for "      4s   50.0W" 10
-t4=$(now)
-span=$(seconds_between "$t1" "$t4")
-vt_check "three idle seconds give three readings ($span s)" between "$span" 2.7 6.0
-
 vt_capture
 vt_check "a steady 50 W draws a flat line" \
-    between "$(vt_rows_with $kWattsLine 120 80 800 180)" 1 3
+    between "$(vt_rows_with $kWattsLine 120 100 800 160)" 1 3  # below the legend entry over the plot
 
-# Motion over the window for three seconds keeps every reading back. It
-# starts right after a reading, so none is due yet.
-wait_readings $(( $(readings) + 1 )) 5
+# Pointer motion over the graph holds no reading back: readings keep coming
+# while it moves.
 before=$(readings)
-end=$(( $(date +%s%N) + 3000000000 ))
 i=0
-while [ "$(date +%s%N)" -lt "$end" ]; do
+while [ "$(readings)" -lt $((before + 3)) ] && [ "$i" -lt 400 ]; do
     vt_move $((200 + i % 400)) $((150 + i % 2 * 50))
     i=$((i + 1))
     sleep 0.05
 done
-moved=$(now)
-during=$(( $(readings) - before ))
-vt_check "no reading while the pointer moves ($during)" test "$during" -eq 0
-wait_readings $((before + 1)) 5
-resumed=$(seconds_between "$moved" "$(now)")
-vt_check "readings resume after a quiet second ($resumed s)" between "$resumed" 0.9 3.0
-
-# Over the title bar the pointer sends the program no events, so readings go on.
-wait_readings $(( $(readings) + 1 )) 5
-before=$(readings)
-end=$(( $(date +%s%N) + 4000000000 ))
-i=0
-while [ "$(date +%s%N)" -lt "$end" ]; do
-    vt_move $((200 + i % 400)) -10  # in the caption above the client area
-    i=$((i + 1))
-    sleep 0.05
-done
-during=$(( $(readings) - before ))
-vt_check "motion over the title bar holds nothing back ($during readings in 4 s)" test "$during" -ge 2
+vt_check "readings go on while the pointer moves ($(( $(readings) - before )) in $i moves)" \
+    test "$(readings)" -ge $((before + 3))
 
 # New values come through the pipe as they are.
 printf '25.0\n' >smi/watts.txt
@@ -122,6 +96,27 @@ vt_check "with status 0" test "$vt_status" = 0
 vt_check "and nothing on stderr" test ! -s err
 }
 
+vt_group_period() {
+# --period 0.1: ten readings a second, their seconds with a decimal. From the
+# stand-in NVML, which answers in the process: a Windows process started for
+# every reading takes Wine longer than a tenth on a busy machine.
+vt_fake_smi 50.0
+vt_install "$vt_nvml" nvml.dll
+export NVML_STANDIN_POWER_MW=50000
+vt_start --period 0.1
+vt_check "the first reading at 0.0 s" vt_wait_for "    0.0s   50.0W |$(bar 40)|" 15
+vt_check "thirty more follow" wait_readings 31 20
+seconds=$(vt_out | grep 'W |' | awk '{ print $1 + 0 }')
+steps=$(awk 'NR > 1 { print $1 - last } { last = $1 }' <<<"$seconds" | sort -n)
+median=$(awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }' <<<"$steps")
+vt_check "a tenth of a second apart (median step $median s)" between "$median" 0.09 0.11
+vt_check "the usage names --period" bash -c 'wine "$1" --help | tr -d "\r" | grep -q "^  --period SECONDS "' _ "$vt_exe"
+vt_close
+vt_wait_exit 5
+unset NVML_STANDIN_POWER_MW
+rm -f "$vt_system32/nvml.dll"
+}
+
 vt_group_sigint() {
 # Ctrl+C (SIGINT, which Wine turns into the console's Ctrl+C) writes the
 # log's last row and ends with status 0.
@@ -129,27 +124,33 @@ vt_fake_smi 50.0
 vt_start --logging sigint.csv --interval 60
 vt_wait_for "voltrace: source: nvidia-smi" 15
 vt_wait_for "      0s   50.0W" 5
-# On a loaded machine Wine has been seen to drop a SIGINT that arrives early
-# in the process's life (it never reached the program's handler), so a
-# second one follows if the first did not end the program.
-kill -INT "$vt_pid"
-if ! vt_wait_exit 3; then
-    kill -INT "$vt_pid" 2>/dev/null
-    vt_wait_exit 5
-fi
+vt_interrupt
 vt_check "SIGINT ends the program" test "$vt_status" != timeout
-vt_check "after the log's shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,$ ]]' _ sigint.csv
+vt_check "after the log's shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,,,,$ ]]' _ sigint.csv
 # When a process's last thread has ended, wineserver checks that its Unix
 # process is gone and SIGKILLs it if it is still there about half a second
 # later (its sigkill timer); on a loaded machine the Unix side's exit takes
 # that long now and then: status 137, though the program had finished. Only
 # that status, and only with the shutdown row written, stands for the
 # program's 0; any other status is the program's own.
-if [ "$vt_status" = 137 ] && [[ "$(tr -d '\r' <sigint.csv | tail -n 1)" =~ ,voltrace,shutdown,,$ ]]; then
+if [ "$vt_status" = 137 ] && [[ "$(tr -d '\r' <sigint.csv | tail -n 1)" =~ ,voltrace,shutdown,,,,,$ ]]; then
     echo "      (Wine killed the process while it was ending: status 137 after a complete shutdown)"
     vt_status=0
 fi
 vt_check "with status 0" test "$vt_status" = 0
+vt_check "Stop's summary on the console" bash -c 'tr -d "\r" <"$1" | grep -q "^voltrace: stopped after "' _ "$vt_work/out"
+
+# Without a log, SIGINT ends the run as Stop does all the same.
+vt_start --period 0.2
+vt_wait_for "voltrace: source: nvidia-smi" 15
+vt_wait_for "    0.2s   50.0W" 5
+vt_interrupt
+if [ "$vt_status" = 137 ] && vt_out | grep -q "^voltrace: energy "; then
+    echo "      (Wine killed the process while it was ending: status 137 after a complete shutdown)"
+    vt_status=0
+fi
+vt_check "SIGINT without --logging ends the program with status 0" test "$vt_status" = 0
+vt_check "after Stop's summary and energy line" bash -c 'tr -d "\r" <"$1" | grep -A1 "^voltrace: stopped after " | grep -q "^voltrace: energy "' _ "$vt_work/out"
 }
 
 vt_groups

@@ -4,6 +4,8 @@
 # timestamps, the shutdown row); the failure statuses of both files.
 source "$(dirname "$0")/lib.sh" "$@"
 
+header=timestamp,app,event,max_temp_millic,battery_percent,gpu_watts,all_gpus_watts,gpu_energy_wh
+
 vt_group_png_and_log() {
 # A zone far from UTC: a timestamp in local time would be hours off.
 start_utc=$(date -u +%s)
@@ -32,7 +34,7 @@ vt_check "graph card: neither background nor white inside" \
 vt_check "graph card: a gradient, lighter at the top" \
     test "$(vt_pixel 500 100 shot.txt)" \> "$(vt_pixel 500 260 shot.txt)"
 vt_check "plot frame in the muted colour" test "$(vt_count D8DEE9 76 80 1 180 shot.txt)" -gt 150
-vt_check "the watts legend in (200,120,30)" test "$(vt_count C8781E 80 80 30 15 shot.txt)" -gt 10
+vt_check "the watts legend in (200,120,30), above the plot at its right end" test "$(vt_count C8781E 760 72 180 20 shot.txt)" -gt 10
 vt_check "list filled with the surface colour" test "$(vt_count 3B4252 30 340 900 180 shot.txt)" -gt 150000
 vt_check "list headers carry text" test "$(vt_count ECEFF4 20 300 920 20 shot.txt)" -gt 100
 vt_check "Refresh button text" test "$(vt_count ECEFF4 20 545 120 34 shot.txt)" -gt 30
@@ -44,11 +46,13 @@ vt_check "no white pixel anywhere" test "$(vt_count FFFFFF 0 0 960 680 shot.txt)
 
 tr -d '\r' <logs/run/v.csv >log.txt
 vt_check "the log's directories were made" test -f logs/run/v.csv
-vt_check "log header" test "$(head -n 1 log.txt)" = "timestamp,app,event,max_temp_millic,battery_percent"
-samples=$(grep -c ',voltrace,sample,,$' log.txt)
+vt_check "log header" test "$(head -n 1 log.txt)" = "$header"
+# No GPU here and no thermal zone or battery on Windows: every value is empty.
+samples=$(grep -c ',voltrace,sample,,,,,$' log.txt)
 vt_check "a sample row about every 0.5 s before the capture ($samples)" test "$samples" -ge 3 -a "$samples" -le 5
-vt_check "the shutdown row comes last" bash -c '[[ "$(tail -n 1 "$1")" =~ ,voltrace,shutdown,,$ ]]' _ log.txt
-vt_check "every row is header or a well-formed row" test "$(grep -cvE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z,voltrace,(sample|shutdown),,$' log.txt)" -eq 1
+vt_check "the shutdown row comes last" bash -c '[[ "$(tail -n 1 "$1")" =~ ,voltrace,shutdown,,,,,$ ]]' _ log.txt
+# Rows half a second apart carry milliseconds.
+vt_check "every row is header or a well-formed row" test "$(grep -cvE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z,voltrace,(sample|shutdown),,,,,$' log.txt)" -eq 1
 in_utc() { # every timestamp lies within the run, in UTC
     local t s
     while IFS=, read -r t _; do
@@ -64,20 +68,26 @@ vt_check "timestamps are UTC" in_utc
 vt_group_appending() {
 # Appending to a log of the same columns: no second header; a different header is refused.
 mkdir -p logs/run
-printf 'timestamp,app,event,max_temp_millic,battery_percent\n2024-05-01T10:00:00Z,voltrace,shutdown,,\n' >logs/run/v.csv
+printf '%s\n2024-05-01T10:00:00Z,voltrace,shutdown,,,,,\n' "$header" >logs/run/v.csv
 wine "$vt_exe" --screenshot again.png --quiet --logging logs/run/v.csv >stdout.txt 2>stderr.txt
 status=$?
 vt_check "--quiet screenshot exits 0 without a message" test "$status" -eq 0 -a ! -s stderr.txt
 vt_check "the log kept one header" test "$(tr -d '\r' <logs/run/v.csv | grep -c '^timestamp,')" -eq 1
 vt_check "and its rows, with the new ones after them" \
-    test "$(tr -d '\r' <logs/run/v.csv | sed -n 2p)" = "2024-05-01T10:00:00Z,voltrace,shutdown,,"
+    test "$(tr -d '\r' <logs/run/v.csv | sed -n 2p)" = "2024-05-01T10:00:00Z,voltrace,shutdown,,,,,"
 vt_check "down to the new run's shutdown row" \
-    bash -c '[ "$(wc -l <"$1")" -ge 3 ] && [[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,$ ]]' _ logs/run/v.csv
+    bash -c '[ "$(wc -l <"$1")" -ge 3 ] && [[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,,,,$ ]]' _ logs/run/v.csv
+# The two-column log of earlier versions is refused, and left alone.
+printf 'timestamp,app,event,max_temp_millic,battery_percent\n' >old.csv
+wine "$vt_exe" --logging old.csv >stdout.txt 2>stderr.txt
+status=$?
+vt_check "an older log's header is refused with status 2 ($status)" test "$status" -eq 2
+vt_check "and the older log is untouched" test "$(tr -d '\r' <old.csv)" = "timestamp,app,event,max_temp_millic,battery_percent"
 printf 'timestamp,app,event\n' >other.csv
 wine "$vt_exe" --logging other.csv >stdout.txt 2>stderr.txt
 status=$?
 vt_check "a log with another header ends with status 2" test "$status" -eq 2
-vt_check "the refusal names both headers" grep -qF "error: logging file other.csv exists with different header 'timestamp,app,event', expected 'timestamp,app,event,max_temp_millic,battery_percent'; refusing to append/truncate" <(tr -d "\r" <stderr.txt)
+vt_check "the refusal names both headers" grep -qF "error: logging file other.csv exists with different header 'timestamp,app,event', expected '$header'; refusing to append/truncate" <(tr -d "\r" <stderr.txt)
 vt_check "the refused log is untouched" test "$(cat other.csv)" = "timestamp,app,event"
 
 }
@@ -91,7 +101,7 @@ timeout 20 wine "$vt_exe" --logging pipe.csv --interval 30 \
 status=${PIPESTATUS[0]}
 vt_check "a closed stdout ends the run with status 0 ($status)" test "$status" -eq 0
 vt_check "after the lines the reader took" test "$(wc -l <head.txt)" -eq 2
-vt_check "and the log ends with the shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,$ ]]' _ pipe.csv
+vt_check "and the log ends with the shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,,,,$ ]]' _ pipe.csv
 rm -rf "$vt_work/smi" "$vt_system32/nvidia-smi.exe"
 
 }
@@ -123,8 +133,7 @@ status=$?
 vt_check "a screenshot and log under new backslash folders exit 0 ($status)" test "$status" -eq 0 ||
     tr -d "\r" <stderr.txt | sed 's/^/      | /'
 vt_check "the PNG is in shots/day 1" test "$(identify -format '%w %h' 'shots/day 1/a.png' 2>/dev/null)" = "960 680"
-vt_check "the log is in logs/sub" test "$(tr -d '\r' <logs/sub/v.csv | head -n 1)" = \
-    "timestamp,app,event,max_temp_millic,battery_percent"
+vt_check "the log is in logs/sub" test "$(tr -d '\r' <logs/sub/v.csv | head -n 1)" = "$header"
 }
 
 vt_group_unwritable() {

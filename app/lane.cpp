@@ -1,0 +1,158 @@
+#include "app/lane.hpp"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Lane threads still running, for lane_threads_end_within.
+struct LiveLanes {
+    std::mutex mu;
+    std::condition_variable cv;
+    int count = 0;
+};
+LiveLanes& live_lanes() {
+    static LiveLanes* lanes = new LiveLanes;  // outlives every detached thread
+    return *lanes;
+}
+
+struct LaneShared {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::optional<Job> job;
+    bool running = false;
+    bool quit = false;
+    std::optional<JobResult> result;
+    std::vector<std::shared_ptr<PowerSource>> retired;
+    std::atomic<bool> cancelled{false};
+    std::shared_ptr<Doorbell> bell;
+};
+
+void lane_main(std::shared_ptr<LaneShared> s) {
+    std::unique_lock<std::mutex> lock(s->mu);
+    for (;;) {
+        s->cv.wait(lock, [&] { return s->job.has_value() || s->quit; });
+        if (!s->job) break;
+        Job job = std::move(*s->job);
+        s->job.reset();
+        s->running = true;
+        lock.unlock();
+        std::optional<JobResult> result = run_job(job, s->cancelled);
+        job = Job{};  // the job's hold on its sources ends here, on this thread
+        lock.lock();
+        s->running = false;
+        if (s->quit) {
+            lock.unlock();
+            result.reset();
+            lock.lock();
+            continue;
+        }
+        s->result = std::move(result);
+        lock.unlock();
+        s->bell->ring();
+        lock.lock();
+    }
+    std::vector<std::shared_ptr<PowerSource>> retired = std::move(s->retired);
+    lock.unlock();
+    retired.clear();
+    LiveLanes& live = live_lanes();
+    std::lock_guard<std::mutex> guard(live.mu);
+    --live.count;
+    live.cv.notify_all();
+}
+
+class ThreadLane : public Lane {
+public:
+    explicit ThreadLane(std::shared_ptr<Doorbell> bell) : s_(std::make_shared<LaneShared>()) {
+        s_->bell = std::move(bell);
+        {
+            std::lock_guard<std::mutex> guard(live_lanes().mu);
+            ++live_lanes().count;
+        }
+        std::thread(lane_main, s_).detach();
+    }
+    ~ThreadLane() override {
+        {
+            std::lock_guard<std::mutex> lock(s_->mu);
+            s_->quit = true;
+        }
+        s_->cancelled = true;
+        s_->cv.notify_all();
+    }
+    bool start(Job job) override {
+        std::lock_guard<std::mutex> lock(s_->mu);
+        if (s_->running || s_->job) return false;
+        s_->result.reset();
+        s_->job = std::move(job);
+        s_->cv.notify_all();
+        return true;
+    }
+    std::optional<JobResult> take() override {
+        std::lock_guard<std::mutex> lock(s_->mu);
+        std::optional<JobResult> r = std::move(s_->result);
+        s_->result.reset();
+        return r;
+    }
+    bool busy() const override {
+        std::lock_guard<std::mutex> lock(s_->mu);
+        return s_->running || s_->job.has_value();
+    }
+    void retire(std::vector<std::shared_ptr<PowerSource>> sources) override {
+        std::lock_guard<std::mutex> lock(s_->mu);
+        for (std::shared_ptr<PowerSource>& s : sources) s_->retired.push_back(std::move(s));
+    }
+
+private:
+    std::shared_ptr<LaneShared> s_;
+};
+
+class InlineLane : public Lane {
+public:
+    bool start(Job job) override {
+        static const std::atomic<bool> never{false};
+        result_ = run_job(job, never);
+        return true;
+    }
+    std::optional<JobResult> take() override {
+        std::optional<JobResult> r = std::move(result_);
+        result_.reset();
+        return r;
+    }
+    bool busy() const override { return false; }
+    void retire(std::vector<std::shared_ptr<PowerSource>>) override {}
+
+private:
+    std::optional<JobResult> result_;
+};
+
+}  // namespace
+
+void Doorbell::ring() {
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        rung_ = true;
+    }
+    cv_.notify_all();
+}
+
+bool Doorbell::wait_until(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait_until(lock, deadline, [this] { return rung_; });
+    bool rung = rung_;
+    rung_ = false;
+    return rung;
+}
+
+LaneMaker thread_lanes(std::shared_ptr<Doorbell> bell) {
+    return [bell] { return std::make_unique<ThreadLane>(bell); };
+}
+
+LaneMaker inline_lanes() {
+    return [] { return std::make_unique<InlineLane>(); };
+}
+
+bool lane_threads_end_within(double seconds) {
+    LiveLanes& live = live_lanes();
+    std::unique_lock<std::mutex> lock(live.mu);
+    return live.cv.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return live.count == 0; });
+}

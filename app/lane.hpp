@@ -1,0 +1,52 @@
+// Where a GPU's backend calls run: one job at a time on a thread of the
+// lane's own, so that a call that never returns holds nothing but its lane.
+// A lane that is let go of finishes its job in flight by itself and lets go
+// of its sources on its own thread; nobody waits for it.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "app/backend_job.hpp"
+
+// What the sampling thread waits on: a lane's finished job, a request.
+class Doorbell {
+public:
+    void ring();
+    // Waits until rung or until the deadline; true (and cleared) when rung.
+    bool wait_until(std::chrono::steady_clock::time_point deadline);
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool rung_ = false;
+};
+
+class Lane {
+public:
+    virtual ~Lane() = default;
+    // Starts a job; false while the last one still runs.
+    virtual bool start(Job job) = 0;
+    // The last job's result, once, when it is in.
+    virtual std::optional<JobResult> take() = 0;
+    virtual bool busy() const = 0;
+    // Sources to let go of on the lane's thread, after the job in flight.
+    virtual void retire(std::vector<std::shared_ptr<PowerSource>> sources) = 0;
+};
+
+using LaneMaker = std::function<std::unique_ptr<Lane>()>;
+
+// Lanes on threads of their own; each finished job rings bell.
+LaneMaker thread_lanes(std::shared_ptr<Doorbell> bell);
+
+// Lanes that run each job inside start(), for a sampler driven step by step.
+LaneMaker inline_lanes();
+
+// Waits at most seconds for the threads of lanes let go of to end (their
+// sources released: NVML shut down); false when one is still running.
+bool lane_threads_end_within(double seconds);

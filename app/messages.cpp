@@ -1,0 +1,78 @@
+#include "app/messages.hpp"
+
+#include <cstdio>
+
+#include "app/text_bar.hpp"
+
+namespace {
+
+// Mean change per sample from the first to the last, 0 with fewer than two.
+double trend_per_sample(std::size_t samples, double first_w, double last_w) {
+    return samples < 2 ? 0 : (last_w - first_w) / static_cast<double>(samples - 1);
+}
+
+const char* trend_suffix(double trend) {
+    if (trend > 0.5) return " (rising)";
+    if (trend < -0.5) return " (falling)";
+    return " (flat)";
+}
+
+}  // namespace
+
+std::string source_line(const std::string& source_name) {
+    char text[640];
+    std::snprintf(text, sizeof text, "voltrace: source: %s", source_name.c_str());
+    return text;
+}
+
+std::string reading_line(double seconds, double watts, double scale, bool whole_seconds) {
+    char line[96];
+    std::snprintf(line, sizeof line, whole_seconds ? "  %5.0fs %6.1fW |%s|" : "  %5.1fs %6.1fW |%s|", seconds,
+                  watts, text_bar(watts, scale).c_str());
+    return line;
+}
+
+std::string seconds_text(double seconds, bool whole_seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, whole_seconds ? "%.0f" : "%.1f", seconds);
+    return text;
+}
+
+std::string energy_line(const EnergyMeter& energy, double limit_w) {
+    if (!energy.started) return std::string();
+    long seconds = static_cast<long>(energy.seconds());
+    char line[160];
+    int n = std::snprintf(line, sizeof line, "energy %.3f Wh over %d:%02d:%02d, average %.1f W",
+                          energy.total_joules() / 3600.0, static_cast<int>(seconds / 3600),
+                          static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60),
+                          energy.average_watts());
+    if (limit_w > 0 && n > 0 && static_cast<std::size_t>(n) < sizeof line)
+        std::snprintf(line + n, sizeof line - n, ", limit %.0f W", limit_w);
+    return line;
+}
+
+std::string stopped_line(std::size_t samples, double w_mn, double w_mx, double w_last) {
+    char line[256];
+    std::snprintf(line, sizeof line, "voltrace: stopped after %d samples; watts min %.1f, max %.1f, last %.1f W",
+                  static_cast<int>(samples), w_mn, w_mx, w_last);
+    return line;
+}
+
+std::string summary_line(const std::string& source, std::size_t samples, double w_mn, double w_mx,
+                         double w_last, double first_w) {
+    double trend = trend_per_sample(samples, first_w, w_last);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "voltrace: %.80s: %d samples; watts min %.1f, max %.1f, last %.1f W; "
+                  "trend %+.1f W/sample%s",
+                  source.c_str(), static_cast<int>(samples), w_mn, w_mx, w_last, trend, trend_suffix(trend));
+    return line;
+}
+
+std::string example_line(std::size_t samples, double w_mn, double w_mx, double w_last, double first_w) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "example: %d samples; watts min %.1f, max %.1f, last %.1f W; trend %+.1f W/sample",
+                  static_cast<int>(samples), w_mn, w_mx, w_last, trend_per_sample(samples, first_w, w_last));
+    return line;
+}
