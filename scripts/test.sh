@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Checks the layers from the includes, then builds everything for Linux and
-# for Windows (mingw-w64) and runs every test: the Linux tests natively, once
-# more under the address, leak and undefined-behaviour sanitizers, and the
-# Windows tests under Wine. The three trees build and test side by side, each
-# with every core; what each printed is shown when it ends, the first to end
-# first.
+# Checks the layers from the includes and that only platform files ask for
+# the platform, then builds everything for Linux and for Windows (mingw-w64)
+# and runs every test: the Linux tests natively, once more under the
+# address, leak and undefined-behaviour sanitizers, and the Windows tests
+# under Wine. The three trees build and test side by side, each with every
+# core; what each printed is shown when it ends, the first to end first.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -12,6 +12,7 @@ jobs=$(nproc)
 
 start=$(date +%s)
 "$root/scripts/layers.sh"
+"$root/scripts/platform_code.sh"
 logs=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$logs"' EXIT
 

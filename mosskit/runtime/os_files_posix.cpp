@@ -1,4 +1,3 @@
-#if !defined(_WIN32)
 #include "mosskit/runtime/os_files.hpp"
 
 #include <cerrno>
@@ -74,4 +73,3 @@ bool mk_fd_is_regular(int fd) {
 bool mk_make_dir(const std::string& dir) { return mkdir(dir.c_str(), 0777) == 0; }
 
 void mk_remove_dir(const std::string& dir) { rmdir(dir.c_str()); }
-#endif

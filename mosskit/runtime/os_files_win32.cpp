@@ -1,4 +1,3 @@
-#if defined(_WIN32)
 #include <windows.h>
 
 #include "mosskit/runtime/os_files.hpp"
@@ -98,4 +97,3 @@ bool mk_fd_is_regular(int fd) {
 bool mk_make_dir(const std::string& dir) { return _mkdir(dir.c_str()) == 0; }
 
 void mk_remove_dir(const std::string& dir) { _rmdir(dir.c_str()); }
-#endif
