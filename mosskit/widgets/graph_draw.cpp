@@ -583,13 +583,21 @@ double XGraph::tick_step(double range) {
     return 10 * m;
 }
 
-std::vector<double> XGraph::ticks(double lo, double hi) {
+std::vector<double> XGraph::ticks(double lo, double hi, int max_count) {
     std::vector<double> out;
     double step = tick_step(hi - lo);
     // An empty, inverted or non-finite range has no grid.
     if (!(step > 0) || !std::isfinite(step)) return out;
+    // Fewer lines for a low plot: the next round step (1, 2, 5 times a power
+    // of ten) until they fit.
+    max_count = max_count > 0 ? std::clamp(max_count, 2, kMaxTicks) : kMaxTicks;
+    while (std::floor(hi / step) - std::ceil(lo / step) + 1 > max_count) {
+        const double m = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        const double q = step / m;
+        step = (q < 1.5 ? 2 : q < 3.5 ? 5 : 10) * m;
+    }
     double t0 = std::ceil(lo / step) * step;
-    for (int k = 0; k < kMaxTicks; ++k) {
+    for (int k = 0; k < max_count; ++k) {
         double t = t0 + k * step;
         if (t > hi || (!out.empty() && t == out.back())) break;
         out.push_back(t);
@@ -614,24 +622,26 @@ void XGraph::draw() {
 
     value_range(f.lo, f.hi);
     f.r = f.hi - f.lo;
-    std::vector<double> grid_values = ticks(f.lo, f.hi);
 
     f.line_h = f.style.font ? mk_font_ascent(f.style) + mk_font_descent(f.style) : 14;
+    // Above the plot: the unit, the half of the top value label, a single
+    // series' legend entry. Right of it: the legend strip of several.
+    top_margin = 4 + f.line_h + f.line_h / 2;
+    bottom_margin = std::max(bottom_band, f.line_h + 8) + 6;
+    f.py = y0 + top_margin;
+    f.ph = (y1 - y0) - top_margin - bottom_margin;
+    // Grid lines at least two lines of text apart, so no two labels touch.
+    std::vector<double> grid_values = ticks(f.lo, f.hi, f.ph / (2 * f.line_h) + 1);
+
     int widest = 0;
     for (double t : grid_values) widest = std::max(widest, f.text_w(fmt(t)));
     left_margin = std::max(min_left_margin, widest + 14);
     if ((x1 - x0) / 3 < left_margin) left_margin = std::max((x1 - x0) / 3, min_left_margin);
-    // Above the plot: the unit, the half of the top value label, a single
-    // series' legend entry. Right of it: the legend strip of several.
-    top_margin = 4 + f.line_h + f.line_h / 2;
     int strip = legend_strip_width(f);
     right_margin = strip > 0 ? strip + 14 : 8;
-    bottom_margin = std::max(bottom_band, f.line_h + 8) + 6;
 
     f.px = x0 + left_margin;
     f.pw = plot_width();
-    f.py = y0 + top_margin;
-    f.ph = (y1 - y0) - top_margin - bottom_margin;
     double v = visible_count();
     f.i0 = std::max(static_cast<std::int64_t>(std::floor(view_start)), item_first());
     f.i1 = std::min(static_cast<std::int64_t>(std::ceil(view_start + v)), item_end());
