@@ -2,24 +2,9 @@
 # platform_code_test.sh ROOT: scripts/platform_code.sh passes on the tree as
 # it is, fails on a platform conditional planted in shared code (naming the
 # file and line) and passes on one planted in a platform file.
-set -u
 root=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/voltrace_platform.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-check() { # description, then a test command
-  local what=$1; shift
-  if "$@"; then echo "ok    $what"; else echo "FAIL  $what"; failures=$((failures + 1)); fi
-}
-plant() { # file, line
-  rm -rf "$work/tree" && mkdir -p "$work/tree"
-  cp -r "$root/app" "$root/mosskit" "$work/tree/"
-  mkdir -p "$work/tree/$(dirname "$1")"
-  printf '%s\n' "$2" >>"$work/tree/$1"
-}
-run() { bash "$root/scripts/platform_code.sh" "$work/tree" >"$work/out" 2>&1; }
-fails_with() { ! run && grep -qF "$1" "$work/out" || { sed 's/^/      | /' "$work/out"; return 1; }; }
-passes() { run || { sed 's/^/      | /' "$work/out"; return 1; }; }
+script=platform_code.sh
+. "$(dirname "$0")/lib.sh"
 
 check "the tree as it is passes" bash "$root/scripts/platform_code.sh" "$root"
 while IFS='|' read -r file text; do
@@ -39,5 +24,4 @@ check "the platform header may ask" passes
 plant app/views.cpp '#if defined(SIGHUP)'
 check "asking for a feature is no platform conditional" passes
 
-[ "$failures" -eq 0 ] && echo "all checks passed" || echo "$failures check(s) failed"
-exit $((failures > 0))
+done_checks
