@@ -13,6 +13,7 @@
 #include "mosskit/runtime/options.hpp"
 #include "mosskit/runtime/os_files.hpp"
 #include "mosskit/runtime/platform.hpp"
+#include "mosskit/runtime/service_schedule.hpp"
 #include "mosskit/runtime/wake_pipe.hpp"
 
 static_assert(std::atomic<std::int32_t>::is_always_lock_free, "signal handlers store g_mk_stop");
@@ -24,10 +25,6 @@ std::mutex g_log_mu;
 
 namespace {
 
-constexpr double kSettleSeconds = 2.0;  // from thread start to the screenshot
-// The shortest time between two sample rows: shorter intervals cannot be
-// met, and added to a large elapsed time they would vanish into a busy loop.
-constexpr double kMinIntervalSeconds = 0.001;
 
 // Set once the service thread runs; it then ends the process on a stop.
 std::atomic<bool> g_mk_thread_started{false};
@@ -235,14 +232,7 @@ void mk_common_thread(Display* display, Window window, MkWindowCopySource copy) 
     using namespace std::chrono;
     const auto t0 = steady_clock::now();
     const MkOptions& opts = *mk_parsed_app().opts;
-    const bool want_shot = !opts.screenshot.empty();
-    const bool want_log = !opts.logging.empty();
-    const double interval = std::max(opts.interval, kMinIntervalSeconds);
-    double next = 0;  // seconds since t0 when the next sample row is due
-    if (want_log) {
-        log_sample();
-        next = interval;
-    }
+    MkServiceSchedule schedule(!opts.logging.empty(), !opts.screenshot.empty(), opts.interval);
     for (;;) {
         if (g_mk_stop) {
             if (g_mk_stop_wake.load()) return;  // the application ends the run
@@ -250,18 +240,10 @@ void mk_common_thread(Display* display, Window window, MkWindowCopySource copy) 
         }
         const double elapsed =
             static_cast<double>(duration_cast<milliseconds>(steady_clock::now() - t0).count()) / 1000.0;
-        // The screenshot comes before a sample that is due at the same time.
-        if (want_shot && elapsed >= kSettleSeconds) take_screenshot(display, window, opts, copy);
-        if (want_log && elapsed >= next) {
-            log_sample();
-            next += interval;
-            // After a stall, skip the missed rows instead of writing a burst.
-            if (elapsed >= next) next = elapsed + interval;
-        }
-        double target = want_log ? next : std::numeric_limits<double>::infinity();
-        if (want_shot) target = std::min(target, kSettleSeconds);
-        const double wait = target - elapsed;
-        if (wait > 0) mk_wait_for_wake(g_mk_wait[0], wait_millis(wait), g_mk_stop);
+        const MkServiceStep due = schedule.step(elapsed);
+        if (due.screenshot) take_screenshot(display, window, opts, copy);
+        if (due.sample) log_sample();
+        if (due.wait_s > 0) mk_wait_for_wake(g_mk_wait[0], wait_millis(due.wait_s), g_mk_stop);
     }
 }
 

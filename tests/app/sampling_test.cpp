@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -656,6 +657,18 @@ bool was_read(const fs::path& file) {
     struct stat st {};
     return stat(file.c_str(), &st) == 0 && st.st_atim.tv_sec >= st.st_mtim.tv_sec;
 }
+// Whether a read shows in the access times of dir's mount: not on noatime
+// or lazytime ones, where was_read could never be true.
+bool reads_show_in(const fs::path& dir) {
+    const fs::path probe = dir / "atime-probe";
+    write_file(probe, "1\n");
+    age_access_time(probe);
+    std::string text;
+    std::ifstream(probe) >> text;
+    const bool shown = was_read(probe);
+    fs::remove(probe);
+    return shown;
+}
 #endif
 
 TEST_F(Sampling, SleepingCardIsNotReadUntilItWakes) {
@@ -671,7 +684,10 @@ TEST_F(Sampling, SleepingCardIsNotReadUntilItWakes) {
     runtime_status(card("card0") / "device", "suspending");
     EXPECT_EQ(sample(), "");
 #if !defined(_WIN32)
-    EXPECT_FALSE(was_read(file));
+    if (reads_show_in(file.parent_path()))
+        EXPECT_FALSE(was_read(file));
+    else
+        std::printf("not checked: reads leave the access times of this mount alone\n");
 #endif
     runtime_status(card("card0") / "device", "active");
     EXPECT_EQ(sample(), "voltrace: source: " + path_of(file) + "\n      0s   30.0W |" + bar(40) + "|\n");

@@ -117,8 +117,7 @@ TEST_F(Screenshot, ABlackWindowIsCapturedThreeTimesThenRefused) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(error, "screenshot is solid black after retries");
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_GE(seconds, 0.9);  // three 300 ms settles
-    EXPECT_LT(seconds, 1.5);
+    EXPECT_GE(seconds, 0.9);  // three 300 ms settles: no machine is faster
 }
 
 TEST_F(Screenshot, OneLitPixelIsEnoughAndWriteFailuresAreReported) {

@@ -4,6 +4,12 @@ mk_add_gtest(mk_log_values_test
   LIBS mosskit_runtime
   LABELS runtime)
 
+# The service thread's timetable of rows and the screenshot, stepped by hand.
+mk_add_gtest(mk_service_schedule_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_schedule_test.cpp
+  LIBS mosskit_runtime
+  LABELS runtime)
+
 # Signals, the shutdown row and start-up failures inside one process.
 mk_add_gtest(mk_service_thread_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_thread_test.cpp

@@ -213,8 +213,8 @@ TEST_F(ServiceFaults, SpecialFilesAsTheLogAreRefusedAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         start({"--logging", c.path});
+        // A FIFO opened to wait for a writer would outlast finish()'s 5 s.
         EXPECT_EQ(finish(5), 2);
-        EXPECT_LT(ended_after_, 1.0);
         EXPECT_NE(err().find("error: cannot open logging file " + c.path + ": not a regular file (" + c.kind + ")\n"),
                   std::string::npos)
             << err();
@@ -228,16 +228,17 @@ TEST_F(ServiceFaults, SpecialFilesAsTheLogAreRefusedAtOnce) {
 
 TEST_F(ServiceFaults, AnIntervalTooSmallToMeetWritesAtMostARowPerMillisecond) {
     start({"--logging", "run.csv", "--interval", "1e-320"});
-    ASSERT_TRUE(watch_lines(file("run.csv"), 2, 8));
-    const Clock::time_point first = Clock::now();
     ASSERT_TRUE(watch_lines(file("run.csv"), 200, 8)) << "logging stalled instead of being clamped";
     kill(pid(), SIGSTOP);  // freeze the count at a known moment
-    const std::size_t rows = lines_of(read_text(file("run.csv"))).size() - 2;
-    const double ms_frozen = seconds_since(first) * 1000.0;
+    const std::size_t rows = lines_of(read_text(file("run.csv"))).size() - 1;
+    // The program started after started_, so it has run less than this; a
+    // busy machine only makes it write fewer rows.
+    const double ms_frozen = seconds_since(started_) * 1000.0;
     kill(pid(), SIGCONT);
     kill(pid(), SIGTERM);
     EXPECT_EQ(finish(), 0);
-    EXPECT_LE(static_cast<double>(rows), ms_frozen * 1.05 + 5) << rows << " rows in " << ms_frozen << " ms";
+    // One row at once, one a millisecond after, and one perhaps half written.
+    EXPECT_LE(static_cast<double>(rows), ms_frozen + 2) << rows << " rows in " << ms_frozen << " ms";
 }
 
 TEST_F(ServiceFaults, TwoInstancesStartedTogetherOnANewLogWriteOneHeader) {

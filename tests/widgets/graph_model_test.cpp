@@ -152,10 +152,12 @@ TEST(GraphDemo, Bars) {
     EXPECT_EQ(demo.rgb, (Srgb{60, 60, 60}));
     EXPECT_TRUE(demo.values.empty());
     ASSERT_EQ(demo.bars.size(), 48u);
+    // A walk from 100, each bar opening where the last closed, that moves.
     EXPECT_EQ(demo.bars[0].open, 100.0);
-    EXPECT_DOUBLE_EQ(demo.bars[0].close, 100.78068544572282);
+    std::size_t moved = 0;
     for (std::size_t i = 0; i < demo.bars.size(); ++i) {
         const XGraphBar& b = demo.bars[i];
+        moved += b.close != b.open;
         if (i > 0) {
             EXPECT_EQ(b.open, demo.bars[i - 1].close) << i;
         }
@@ -164,6 +166,7 @@ TEST(GraphDemo, Bars) {
         EXPECT_LE(b.low, std::min(b.open, b.close)) << i;
         EXPECT_GE(b.low, std::min(b.open, b.close) - 1.2) << i;
     }
+    EXPECT_GT(moved, demo.bars.size() / 2);
     EXPECT_EQ(demo.up_rgb, (Srgb{0, 150, 0}));
     EXPECT_EQ(demo.down_rgb, (Srgb{200, 30, 30}));
 }

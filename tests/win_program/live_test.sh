@@ -15,6 +15,16 @@ now() { date +%s.%N; }
 seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
 kWattsLine=C8781E  # the "watts" series, (200,120,30)
+# The program's own clock: with --logging live.csv --interval 0.2 its
+# service thread writes five rows a second. Waits (up to 30 s) until it has
+# run $1 more seconds, so that an absence is checked over the program's time,
+# not over ours, which a busy machine would cut short.
+log_rows() { [ -f "$vt_work/live.csv" ] && wc -l <"$vt_work/live.csv" || echo 0; }
+program_runs_for() {
+    local want=$(( $(log_rows) + $1 * 5 ))
+    for _ in $(seq 300); do [ "$(log_rows)" -ge "$want" ] && return 0; sleep 0.1; done
+    return 1
+}
 
 vt_group_readings() {
 vt_fake_smi 50.0
@@ -53,7 +63,7 @@ vt_wait_exit 5
 
 vt_group_buttons_and_keys() {
 vt_fake_smi 50.0
-vt_start
+vt_start --logging "$(winepath -w "$vt_work/live.csv" 2>/dev/null)" --interval 0.2
 vt_check "the program starts" vt_wait_for "      0s   50.0W |" 15
 vt_check "the window is on the screen" vt_locate
 vt_click 390 562  # Show example data
@@ -62,7 +72,7 @@ vt_check "its twelfth value is printed" vt_wait_for "     11s   86.1W |" 5
 many_rows() { test "$(vt_rows_with $kWattsLine 120 80 800 180)" -gt 40; }
 vt_check "the example trace draws a line over many rows" vt_capture_until many_rows
 stopped=$(readings)
-sleep 1.6
+vt_check "the program runs on for 2 s" program_runs_for 2
 vt_check "no live reading while the example is shown" test "$(readings)" -eq "$stopped"
 
 # Keys reach the focused graph through Wine's keyboard: "+" zooms, "r" resets.
@@ -87,7 +97,7 @@ vt_wait_for "      1s   25.0W" 5
 rm smi/watts.txt
 vt_check "a failing nvidia-smi loses the source" vt_wait_for "voltrace: lost GPU power source" 5
 lost=$(vt_out | wc -l)
-sleep 1.6
+vt_check "the program runs on for 2 s" program_runs_for 2
 vt_check "nothing follows the lost source" test "$(vt_out | wc -l)" -eq "$lost"
 
 vt_check "the close box's message is accepted" vt_close
