@@ -23,14 +23,14 @@ void HeldTicks::mark(std::int64_t tick) {
 GpuState::GpuState(std::size_t history_ticks) : held(history_ticks) { energy.start(); }
 
 void GpuState::accept(double watts, double t, std::int64_t tick) {
-    if (watts > mx) mx = watts;
+    if (watts > bar_scale_w) bar_scale_w = watts;
     if (readings == 0) {
-        w_mn = w_mx = watts;
+        min_w = max_w = watts;
     } else {
-        if (watts < w_mn) w_mn = watts;
-        if (watts > w_mx) w_mx = watts;
+        if (watts < min_w) min_w = watts;
+        if (watts > max_w) max_w = watts;
     }
-    w_last = watts;
+    last_w = watts;
     ++readings;
     held.mark(tick);
     energy.add_reading(watts, t);

@@ -42,10 +42,10 @@ struct GpuState {
     std::string kind;    // "nvml", "nvidia-smi", "hwmon", "energy"
     std::string vendor;  // "0x10de"; empty when unknown
 
-    double w_mn = 0;    // watts, smallest since sampling began
-    double w_mx = 0;    // watts, largest since sampling began
-    double w_last = 0;  // watts, latest reading
-    double mx = 1.0;    // watts filling a whole text bar; at least 1.0
+    double min_w = 0;        // watts, smallest since sampling began
+    double max_w = 0;        // watts, largest since sampling began
+    double last_w = 0;       // watts, latest reading
+    double bar_scale_w = 1.0;  // watts filling a whole text bar; at least 1.0
     std::uint64_t readings = 0;  // taken since sampling began
     HeldTicks held;
     EnergyMeter energy;

@@ -51,28 +51,28 @@ std::string energy_line(const EnergyMeter& energy, double limit_w) {
     return line;
 }
 
-std::string stopped_line(std::size_t samples, double w_mn, double w_mx, double w_last) {
+std::string stopped_line(std::size_t samples, double min_w, double max_w, double last_w) {
     char line[256];
     std::snprintf(line, sizeof line, "voltrace: stopped after %d samples; watts min %.1f, max %.1f, last %.1f W",
-                  static_cast<int>(samples), w_mn, w_mx, w_last);
+                  static_cast<int>(samples), min_w, max_w, last_w);
     return line;
 }
 
-std::string summary_line(const std::string& source, std::size_t samples, double w_mn, double w_mx,
-                         double w_last, double first_w) {
-    double trend = trend_per_sample(samples, first_w, w_last);
+std::string summary_line(const std::string& source, std::size_t samples, double min_w, double max_w,
+                         double last_w, double first_w) {
+    double trend = trend_per_sample(samples, first_w, last_w);
     char line[256];
     std::snprintf(line, sizeof line,
                   "voltrace: %.80s: %d samples; watts min %.1f, max %.1f, last %.1f W; "
                   "trend %+.1f W/sample%s",
-                  source.c_str(), static_cast<int>(samples), w_mn, w_mx, w_last, trend, trend_suffix(trend));
+                  source.c_str(), static_cast<int>(samples), min_w, max_w, last_w, trend, trend_suffix(trend));
     return line;
 }
 
-std::string example_line(std::size_t samples, double w_mn, double w_mx, double w_last, double first_w) {
+std::string example_line(std::size_t samples, double min_w, double max_w, double last_w, double first_w) {
     char line[256];
     std::snprintf(line, sizeof line,
                   "example: %d samples; watts min %.1f, max %.1f, last %.1f W; trend %+.1f W/sample",
-                  static_cast<int>(samples), w_mn, w_mx, w_last, trend_per_sample(samples, first_w, w_last));
+                  static_cast<int>(samples), min_w, max_w, last_w, trend_per_sample(samples, first_w, last_w));
     return line;
 }

@@ -29,12 +29,12 @@ std::string seconds_text(double seconds, bool whole_seconds);
 std::string energy_line(const EnergyMeter& energy, double limit_w);
 
 // "voltrace: stopped after N samples; watts min .., max .., last .. W".
-std::string stopped_line(std::size_t samples, double w_mn, double w_mx, double w_last);
+std::string stopped_line(std::size_t samples, double min_w, double max_w, double last_w);
 
 // The summary of a GPU's readings held: source (cut to 80 characters), count,
 // statistics and the trend per sample from the first to the last.
-std::string summary_line(const std::string& source, std::size_t samples, double w_mn, double w_mx,
-                         double w_last, double first_w);
+std::string summary_line(const std::string& source, std::size_t samples, double min_w, double max_w,
+                         double last_w, double first_w);
 
 // The example trace's summary.
-std::string example_line(std::size_t samples, double w_mn, double w_mx, double w_last, double first_w);
+std::string example_line(std::size_t samples, double min_w, double max_w, double last_w, double first_w);

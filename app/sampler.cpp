@@ -94,7 +94,7 @@ SamplerStatus Sampler::status() const {
         st.legend = g.legend;
         st.kind = g.kind;
         st.has_watts = phase_ == Phase::sampling && g.up && !g.asleep && g.readings > 0;
-        st.watts = g.w_last;
+        st.watts = g.last_w;
         st.energy_j = g.energy.total_joules();
         st.limit_w = g.limit_w;
         st.asleep = g.asleep;
@@ -135,7 +135,7 @@ void Sampler::handle(Request r) {
 void Sampler::stop_sampling() {
     if (phase_ == Phase::sampling) {
         const GpuState& g = gpus_[primary_];
-        std::string line = stopped_line(g.held.count(), g.w_mn, g.w_mx, g.w_last);
+        std::string line = stopped_line(g.held.count(), g.min_w, g.max_w, g.last_w);
         console(line);
         std::string energy = energy_line(g.energy, g.limit_w);
         if (!energy.empty()) console("voltrace: " + energy);
@@ -156,7 +156,7 @@ void Sampler::show_example() {
     restart_views();
     GpuState mock(config_.history_ticks);
     mock.energy = EnergyMeter{};
-    mock.mx = kExampleScale;
+    mock.bar_scale_w = kExampleScale;
     gpus_.push_back(std::move(mock));
     primary_ = 0;
     GpuState& g = gpus_.front();
@@ -167,12 +167,12 @@ void Sampler::show_example() {
         out_.ticks.push_back(TickBegun{i, static_cast<double>(i)});
         g.held.begin(i);
         g.accept(w, i, i);
-        g.mx = kExampleScale;
+        g.bar_scale_w = kExampleScale;
         out_.readings.push_back(GpuReading{0, i, w});
         console(reading_line(i, w, kExampleScale, true));
     }
     g.energy = EnergyMeter{};
-    out_.summary = example_line(kExampleReadings, g.w_mn, g.w_mx, g.w_last, mock_trace_watts(0));
+    out_.summary = example_line(kExampleReadings, g.min_w, g.max_w, g.last_w, mock_trace_watts(0));
 }
 
 void Sampler::next_gpu() {
@@ -600,7 +600,7 @@ void Sampler::answer(std::size_t gpu, const SourceReport& r, std::int64_t tick, 
     g.accept(r.reading.watts, t, tick);
     out_.readings.push_back(GpuReading{gpu, tick, r.reading.watts});
     // The line rides with the tick's readings: no reason to publish at once.
-    if (primary) out_.console.push_back(reading_line(t - began_s_, r.reading.watts, g.mx, whole_seconds()));
+    if (primary) out_.console.push_back(reading_line(t - began_s_, r.reading.watts, g.bar_scale_w, whole_seconds()));
 }
 
 void Sampler::fail(std::size_t gpu) {
@@ -726,10 +726,10 @@ Snapshot Sampler::publish() {
         v.asleep = g.asleep;
         v.lost = g.lost;
         v.shown = !(g.lost && !g.answered);
-        v.w_mn = g.w_mn;
-        v.w_mx = g.w_mx;
-        v.w_last = g.w_last;
-        v.mx = g.mx;
+        v.min_w = g.min_w;
+        v.max_w = g.max_w;
+        v.last_w = g.last_w;
+        v.bar_scale_w = g.bar_scale_w;
         v.energy = g.energy;
         v.limit_w = g.limit_w;
         s.gpus.push_back(std::move(v));

@@ -20,10 +20,10 @@ struct GpuView {
     bool asleep = false;
     bool lost = false;
     bool shown = true;   // false: found asleep, and no source once awake
-    double w_mn = 0;     // watts since sampling began
-    double w_mx = 0;
-    double w_last = 0;
-    double mx = 1.0;     // watts filling a whole list bar
+    double min_w = 0;          // watts since sampling began
+    double max_w = 0;
+    double last_w = 0;
+    double bar_scale_w = 1.0;  // watts filling a whole list bar
     EnergyMeter energy;
     double limit_w = 0;  // 0: none known
 };

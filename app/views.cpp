@@ -48,7 +48,7 @@ std::string summary_text(const ViewModel& model) {
     double first_w = 0, last_w = 0;
     if (!gpu || !model.history.first_and_last(model.primary, first_w, last_w)) return kNoSamplesText;
     std::string source = model.have_gpu ? gpu->source_name : std::string("mock trace");
-    return summary_line(source, model.history.readings(model.primary), gpu->w_mn, gpu->w_mx, gpu->w_last, first_w);
+    return summary_line(source, model.history.readings(model.primary), gpu->min_w, gpu->max_w, gpu->last_w, first_w);
 }
 
 // The primary's enforced limit, when it has one: a dashed line in the graph.
@@ -109,7 +109,7 @@ std::vector<std::string> HistoryRows::row(int index) const {
     }
     char watts[16];
     std::snprintf(watts, sizeof watts, "%.1f", w);
-    cells.insert(cells.end(), {watts, text_bar(w, gpu->mx)});
+    cells.insert(cells.end(), {watts, text_bar(w, gpu->bar_scale_w)});
     return cells;
 }
 
@@ -117,7 +117,7 @@ ViewModel::ViewModel() { history.restart(0); }
 
 std::vector<XGraph::Series> graph_series(const ViewModel& model) {
     std::vector<XGraph::Series> lines;
-    // One GPU keeps the graph as it always was.
+    // One GPU: the single "watts" line, without a legend strip.
     if (model.gpus.size() < 2) {
         lines.push_back(line_of("watts", model.lines.empty() ? nullptr : model.lines.front().get()));
         style_line(lines.back(), 0);

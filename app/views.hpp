@@ -67,9 +67,9 @@ struct ViewModel {
     const GpuView* primary_gpu() const { return primary < gpus.size() ? &gpus[primary] : nullptr; }
 };
 
-// One graph line per GPU, in the set's order: the primary in the orange it
-// always had, each other in a colour of its own, named by its legend (marked
-// when asleep or lost). A single GPU gives today's one "watts" line.
+// One graph line per GPU, in the set's order: the primary in the first line
+// colour (orange), each other in a colour of its own, named by its legend
+// (marked when asleep or lost). A single GPU gives one line named "watts".
 std::vector<XGraph::Series> graph_series(const ViewModel& model);
 
 // Puts a new text into a label and clears its selection; a null label is skipped.

@@ -90,9 +90,9 @@ void fill_history(int readings, int gpus, int first, Trace trace) {
             GpuView gpu;
             gpu.legend = "card" + std::to_string(k) + " amdgpu";
             gpu.source_name = "nvidia-smi";
-            gpu.w_mn = 33;
-            gpu.w_mx = 127 + 30 * k;
-            gpu.mx = gpu.w_mx;
+            gpu.min_w = 33;
+            gpu.max_w = 127 + 30 * k;
+            gpu.bar_scale_w = gpu.max_w;
             s.gpus.push_back(gpu);
         }
         for (int i = from; i < std::min(from + kSlice, end); ++i) {
@@ -100,7 +100,7 @@ void fill_history(int readings, int gpus, int first, Trace trace) {
             for (int k = 0; k < gpus; ++k) {
                 double w = trace_watts(trace, i, k);
                 s.readings.push_back(GpuReading{static_cast<std::size_t>(k), i, w});
-                s.gpus[static_cast<std::size_t>(k)].w_last = w;
+                s.gpus[static_cast<std::size_t>(k)].last_w = w;
             }
         }
         apply_snapshot(g_view, s);

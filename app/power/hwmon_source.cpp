@@ -33,7 +33,7 @@ public:
     }
 
     std::string name() const override {
-        // The status line has room for 511 characters of path, as it always had.
+        // The status line has room for 511 characters of path.
         return file_.path().substr(0, 511);
     }
     std::string kind() const override { return counting_ ? "energy" : "hwmon"; }

@@ -47,7 +47,7 @@ double mk_colour_distance(Rgb8 a, Rgb8 b);
 
 // Eight line colours for a theme (null: the unthemed look), each at least
 // kMkLineDistance from the others and kMkLineBackground from the background:
-// the orange lines always had, then the theme's blue, green, purple, red,
+// the primary line's orange (200, 120, 30), then the theme's blue, green, purple, red,
 // cyan, yellow and its extra colour, passing over those too close, and
 // filled up from a list of hues made for light or dark backgrounds.
 inline constexpr int kMkLineColours = 8;

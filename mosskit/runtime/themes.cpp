@@ -120,7 +120,7 @@ Rgb8 mk_theme_selection(const MkTheme& theme) {
 
 namespace {
 
-constexpr Rgb8 kLinePrimary = rgb(0xc8781e);  // the orange lines always had
+constexpr Rgb8 kLinePrimary = rgb(0xc8781e);  // the primary line's orange, in every theme
 // Hues to fill up with, dark enough for a light background...
 constexpr Rgb8 kLinesForLight[] = {rgb(0x2878dc), rgb(0x1e9650), rgb(0xa046be), rgb(0xc82850),
                                    rgb(0x008c96), rgb(0x8c7800), rgb(0xb4328c), rgb(0x5a5a5a),

@@ -210,10 +210,10 @@ Snapshot shown_gpus(const std::vector<ShownGpu>& gpus) {
         }
         GpuView v;
         v.legend = v.source_name = gpus[i].legend;
-        v.w_mn = gpu.w_mn;
-        v.w_mx = gpu.w_mx;
-        v.w_last = gpu.w_last;
-        v.mx = gpu.mx;
+        v.min_w = gpu.min_w;
+        v.max_w = gpu.max_w;
+        v.last_w = gpu.last_w;
+        v.bar_scale_w = gpu.bar_scale_w;
         v.energy = gpu.energy;
         v.limit_w = gpus[i].limit_w;
         s.gpus.push_back(v);

@@ -118,9 +118,9 @@ protected:
         std::vector<double> watts;
         for (int i = 0; i < 120; ++i) watts.push_back(80 + 40 * std::sin(i * 0.21));
         Snapshot s = apptest::shown_gpus({{"nvidia-smi", watts}});
-        s.gpus[0].w_mn = 40;
-        s.gpus[0].w_mx = 120;
-        s.gpus[0].mx = 120;
+        s.gpus[0].min_w = 40;
+        s.gpus[0].max_w = 120;
+        s.gpus[0].bar_scale_w = 120;
         apply_snapshot(g_view, s);
         draw_all();
     }

@@ -1,6 +1,6 @@
 // The graph with several GPUs, read back from a real window on a private
-// Xvfb: one line per GPU and its legend swatch, the single-GPU graph as it
-// always was, and the power limit's dashed line only inside the range.
+// Xvfb: one line per GPU and its legend swatch, the single-GPU graph's one
+// "watts" line, and the power limit's dashed line only inside the range.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -62,9 +62,9 @@ protected:
     }
 };
 
-// With one GPU the graph is what it always was: one orange "watts" line and
-// nothing more, drawn pixel for pixel like that series on its own.
-TEST_F(GpusDraw, OneGpuDrawsTodaysGraph) {
+// With one GPU the graph is one orange "watts" line and nothing more, drawn
+// pixel for pixel like that series on its own.
+TEST_F(GpusDraw, OneGpuDrawsASingleWattsLine) {
     for (const char* theme : {"", "nord", "github-light"}) {
         SCOPED_TRACE(theme);
         open(*theme ? theme_named(theme) : nullptr);
@@ -72,12 +72,12 @@ TEST_F(GpusDraw, OneGpuDrawsTodaysGraph) {
         show({{"card0", watts}});
         mktest::Pixels now = graph_pixels();
 
-        XGraph::Series today;
-        today.name = "watts";
-        today.rgb = kOrange;
-        today.kind = 0;
-        today.values = watts;
-        g_graph->series = {today};
+        XGraph::Series single;
+        single.name = "watts";
+        single.rgb = kOrange;
+        single.kind = 0;
+        single.values = watts;
+        g_graph->series = {single};
         g_graph->levels.clear();
         g_graph->x_labels.clear();
         for (std::size_t i = 0; i < watts.size(); ++i)

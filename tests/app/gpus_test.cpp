@@ -113,7 +113,7 @@ TEST_F(Gpus, DiscoveryFindsEveryGpuOnceInPreferenceOrder) {
     EXPECT_EQ(held_watts(0).size(), 2u);
     ASSERT_EQ(held_watts(1).size(), 1u);  // the counter's first difference
     EXPECT_GT(held_watts(1)[0], 0);
-    EXPECT_DOUBLE_EQ(gpu(2).w_last, 12.0);
+    EXPECT_DOUBLE_EQ(gpu(2).last_w, 12.0);
     EXPECT_TRUE(held_watts(3).empty());
 
     // Awake, it joins in; a GPU other than the primary that stops answering
@@ -121,7 +121,7 @@ TEST_F(Gpus, DiscoveryFindsEveryGpuOnceInPreferenceOrder) {
     write_file(device("card2") / "power" / "runtime_status", "active\n");
     fs::remove(own / "power1_input");
     EXPECT_EQ(sample().substr(0, 8), "      2s");
-    EXPECT_DOUBLE_EQ(gpu(3).w_last, 7.0);
+    EXPECT_DOUBLE_EQ(gpu(3).last_w, 7.0);
     expected = {"card0 amdgpu", "card1 i915", "hwmon9 radeon (lost)", "card2 amdgpu"};
     EXPECT_EQ(legends(), expected);
     EXPECT_TRUE(s_->sampler().sampling());
@@ -175,7 +175,7 @@ TEST_F(Gpus, OneNvidiaSmiRunAnswersEveryLine) {
     nv_.print("51.0\n31.5\n");
     EXPECT_EQ(sample().substr(0, 18), "      1s   51.0W |");
     EXPECT_EQ(nv_.runs().size(), runs + 1);  // one process for both GPUs
-    EXPECT_DOUBLE_EQ(gpu(1).w_last, 31.5);  // from this tick's run, not the last
+    EXPECT_DOUBLE_EQ(gpu(1).last_w, 31.5);  // from this tick's run, not the last
     EXPECT_EQ(held_watts(1).size(), 2u);
     EXPECT_EQ(press_g(), "voltrace: source: nvidia-smi (GPU 1)\n");
 }
@@ -195,7 +195,7 @@ TEST_F(Gpus, AnotherVendorsCardIsNotNvidiaSmisFallback) {
     // nvidia-smi gone: its fallback answers, the Intel GPU goes on.
     nv_.remove();
     EXPECT_EQ(sample().substr(0, 18), "      1s   48.0W |");
-    EXPECT_DOUBLE_EQ(gpu(1).w_last, 9.0);
+    EXPECT_DOUBLE_EQ(gpu(1).last_w, 9.0);
 }
 
 // A sleeping NVIDIA GPU beside an awake card is one entry, asked nothing until

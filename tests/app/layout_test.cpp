@@ -65,7 +65,7 @@ TEST(WindowLayout, EverySizeKeepsTheWidgetsApartAndInsideTheWindow) {
         EXPECT_EQ(l.graph.width, w - 40);
         EXPECT_EQ(l.table.width, w - 40);
         EXPECT_EQ(l.graph.height + l.table.height - base.graph.height - base.table.height, h - 680);
-        // Nothing is left over at the bottom but the margin it always had.
+        // Nothing is left over at the bottom but the default layout's margin.
         EXPECT_EQ(h - l.energy.bottom(), 680 - base.energy.bottom());
     }
 }

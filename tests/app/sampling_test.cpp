@@ -385,7 +385,7 @@ TEST_F(Sampling, PowerFileSourceReadsMicrowatts) {
     EXPECT_TRUE(g_view.have_gpu);
     EXPECT_EQ(g_status_label->text, "voltrace: source: " + path_of(file));
     EXPECT_EQ(held_watts(0), std::vector<double>{15.0});
-    EXPECT_DOUBLE_EQ(primary().mx, 15.0);
+    EXPECT_DOUBLE_EQ(primary().bar_scale_w, 15.0);
     EXPECT_EQ(primary().kind, "hwmon");
 }
 
@@ -395,7 +395,7 @@ TEST_F(Sampling, NvidiaSmiIsPreferredAndThePowerFileKeptAsFallback) {
     nv_.print("42.5\n");
     std::string out = track();
     EXPECT_EQ(out, "voltrace: source: nvidia-smi\n      0s   42.5W |" + bar(40) + "|\n");
-    EXPECT_DOUBLE_EQ(primary().w_last, 42.5);
+    EXPECT_DOUBLE_EQ(primary().last_w, 42.5);
     EXPECT_EQ(primary().kind, "nvidia-smi");
     nv_.remove();  // nvidia-smi gone: the file answers, for good
     EXPECT_EQ(sample().substr(0, 17), "      1s   15.0W ");
@@ -432,7 +432,7 @@ TEST_F(Sampling, NvidiaSmiProbeNeedsANumberAndStatusZero) {
     }
     nv_.print("57.25\n");
     EXPECT_EQ(first_line(track()), "voltrace: source: nvidia-smi");
-    EXPECT_DOUBLE_EQ(primary().w_last, 57.25);
+    EXPECT_DOUBLE_EQ(primary().last_w, 57.25);
 }
 
 TEST_F(Sampling, NvidiaSmiPrintingForeverWithoutANewlineIsNoSourceAndEnded) {
@@ -572,15 +572,15 @@ TEST_F(Sampling, ConsoleLineShowsIndexWattsAndBarAgainstTheLargestReading) {
     sample();
     write_file(file, "45000000\n");
     EXPECT_EQ(sample(), "      2s   45.0W |" + bar(20) + "|\n");
-    EXPECT_DOUBLE_EQ(primary().w_mn, 10.0);
-    EXPECT_DOUBLE_EQ(primary().w_mx, 90.0);
+    EXPECT_DOUBLE_EQ(primary().min_w, 10.0);
+    EXPECT_DOUBLE_EQ(primary().max_w, 90.0);
 }
 
 TEST_F(Sampling, ReadingsBelowOneWattKeepTheBarScaleAtOne) {
     write_file(hwmon("hwmon0") / "power1_input", "500000\n");
     std::string out = track();
     EXPECT_NE(out.find("      0s    0.5W |" + bar(20) + "|\n"), std::string::npos) << out;
-    EXPECT_DOUBLE_EQ(primary().mx, 1.0);
+    EXPECT_DOUBLE_EQ(primary().bar_scale_w, 1.0);
 }
 
 TEST_F(Sampling, MoreThan120ReadingsAreAllHeldAndTheSecondsKeepCounting) {
@@ -596,8 +596,8 @@ TEST_F(Sampling, MoreThan120ReadingsAreAllHeldAndTheSecondsKeepCounting) {
     EXPECT_EQ(g_table->row_count(), 131);
     EXPECT_EQ(g_table->row_at(130)[0], "130");
     EXPECT_EQ(g_table->row_at(130)[1], "130");
-    EXPECT_DOUBLE_EQ(primary().w_mx, 500.0);
-    EXPECT_DOUBLE_EQ(primary().mx, 500.0);
+    EXPECT_DOUBLE_EQ(primary().max_w, 500.0);
+    EXPECT_DOUBLE_EQ(primary().bar_scale_w, 500.0);
 }
 
 // The primary that stops answering is asked again at every tick (three

@@ -472,7 +472,7 @@ TEST_F(VendorDiscovery, EveryVendorsGpusInOrder) {
     EXPECT_EQ(first_line(track()), "voltrace: source: ADL (AMD Radeon RX 7600)");
     expected = {"ADL 0 AMD Radeon RX 7600", "IGCL 0", "nvidia-smi 0", "EMI iGPU"};
     EXPECT_EQ(legends(), expected);
-    EXPECT_DOUBLE_EQ(s_->gpu(2).w_last, 70.0);
+    EXPECT_DOUBLE_EQ(s_->gpu(2).last_w, 70.0);
 
     env.set("ADL_STANDIN_COUNT", "0");
     env.set("IGCL_STANDIN_COUNT", "0");

@@ -32,10 +32,10 @@ Snapshot live(const std::vector<double>& watts, const std::string& source_name =
     for (std::size_t i = 0; i < watts.size(); ++i) {
         s.ticks.push_back(TickBegun{static_cast<std::int64_t>(i), static_cast<double>(i)});
         s.readings.push_back(GpuReading{0, static_cast<std::int64_t>(i), watts[i]});
-        gpu.w_mn = i ? std::min(gpu.w_mn, watts[i]) : watts[i];
-        gpu.w_mx = i ? std::max(gpu.w_mx, watts[i]) : watts[i];
-        gpu.w_last = watts[i];
-        gpu.mx = std::max(gpu.mx, watts[i]);
+        gpu.min_w = i ? std::min(gpu.min_w, watts[i]) : watts[i];
+        gpu.max_w = i ? std::max(gpu.max_w, watts[i]) : watts[i];
+        gpu.last_w = watts[i];
+        gpu.bar_scale_w = std::max(gpu.bar_scale_w, watts[i]);
     }
     s.gpus.push_back(gpu);
     return s;
@@ -45,10 +45,10 @@ Snapshot live(const std::vector<double>& watts, const std::string& source_name =
 Snapshot more(std::int64_t from, std::int64_t to) {
     Snapshot s = live({});
     s.restart = false;
-    s.gpus[0].w_mn = 10;
-    s.gpus[0].w_mx = 100;
-    s.gpus[0].w_last = 40;
-    s.gpus[0].mx = 100;
+    s.gpus[0].min_w = 10;
+    s.gpus[0].max_w = 100;
+    s.gpus[0].last_w = 40;
+    s.gpus[0].bar_scale_w = 100;
     for (std::int64_t t = from; t < to; ++t) {
         s.ticks.push_back(TickBegun{t, static_cast<double>(t)});
         s.readings.push_back(GpuReading{0, t, 40});

@@ -140,8 +140,9 @@ TEST_F(WindowLook, AlternatingSummariesLeaveNothingBeyondTheirBox) {
 }
 
 // n GPUs of readings readings each: GPU k level at 20 + 22k W, its first three
-// readings 10 W higher (the start's peak, where a legend over the plot's
-// corner used to sit) and its last three 6 W higher.
+// readings 10 W higher (a peak at the start, under the plot's top-left
+// corner, where a legend drawn over the plot would hide it) and its last
+// three 6 W higher.
 std::vector<apptest::ShownGpu> levelled_gpus(int n, int readings) {
     std::vector<apptest::ShownGpu> gpus;
     for (int k = 0; k < n; ++k) {

@@ -119,8 +119,8 @@ TEST_F(ScreenshotEndToEnd, EveryDepthMatchesTheLiveWindowsColours) {
         ASSERT_EQ(shot.width, 960);
         ASSERT_EQ(shot.height, 680);
         EXPECT_EQ(differing(shot, live), 0u) << "pixels differ between the file and the window";
-        // The theme's white corners: the old 8-8-8 reading made them cyan
-        // on 16 bits and dark blue on 8.
+        // The theme's white corners: a capture that took every screen for
+        // 8-8-8 would make them cyan on 16 bits and dark blue on 8.
         EXPECT_EQ(shot.px[5 * 960 + 5], 0xFFFFFFu);
         EXPECT_EQ(shot.px[670 * 960 + 950], 0xFFFFFFu);
     }

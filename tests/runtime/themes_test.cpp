@@ -80,7 +80,7 @@ TEST(Themes, EightLineColoursApartFromEachOtherAndTheBackground) {
     for (const MkTheme* theme : looks) {
         SCOPED_TRACE(theme ? theme->id : "unthemed");
         const auto colours = mk_line_colours(theme);
-        EXPECT_EQ(hex(colours[0]), "#c8781e");  // the orange the first line always had
+        EXPECT_EQ(hex(colours[0]), "#c8781e");  // the primary line's orange, in every look
         const Rgb8 background = theme ? theme->background : Rgb8{255, 255, 255};
         for (int i = 0; i < kMkLineColours; ++i) {
             EXPECT_GE(mk_colour_distance(colours[i], background), kMkLineBackground) << i;
