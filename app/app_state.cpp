@@ -1,7 +1,6 @@
 #include "app/app_state.hpp"
 
 MkOptions g_opts;
-const MkTheme* g_theme = nullptr;
 Display* g_display = nullptr;
 Window g_window = 0;
 GC g_gc = nullptr;

@@ -17,7 +17,6 @@ struct TListView;
 struct XGraph;
 
 extern MkOptions g_opts;
-extern const MkTheme* g_theme;  // null without a theme
 extern Display* g_display;
 extern Window g_window;
 extern GC g_gc;

@@ -116,8 +116,8 @@ void keep_scene(const XWindowAttributes& attrs) {
 
 // What the frame restores under its cards: the window's own background.
 std::uint64_t frame_background() {
-    std::uint64_t bg = g_theme ? (std::uint64_t(g_theme->background.r) << 16 |
-                                  std::uint64_t(g_theme->background.g) << 8 | g_theme->background.b)
+    std::uint64_t bg = mk_theme_active_ref() ? (std::uint64_t(mk_theme_active_ref()->background.r) << 16 |
+                                  std::uint64_t(mk_theme_active_ref()->background.g) << 8 | mk_theme_active_ref()->background.b)
                                : 0x1000000u;  // white, set apart from any theme colour
     return xf::mix_underlay(static_cast<std::uint64_t>(g_window), bg);
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kIconCellWidth = 78;  // pixels, one icon-grid cell
-
 // The buttons in routing order.
 GtkButton* button_at(int i) {
     GtkButton* const order[] = {g_refresh_button, g_stop_button, g_mock_button};
@@ -66,7 +64,7 @@ bool list_key(KeySym key) {
     TListView& list = *g_table;
     bool vertical = key == XK_Up || key == XK_Down;
     // In the icon grid Up and Down move by one line of cells.
-    int step = (vertical && list.view_mode == 0) ? std::max(1, (list.x1 - list.x0) / kIconCellWidth) : 1;
+    int step = (vertical && list.view_mode == 0) ? list.icons_per_line() : 1;
     int page = std::max(list.page_rows() - 1, 1);
     int last = list.row_count() - 1;
     bool selection = list.selected >= 0;

@@ -126,7 +126,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: %s\n%s", error.c_str(), mk_options_usage("voltrace", kAppHelp, columns).c_str());
         return 2;
     }
-    g_theme = g_opts.theme;
 
     // Listening comes first, so a port that cannot be had ends the run
     // before anything else starts.

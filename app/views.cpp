@@ -20,9 +20,9 @@ namespace {
 const std::array<Rgb8, kMkLineColours>& line_colours() {
     static const MkTheme* chosen_for = nullptr;
     static std::array<Rgb8, kMkLineColours> colours = mk_line_colours(nullptr);
-    if (chosen_for != g_theme) {
-        colours = mk_line_colours(g_theme);
-        chosen_for = g_theme;
+    if (chosen_for != mk_theme_active_ref()) {
+        colours = mk_line_colours(mk_theme_active_ref());
+        chosen_for = mk_theme_active_ref();
     }
     return colours;
 }

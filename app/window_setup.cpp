@@ -7,6 +7,7 @@
 #include "app/icon_art.hpp"
 #include "app/layout.hpp"
 #include "app/views.hpp"
+#include "app/window_title.hpp"
 #include "mosskit/draw/style.hpp"
 #include "mosskit/runtime/render_mode.hpp"
 #include "mosskit/widgets/button.hpp"
@@ -27,7 +28,7 @@ constexpr long kInputMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
 GtkLabel* make_label(const WidgetRect& r, const char* text) {
     int screen = MKXDefaultScreen(g_display);
     auto* label = new GtkLabel(g_display, screen, g_window, g_gc, g_styles, r.x, r.y, r.width, r.height);
-    if (g_theme) label->selection_rgb = mk_srgb(g_theme->surface);
+    if (mk_theme_active_ref()) label->selection_rgb = mk_srgb(mk_theme_active_ref()->surface);
     set_label_text(label, text);
     return label;
 }
@@ -47,14 +48,14 @@ double tick_seconds(std::int64_t tick) { return g_view.history.seconds(tick); }
 XGraph* make_graph(const WidgetRect& r) {
     int screen = MKXDefaultScreen(g_display);
     auto* graph = new XGraph(g_display, screen, g_window, g_gc, g_styles, r.x, r.y, r.width, r.height);
-    set_up_graph(*graph, g_theme);
+    set_up_graph(*graph, mk_theme_active_ref());
     return graph;
 }
 
 TListView* make_table(const WidgetRect& r) {
     int screen = MKXDefaultScreen(g_display);
     auto* table = new TListView(g_display, screen, g_window, g_gc, g_styles, r.x, r.y, r.width, r.height);
-    set_up_table(*table, g_theme);
+    set_up_table(*table, mk_theme_active_ref());
     return table;
 }
 
@@ -182,7 +183,7 @@ void create_main_window() {
     g_window = XCreateSimpleWindow(g_display, MKXRootWindow(g_display, screen), g.x, g.y,
                                    static_cast<unsigned>(g.width), static_cast<unsigned>(g.height), kBorder,
                                    MKXBlackPixel(g_display, screen),
-                                   window_background(g_display, screen, g_theme));
+                                   window_background(g_display, screen, mk_theme_active_ref()));
     window_shape().known = false;  // a new window is asked about afresh
     // The retained scene is copied from the window; with the server keeping
     // the pixels the screen does not show, it holds the whole window.
@@ -209,7 +210,7 @@ Atom show_main_window(SStyle_Manager& styles) {
     int screen = MKXDefaultScreen(g_display);
     const WindowGeometry g = main_window_geometry(g_opts, MKXDisplayWidth(g_display, screen),
                                                   MKXDisplayHeight(g_display, screen));
-    XStoreName(g_display, g_window, "voltrace - harborline");
+    XStoreName(g_display, g_window, kWindowTitle);
     MKXSetMinimumSize(g_display, g_window, kMinWindowWidth, kMinWindowHeight);
     MKXSetWindowClass(g_display, g_window, "voltrace");
     XSelectInput(g_display, g_window, kInputMask);
@@ -228,7 +229,7 @@ Atom show_main_window(SStyle_Manager& styles) {
     styles.gc = g_gc;
     styles.current = 0;
     g_styles = &styles;
-    register_styles(styles, g_theme);
+    register_styles(styles, mk_theme_active_ref());
     create_widgets(window_layout(g.width, g.height));
     return wm_delete;
 }

@@ -26,7 +26,6 @@ Display* bench_display() {
 BenchApp::BenchApp(const MkTheme* theme, const char* font) {
     g_display = bench_display();
     if (!g_display) return;
-    g_theme = theme;
     mk_theme_active_ref() = theme;
     if (theme) {
         mk_apply_design(theme);

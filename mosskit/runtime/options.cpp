@@ -54,15 +54,14 @@ void write_theme_list(std::FILE* out) {
 }
 
 // Exact, case-sensitive id match; an unknown name is reported with the list.
-bool select_theme(const std::string& name, MkOptions& opts) {
+bool select_theme(const std::string& name) {
     for (const MkTheme& theme : kMkThemes) {
         if (name == theme.id) {
-            opts.theme = &theme;
             mk_theme_active_ref() = &theme;
             return true;
         }
     }
-    opts.theme = nullptr;
+    mk_theme_active_ref() = nullptr;
     std::fprintf(stderr, "error: unknown theme '%s'\n", name.c_str());
     write_theme_list(stderr);
     return false;
@@ -205,7 +204,7 @@ struct Parse {
         } else {
             name = argv[++i];
         }
-        return select_theme(name, opts) ? Step::next : Step::error;
+        return select_theme(name) ? Step::next : Step::error;
     }
 };
 
@@ -244,19 +243,20 @@ int mk_options_parse(int argc, char** argv, const char* app_name, const char* ve
                      const char* app_help, const std::vector<std::string>& app_options,
                      const std::vector<std::string>& log_columns, MkOptions& opts) {
     const Parse parse{argc, argv, app_name, version, app_help, app_options, log_columns, opts};
+    mk_theme_active_ref() = nullptr;  // until the command line or MOSSKIT_THEME names one
     for (int i = 1; i < argc; ++i) {
         const Step step = parse.take(i);
         if (step == Step::info) return 1;
         if (step == Step::error) return 2;
         if (step == Step::done) break;
     }
-    if (opts.theme == nullptr) {
+    if (mk_theme_active_ref() == nullptr) {
         const char* env_theme = std::getenv("MOSSKIT_THEME");
-        if (env_theme != nullptr && env_theme[0] != '\0' && !select_theme(env_theme, opts))
+        if (env_theme != nullptr && env_theme[0] != '\0' && !select_theme(env_theme))
             return 2;
     }
     apply_render_mode(opts);
-    mk_apply_design(opts.theme);
+    mk_apply_design(mk_theme_active_ref());
 
     MkParsedApp& parsed = mk_parsed_app();
     parsed.opts = &opts;

@@ -8,7 +8,6 @@
 #include "mosskit/runtime/theme.hpp"
 
 struct MkOptions {
-    const MkTheme* theme = nullptr;
     std::int32_t width = 0;   // pixels; 0 = application default
     std::int32_t height = 0;  // pixels; 0 = application default
     bool fullscreen = false;

@@ -33,12 +33,11 @@ constexpr ListModeGeometry kLarge{30, 22, 4, 34};
 
 std::string first_cell(const std::vector<std::string>& row) { return row.empty() ? std::string() : row.front(); }
 
-int icons_per_line(const TListView& list) { return std::max(1, (list.x1 - list.x0) / kIconCellW); }
 
 // Cells of the icon grid that fit: whole lines from the top.
 int icons_shown(const TListView& list) {
     int lines = (list.y1 - list.y0 - 4) / kIconCellH;
-    return std::max(lines, 0) * icons_per_line(list);
+    return std::max(lines, 0) * list.icons_per_line();
 }
 
 std::uint64_t mix_text(std::uint64_t h, const std::string& text) {
@@ -103,7 +102,7 @@ void draw_list_mode(TListView& list, const SStyle& style, const SStyle& text_sty
 
 void draw_icon_grid(TListView& list, const SStyle& style, const SStyle& text_style,
                     unsigned long selection_pixel) {
-    int per_line = icons_per_line(list);
+    int per_line = list.icons_per_line();
     int ascent = mk_font_ascent(text_style);
     int descent = mk_font_descent(text_style);
     for (int i = 0; i < list.row_count(); ++i) {
@@ -221,7 +220,7 @@ void TListView::draw_report(SStyle& style, SStyle& text_style, unsigned long sel
     for (int i = 0; i < visible_rows; ++i) {
         int n = top + i;
         if (n >= row_count()) break;
-        int ry = y0 + header_h + 2 + i * row_h;
+        int ry = report_row_top(i);
         if (n == selected) fill(*this, selection_pixel, x0 + 2, ry, x1 - x0 - 4, row_h);
         XSetForeground(display, gc, grid_pixel);
         XDrawLine(display, window, gc, x0 + 2, ry + row_h, x1 - 2, ry + row_h);
@@ -248,12 +247,12 @@ bool TListView::on_button_press(int x, int y, unsigned button) {
     int index = 0;
     if (view_mode == 3) {
         if (y < y0 + header_h || row_h <= 0) return true;
-        index = (y - y0 - header_h - 2) / row_h + top;
+        index = (y - report_row_top(0)) / row_h + top;
     } else if (view_mode == 1 || view_mode == 2) {
         int rh = view_mode == 2 ? kLarge.row_h : kCompact.row_h;
         index = (y - y0 - 2) / rh + top;
     } else if (view_mode == 0) {
-        int per_line = icons_per_line(*this);
+        int per_line = icons_per_line();
         int column = (x - x0 - 4) / kIconCellW;
         int line = (y - y0 - 4) / kIconCellH;
         if (column >= per_line) return true;
@@ -276,6 +275,8 @@ void TListView::keep_selection_visible() {
     if (selected < top) top = selected;
     if (selected >= top + visible_rows) top = selected - visible_rows + 1;
 }
+
+int TListView::icons_per_line() const { return std::max(1, (x1 - x0) / kIconCellW); }
 
 int TListView::row_count() const { return row_source ? row_source->count() : static_cast<int>(rows.size()); }
 

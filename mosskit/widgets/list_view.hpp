@@ -51,7 +51,13 @@ struct TListView {
     bool on_button_press(int x, int y, unsigned button);
     void keep_selection_visible();
 
+    // The top of the report's row shown at place i (0: the first shown),
+    // pixels in the window: drawing, hit tests and tests use it alike.
+    int report_row_top(int i) const { return y0 + header_h + 2 + i * row_h; }
+
     int row_count() const;
+    // Cells on one line of the icon grid.
+    int icons_per_line() const;
     std::vector<std::string> row_at(int index) const;
     // Rows a list or report mode shows at once (0 in the icon grid).
     int page_rows() const;

@@ -46,13 +46,11 @@ void report_x_errors_as_failures() {
 
 void ThemedWindowTest::TearDown() {
     window_.reset();
-    g_theme = nullptr;
     mk_theme_active_ref() = nullptr;
     reset_app_state();
 }
 
 void ThemedWindowTest::open(const MkTheme* theme) {
-    g_theme = theme;
     mk_theme_active_ref() = theme;
     window_ = std::make_unique<AppWindow>(display_);
 }

@@ -95,7 +95,6 @@ protected:
     void TearDown() override {
         window_.reset();
         xf::design_ref() = xf::Design{};
-        g_theme = nullptr;
         mk_theme_active_ref() = nullptr;
         apptest::reset_app_state();
     }
@@ -105,7 +104,6 @@ protected:
     void open_window(const MkTheme* theme) {
         window_.reset();
         apptest::reset_app_state();
-        g_theme = theme;
         mk_theme_active_ref() = theme;
         if (theme)
             mk_apply_design(theme);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <algorithm>
 #include <regex>
@@ -19,6 +20,9 @@
 #include <csignal>
 #include <sys/stat.h>
 
+#include "app/layout.hpp"
+#include "app/window_title.hpp"
+#include "mosskit/widgets/list_view.hpp"
 #include "tests/app/app_fixture.hpp"
 #include "tests/app/app_window.hpp"
 #include "tests/support/child_process.hpp"
@@ -37,6 +41,23 @@ using mktest::Pixels;
 constexpr unsigned long kWhite = 0xFFFFFF;
 constexpr unsigned long kWattsLine = 0xC8781E;  // the "watts" series, (200,120,30)
 constexpr unsigned long kSelection = 0xB4CDF0;  // list selection without a theme
+
+// The widgets' places in the default 960 x 680 window, from the layout the
+// program lays its window out with.
+const WindowLayout kPlaces = window_layout(960, 680);
+
+std::vector<std::uint32_t> area_of(const Pixels& p, const WidgetRect& r) {
+    return p.area(r.x, r.y, r.right(), r.bottom());
+}
+int count_in(const Pixels& p, std::uint32_t pixel, const WidgetRect& r) {
+    return p.count(pixel, r.x, r.y, r.right(), r.bottom());
+}
+// The middle of the list's report row shown at place i, window pixels.
+int list_row_y(int i) {
+    const WidgetRect& t = kPlaces.table;
+    const TListView list(nullptr, 0, 0, nullptr, nullptr, t.x, t.y, t.width, t.height);
+    return list.report_row_top(i) + list.row_h / 2;
+}
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -64,8 +85,8 @@ protected:
         return std::make_unique<ChildProcess>(args, env);
     }
 
-    // The top-level window named "voltrace - harborline", once it is viewable.
-    Window find_window() { return mktest::find_window(display_, "voltrace - harborline"); }
+    // The top-level window by its title, once it is viewable.
+    Window find_window() { return mktest::find_window(display_, kWindowTitle); }
     // The window once its drawing has settled.
     Pixels shot(Window w) { return mktest::read_settled(display_, w); }
 
@@ -75,6 +96,20 @@ protected:
         std::string cmd = "xdotool mousemove --sync " + std::to_string(21 + x) + " " +
                           std::to_string(21 + y) + " click 1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    static void click_on(const WidgetRect& r) { click_at(r.x + r.width / 2, r.y + r.height / 2); }
+    // The program's own clock, for what must not happen for a while: run
+    // with --logging LOG --interval 0.2 its service thread writes five rows a
+    // second. Waits, reading its output, until it has run `seconds` more;
+    // false after a safety net of 30 s.
+    static bool program_runs_for(ChildProcess& app, const std::string& log, double seconds) {
+        auto rows = [&log] {
+            std::ifstream in(log);
+            return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+        };
+        const long want = rows() + static_cast<long>(seconds * 5);
+        for (int i = 0; i < 600 && rows() < want; ++i) app.pump(0.05);
+        return rows() >= want;
     }
     static void key(const char* name) {
         ASSERT_EQ(std::system((std::string("xdotool key ") + name).c_str()), 0) << name;
@@ -127,7 +162,9 @@ TEST_F(EndToEnd, WindowReadingsOnTheClockAndTheCloseProtocol) {
     ASSERT_TRUE(app->wait_for_output("      2s   50.0W |", 10)) << app->out();
 
     send_close(w, false);  // another protocol leaves the window open
-    app->pump(0.5);
+    // The loop prints a snapshot's lines before it drains the events: the
+    // second reading after the message comes from a turn after it was seen.
+    ASSERT_TRUE(app->wait_for_output("      4s   50.0W |", 10)) << app->out();
     EXPECT_EQ(app->wait_exit(0), -1);
     send_close(w);
     EXPECT_EQ(app->wait_exit(5), 0) << app->err();
@@ -213,12 +250,14 @@ TEST_F(EndToEnd, NordThemePaintsItsBackgroundAndForegroundAndNoWhite) {
     ASSERT_EQ(s.w, 960);
     EXPECT_EQ(s.at(5, 5), 0x2E3440u);      // nord background
     EXPECT_EQ(s.at(955, 675), 0x2E3440u);
-    EXPECT_GT(s.count(0xECEFF4u, 20, 40, 940, 66), 20);  // status text in nord foreground
+    EXPECT_GT(count_in(s, 0xECEFF4u, kPlaces.status), 20);  // status text in nord foreground
     EXPECT_EQ(s.count(kWhite, 0, 0, s.w, s.h), 0);
 }
 
 TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
-    auto app = start();
+    apptest::ScratchDir logs;
+    const std::string log = (logs.path() / "run.csv").string();
+    auto app = start({"--logging", log, "--interval", "0.2"});
     Window w = find_window();
     ASSERT_NE(w, 0u) << app->err();
     ASSERT_TRUE(app->wait_for_output("      1s   50.0W", 10)) << app->out();
@@ -226,28 +265,28 @@ TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
     // A steady 50 W draws a flat line (the legend's entry sits above the plot, over y 100).
     EXPECT_LE(live.rows_with(kWattsLine, 120, 100, 920, 260), 3);
     EXPECT_GT(live.rows_with(kWattsLine, 120, 100, 920, 260), 0);
-    auto summary = [](const Pixels& p) { return p.area(20, 600, 940, 628); };
-    auto graph = [](const Pixels& p) { return p.area(20, 70, 940, 290); };
+    auto summary = [](const Pixels& p) { return area_of(p, kPlaces.summary); };
+    auto graph = [](const Pixels& p) { return area_of(p, kPlaces.graph); };
     // Each step waits for its effect on the window, up to the kit's bound.
     auto until = [&](const std::function<bool(const Pixels&)>& done) {
         return mktest::read_until(display_, w, done);
     };
 
-    click_at(220, 562);  // Stop
+    click_on(kPlaces.stop);
     ASSERT_TRUE(app->wait_for_output("voltrace: stopped after ", 5)) << app->out();
     std::size_t stopped_at = app->out().size();
-    app->pump(1.6);
+    ASSERT_TRUE(program_runs_for(*app, log, 2));
     EXPECT_EQ(app->out().size(), stopped_at) << app->out();
     EXPECT_NE(summary(until([&](const Pixels& p) { return summary(p) != summary(live); })), summary(live));
 
-    click_at(390, 562);  // Show example data
+    click_on(kPlaces.mock);
     ASSERT_TRUE(app->wait_for_output("voltrace (mock trace, W)\n", 5)) << app->out();
     ASSERT_TRUE(app->wait_for_output("     11s   86.1W |", 5)) << app->out();
     auto many_rows = [](const Pixels& p) { return !p.empty() && p.rows_with(kWattsLine, 120, 80, 920, 260) > 40; };
     EXPECT_TRUE(many_rows(until(many_rows)));
 
     // Keys on the focused graph: zoom in changes the plot, "r" restores it.
-    click_at(500, 180);
+    click_on(kPlaces.graph);
     const Pixels graph_before = shot(w);
     key("plus");
     EXPECT_NE(graph(until([&](const Pixels& p) { return graph(p) != graph(graph_before); })),
@@ -257,17 +296,18 @@ TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
               graph(graph_before));
 
     // Keys on the focused list: Down moves the selection to the second row.
-    click_at(70, 331);
-    const Pixels row0 = until([](const Pixels& p) { return !p.empty() && p.at(70, 331) == kSelection; });
-    EXPECT_EQ(row0.at(70, 331), kSelection);
-    EXPECT_NE(row0.at(70, 349), kSelection);
+    const int x = kPlaces.table.x + 50, first = list_row_y(0), second = list_row_y(1);
+    click_at(x, first);
+    const Pixels row0 = until([&](const Pixels& p) { return !p.empty() && p.at(x, first) == kSelection; });
+    EXPECT_EQ(row0.at(x, first), kSelection);
+    EXPECT_NE(row0.at(x, second), kSelection);
     key("Down");
-    const Pixels row1 = until([](const Pixels& p) { return !p.empty() && p.at(70, 349) == kSelection; });
-    EXPECT_NE(row1.at(70, 331), kSelection);
-    EXPECT_EQ(row1.at(70, 349), kSelection);
+    const Pixels row1 = until([&](const Pixels& p) { return !p.empty() && p.at(x, second) == kSelection; });
+    EXPECT_NE(row1.at(x, first), kSelection);
+    EXPECT_EQ(row1.at(x, second), kSelection);
 
     std::size_t before_refresh = app->out().size();
-    click_at(80, 562);  // Refresh
+    click_on(kPlaces.refresh);
     EXPECT_TRUE(app->wait_for_output("voltrace: source: nvidia-smi\n      0s   50.0W", 5, before_refresh))
         << app->out();
     ASSERT_TRUE(app->wait_for_output("\n      1s   50.0W", 5, before_refresh));
@@ -506,7 +546,7 @@ TEST_F(EndToEnd, ZoomIsKeptAcrossReadingsAndTheLiveViewScrolls) {
         Pixels b = shot(w);
         return plot_of(a) != plot_of(b);
     };
-    click_at(500, 180);  // the graph takes the focus
+    click_on(kPlaces.graph);  // the graph takes the focus
     ASSERT_EQ(std::system("xdotool click 4 click 4"), 0);  // the wheel zooms in about the pointer
     EXPECT_FALSE(plot_changes()) << "a view in the past scrolled";
     key("r");
@@ -524,7 +564,7 @@ TEST_F(EndToEnd, TheListKeepsASelection) {
     Window w = find_window();
     ASSERT_NE(w, 0u) << app->err();
     ASSERT_TRUE(app->wait_for_output("    3.0s ", 20)) << app->out();
-    auto list = [](const Pixels& p) { return p.area(20, 300, 940, 530); };
+    auto list = [](const Pixels& p) { return area_of(p, kPlaces.table); };
     auto list_changes = [&] {
         Pixels a = shot(w);
         std::size_t seen = app->out().size();
@@ -534,13 +574,13 @@ TEST_F(EndToEnd, TheListKeepsASelection) {
         return list(a) != list(b);
     };
     EXPECT_TRUE(list_changes()) << "the list does not follow the newest reading";
-    const int row5 = 300 + 22 + 5 * 18 + 5;
-    click_at(70, row5);
+    const int row5 = list_row_y(5);
+    click_at(kPlaces.table.x + 50, row5);
     EXPECT_FALSE(list_changes()) << "the selected row moved";
-    EXPECT_EQ(shot(w).at(930, row5), kSelection);
+    EXPECT_EQ(shot(w).at(kPlaces.table.right() - 10, row5), kSelection);
     key("Escape");
     EXPECT_TRUE(list_changes()) << "the list does not follow again";
-    EXPECT_EQ(shot(w).count(kSelection, 20, 300, 940, 530), 0);
+    EXPECT_EQ(count_in(shot(w), kSelection, kPlaces.table), 0);
     close_expecting_exit(*app);
 }
 
@@ -648,7 +688,22 @@ TEST_F(PrivateSysClass, SuspendedCardIsNotReadUntilItWakes) {
     ASSERT_TRUE(app->wait_for_output("voltrace: GPU asleep (not polled)\n", 10)) << app->out() << app->err();
     struct stat before {};
     ASSERT_EQ(stat((root_ + file).c_str(), &before), 0);
-    app->pump(2.5);  // two ticks that look at the state only
+    // Two ticks that look at the state only: each read of runtime_status
+    // moves its access time (strictatime).
+    const std::string status = root_ + card + "/power/runtime_status";
+    for (int looked = 0; looked < 2; ++looked) {
+        struct stat was {}, now {};
+        ASSERT_EQ(stat(status.c_str(), &was), 0);
+        now = was;
+        for (int i = 0; i < 600 && now.st_atim.tv_sec == was.st_atim.tv_sec &&
+                        now.st_atim.tv_nsec == was.st_atim.tv_nsec; ++i) {
+            app->pump(0.05);
+            ASSERT_EQ(stat(status.c_str(), &now), 0);
+        }
+        ASSERT_NE(now.st_atim.tv_nsec + now.st_atim.tv_sec * 1000000000LL,
+                  was.st_atim.tv_nsec + was.st_atim.tv_sec * 1000000000LL)
+            << "no tick looked at the state in 30 s";
+    }
     struct stat after {};
     ASSERT_EQ(stat((root_ + file).c_str(), &after), 0);
     EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
@@ -692,13 +747,14 @@ TEST_F(PrivateSysClass, EveryCardHasALineAndGSwitchesThePrimary) {
     };
     const Pixels p = mktest::read_until(display_, w, both_lines);
     EXPECT_TRUE(both_lines(p));
-    EXPECT_GT(p.count_not(Srgb{255, 255, 255}, 20, 628, 940, 654), 50) << "the energy line";
+    const WidgetRect& e = kPlaces.energy;
+    EXPECT_GT(p.count_not(Srgb{255, 255, 255}, e.x, e.y, e.right(), e.bottom()), 50) << "the energy line";
     struct stat after {};
     ASSERT_EQ(stat((root_ + sleeper).c_str(), &after), 0);
     EXPECT_EQ(after.st_atim.tv_nsec, before.st_atim.tv_nsec) << "the sleeping card was read";
 
     std::size_t before_g = app->out().size();
-    click_at(600, 20);  // the title line: nothing there takes the click
+    click_on(kPlaces.title);  // nothing there takes the click
     key("g");
     EXPECT_TRUE(app->wait_for_output("voltrace: source: " + drm + "/card1/device/hwmon/hwmon1/power1_input\n",
                                      5, before_g))

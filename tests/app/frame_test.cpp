@@ -225,7 +225,6 @@ TEST_F(Frame, CardShadowsLookTheSameAfterManyFrames) {
         if (std::string(t.id) == "nord") nord = &t;
     ASSERT_NE(nord, nullptr);
     const xf::Design saved = xf::design_ref();
-    g_theme = nord;
     mk_theme_active_ref() = nord;
     mk_apply_design(nord);
     window_.reset();
@@ -254,6 +253,5 @@ TEST_F(Frame, CardShadowsLookTheSameAfterManyFrames) {
 
     window_.reset();
     xf::design_ref() = saved;
-    g_theme = nullptr;
     mk_theme_active_ref() = nullptr;
 }

@@ -235,12 +235,7 @@ TEST_F(Views, ExampleTraceValuesConsoleAndSummary) {
     EXPECT_EQ(g_table->row_at(3)[3], text_bar(mock_trace_watts(3), 200.0));
 
     std::string lines = "voltrace (mock trace, W)\n";
-    for (int i = 0; i < 12; ++i) {
-        char line[80];
-        std::snprintf(line, sizeof line, "  %5.0fs %6.1fW |%s|\n", static_cast<double>(i),
-                      mock_trace_watts(i), text_bar(mock_trace_watts(i), 200.0).c_str());
-        lines += line;
-    }
+    for (int i = 0; i < 12; ++i) lines += reading_line(i, mock_trace_watts(i), 200.0, true) + "\n";
     EXPECT_EQ(out, lines);
     EXPECT_NE(out.find("      3s  188.3W |" + std::string(38, '#') + "--|"), std::string::npos);
 }

@@ -121,7 +121,7 @@ TEST_F(WindowLook, AlternatingSummariesLeaveNothingBeyondTheirBox) {
         }
         const mktest::Pixels p = window();
         ASSERT_FALSE(p.empty());
-        const Srgb background = g_theme ? mk_srgb(g_theme->background) : Srgb{255, 255, 255};
+        const Srgb background = mk_theme_active_ref() ? mk_srgb(mk_theme_active_ref()->background) : Srgb{255, 255, 255};
         // Right of the short text's end, and right of the box: background only.
         const SStyle style = g_styles->resolve("");
         const int text_end = s.x0 + 40 + xf::text_width_cached(style.font, short_text);
@@ -134,7 +134,6 @@ TEST_F(WindowLook, AlternatingSummariesLeaveNothingBeyondTheirBox) {
         EXPECT_EQ(q.count_not(background, s.x1, s.y0, w, s.y1), 0);
         window_.reset();
         apptest::reset_app_state();
-        g_theme = nullptr;
         mk_theme_active_ref() = nullptr;
     }
 }
@@ -162,7 +161,7 @@ int value_y(double v) {
     return plot.y + static_cast<int>(plot.height * (hi - v) / (hi - lo));
 }
 
-Srgb text_colour() { return g_theme ? mk_srgb(g_theme->foreground) : Srgb{20, 20, 20}; }
+Srgb text_colour() { return mk_theme_active_ref() ? mk_srgb(mk_theme_active_ref()->foreground) : Srgb{20, 20, 20}; }
 
 // With 1, 6 and 12 GPUs the legend sits beside the plot (a single GPU's above
 // it), never over it nor past the graph, and every line's first and last

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/layout.hpp"
 #include "tests/app/app_fixture.hpp"
 #include "tests/support/png_read.hpp"
 
@@ -31,7 +32,11 @@ struct Screenshot {
             for (int i = x; i < x + w; ++i) n += at(i, j) == colour;
         return n;
     }
+    int count(std::uint32_t colour, const WidgetRect& r) const { return count(colour, r.x, r.y, r.width, r.height); }
 };
+
+// The widgets' places in the default window, from the program's layout.
+const WindowLayout kPlaces = window_layout(960, 680);
 
 Screenshot run_screenshot(const apptest::ScratchDir& dir, const std::string& options) {
     std::string png = (dir.path() / "shot.png").string();
@@ -49,8 +54,8 @@ TEST(WindowsProgram, UnthemedWindowIsWhiteWithGreyButtons) {
     ASSERT_EQ(s.png.width, 960u);
     ASSERT_EQ(s.png.height, 680u);
     EXPECT_EQ(s.at(5, 5), 0xFFFFFFu);
-    EXPECT_EQ(s.at(80, 550), 0xE1E1E1u);  // the "default" style's (225,225,225) face
-    EXPECT_GT(s.count(0x141414, 20, 40, 920, 26), 20);  // status text in (20,20,20)
+    EXPECT_EQ(s.at(kPlaces.refresh.x + 60, kPlaces.refresh.y + 5), 0xE1E1E1u);  // the "default" style's face
+    EXPECT_GT(s.count(0x141414, kPlaces.status), 20);  // status text in (20,20,20)
 }
 
 TEST(WindowsProgram, NordThemePaintsItsColoursAndNoWhite) {
@@ -60,7 +65,7 @@ TEST(WindowsProgram, NordThemePaintsItsColoursAndNoWhite) {
     ASSERT_EQ(s.png.width, 960u);
     EXPECT_EQ(s.at(5, 5), 0x2E3440u);
     EXPECT_EQ(s.at(955, 675), 0x2E3440u);
-    EXPECT_GT(s.count(0xECEFF4, 20, 40, 920, 26), 20);
+    EXPECT_GT(s.count(0xECEFF4, kPlaces.status), 20);
     EXPECT_EQ(s.count(0xFFFFFF, 0, 0, 960, 680), 0);
 }
 

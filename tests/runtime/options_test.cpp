@@ -16,23 +16,21 @@ namespace {
 
 const char* const kUsage = mktest::kUsageText;
 
-// The same application without log columns and without help lines.
-const char kUsageNoLogging[] =
-    "usage: tool [common options] [app options]\n"
-    "common options:\n"
-    "  --help                 show this help and exit 0 (no GUI)\n"
-    "  --version              print app name + version and exit 0\n"
-    "  --theme <name>         color theme (bare --theme lists themes, exit 0)\n"
-    "  --theme=<name>         same; MOSSKIT_THEME env fallback, CLI wins\n"
-    "  --geometry WxH         window size, 200x150..7680x4320\n"
-    "  --fullscreen           fullscreen window\n"
-    "  --screenshot FILE.png  capture own window after settle, then exit\n"
-    "  --verbose / --quiet    log verbosity\n"
-    "  --render-mode MODE     immediate|dirty|retained (default retained;\n"
-    "                         MOSSKIT_RENDER_MODE env fallback)\n"
-    "  --prerender            retained + warm caches on first frame\n"
-    "  --logging/--interval   not supported by this app: one-shot file/content\n"
-    "operation, no sampled state (see README)\n";
+// The lines of the golden usage text from the one starting with `from` to
+// the one before the one starting with `to` (the end when empty).
+std::string usage_lines(const std::string& from, const std::string& to) {
+    const std::string text = kUsage;
+    const std::size_t begin = text.find("\n" + from) + 1;
+    const std::size_t end = to.empty() ? std::string::npos : text.find("\n" + to, begin) + 1;
+    return text.substr(begin, end - begin);
+}
+
+// The common options without log columns: the golden text's block down to
+// --prerender, then the line saying logging is not offered.
+const std::string kUsageNoLogging = "usage: tool [common options] [app options]\n" +
+                                    usage_lines("common options:", "  --logging FILE.csv") +
+                                    "  --logging/--interval   not supported by this app: one-shot file/content\n"
+                                    "operation, no sampled state (see README)\n";
 
 const char kThemeList[] =
     "Available themes (--theme <name> or MOSSKIT_THEME=<name>):\n"
@@ -49,13 +47,14 @@ const char kThemeList[] =
     "  catppuccin-latte     Pastel light flavour of Catppuccin. (light)\n"
     "  solarized-light      Ink-on-cream Solarized counterpart sharing the accent set. (light)\n";
 
-// voltrace's own part of the usage text and its log columns, as its --help
-// shows them (the golden text).
-const char* const kAppHelp =
-    "app options:\n"
-    "  --period SECONDS       seconds between readings, 0.05 to 3600 (default 1)\n"
-    "  --headless             no window: readings on the console, log and metrics only\n"
-    "  --metrics [ADDR:]PORT  Prometheus metrics at http://ADDR:PORT/metrics (ADDR 127.0.0.1)";
+// voltrace's own part of the usage text (from the golden text, without its
+// last line end) and its log columns.
+const std::string kAppHelpText = [] {
+    std::string block = usage_lines("app options:", "common options:");
+    block.pop_back();
+    return block;
+}();
+const char* const kAppHelp = kAppHelpText.c_str();
 const std::vector<std::string> kLogColumns = {"max_temp_millic", "battery_percent", "gpu_watts", "all_gpus_watts",
                                               "gpu_energy_wh"};
 
@@ -122,6 +121,7 @@ struct Row {
     Out out = Out::nothing;
     std::string detail{};
     MkOptions want{};
+    const MkTheme* theme = nullptr;  // the active theme the parse leaves
     int mode = kModeUntouched;
     bool prerender = false;
     const char* env_theme = nullptr;  // MOSSKIT_THEME; null = unset
@@ -140,8 +140,7 @@ std::string expected_stdout(const Row& row) {
 
 std::string expected_stderr(const Row& row) {
     // Without log columns: voltrace's first two lines, then the logging-free block.
-    const std::string no_logging = std::string(kUsageNoLogging).substr(
-        std::string(kUsageNoLogging).find('\n') + 1);
+    const std::string no_logging = kUsageNoLogging.substr(kUsageNoLogging.find('\n') + 1);
     const std::string usage = row.logging ? std::string(kUsage)
                                           : "usage: voltrace [common options] [app options]\n" +
                                                 std::string(kAppHelp) + "\n" + no_logging;
@@ -153,7 +152,6 @@ std::string expected_stderr(const Row& row) {
 }
 
 void expect_options(const MkOptions& got, const MkOptions& want) {
-    EXPECT_STREQ(id_of(got.theme), id_of(want.theme));
     EXPECT_EQ(got.width, want.width);
     EXPECT_EQ(got.height, want.height);
     EXPECT_EQ(got.fullscreen, want.fullscreen);
@@ -187,9 +185,9 @@ TEST_F(OptionsTest, EveryArgumentRow) {
         {.args = {"--help=1"}, .result = 2, .out = Out::option_error,
          .detail = "unknown option --help=1"},
         // Themes: exact, case-sensitive ids, no aliases; the last one given counts.
-        {.args = {"--theme", "nord"}, .want = {.theme = nord}},
-        {.args = {"--theme=dracula"}, .want = {.theme = dracula}},
-        {.args = {"--theme=nord", "--theme", "dracula"}, .want = {.theme = dracula}},
+        {.args = {"--theme", "nord"}, .theme = nord},
+        {.args = {"--theme=dracula"}, .theme = dracula},
+        {.args = {"--theme=nord", "--theme", "dracula"}, .theme = dracula},
         {.args = {"--theme", "nord", "--theme", "bogus"}, .result = 2, .out = Out::theme_error,
          .detail = "bogus"},
         {.args = {"--theme="}, .result = 2, .out = Out::theme_error, .detail = ""},
@@ -198,10 +196,10 @@ TEST_F(OptionsTest, EveryArgumentRow) {
         {.args = {"--themes"}, .result = 2, .out = Out::option_error,
          .detail = "unknown option --themes"},
         // MOSSKIT_THEME: read only when the command line chose no theme.
-        {.args = {}, .want = {.theme = nord}, .env_theme = "nord"},
+        {.args = {}, .theme = nord, .env_theme = "nord"},
         {.args = {}, .result = 2, .out = Out::theme_error, .detail = "Bogus",
          .env_theme = "Bogus"},
-        {.args = {"--theme", "dracula"}, .want = {.theme = dracula}, .env_theme = "bogus"},
+        {.args = {"--theme", "dracula"}, .theme = dracula, .env_theme = "bogus"},
         {.args = {}, .env_theme = ""},
         {.args = {"--help"}, .result = 1, .out = Out::help, .env_theme = "bogus"},
         // Geometry.
@@ -321,13 +319,11 @@ TEST_F(OptionsTest, EveryArgumentRow) {
         EXPECT_EQ(p.out, expected_stdout(row));
         EXPECT_EQ(p.err, expected_stderr(row));
         expect_options(opts, row.want);
+        EXPECT_STREQ(id_of(mk_theme_active_ref()), id_of(row.theme));
         EXPECT_EQ(xf::render_mode_state(), row.mode);
         EXPECT_EQ(xf::prerender_state(), row.prerender);
-        if (row.result == 0) {
-            EXPECT_STREQ(id_of(mk_theme_active_ref()), id_of(row.want.theme));
-        }
         // The design is applied only on success and only with a theme.
-        EXPECT_EQ(xf::design_ref().enabled, row.result == 0 && row.want.theme != nullptr);
+        EXPECT_EQ(xf::design_ref().enabled, row.result == 0 && row.theme != nullptr);
     }
 }
 
@@ -380,7 +376,7 @@ TEST_F(OptionsTest, DesignFollowsThemeAndRounded) {
         if (row.theme != nullptr) args = {"--theme", row.theme};
         ASSERT_EQ(run_parse(args, opts).result, 0);
         // A disabled design still leaves the theme's colours to the application.
-        EXPECT_STREQ(id_of(opts.theme), row.theme ? row.theme : "(none)");
+        EXPECT_STREQ(id_of(mk_theme_active_ref()), row.theme ? row.theme : "(none)");
 
         xf::Design want;
         want.enabled = row.enabled;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/window_title.hpp"
 #include "tests/support/find_window.hpp"
 
 #if !defined(MK_VOLTRACE_BIN)
@@ -78,7 +79,7 @@ int ServiceRun::finish(double timeout_s) {
     return status;
 }
 
-Window ServiceRun::window(Display* display) const { return find_window(display, "voltrace - harborline"); }
+Window ServiceRun::window(Display* display) const { return find_window(display, kWindowTitle); }
 
 bool ServiceRun::watch_lines(const std::string& log, std::size_t n, double timeout_s) {
     const auto until = Clock::now() + std::chrono::duration<double>(timeout_s);

@@ -5,10 +5,10 @@
 source "$(dirname "$0")/lib.sh" "$@"
 
 graph_lines() { # pixels of the primary's orange and of the second GPU's blue in the graph
-    test "$(vt_count C8781E 20 70 920 220)" -gt 100 && test "$(vt_count 2878DC 20 70 920 220)" -gt 100
+    test "$(vt_count C8781E $(vt_place graph))" -gt 100 && test "$(vt_count 2878DC $(vt_place graph))" -gt 100
 }
 # Keys go to the focused window: a click on the title line gives it the focus.
-press_g() { vt_click 600 20 && xdotool key g; }
+press_g() { vt_click_on title && xdotool key g; }
 
 vt_group_nvml() {
 vt_fake_smi 99.0

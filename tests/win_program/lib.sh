@@ -194,6 +194,19 @@ vt_area() {
         'NR > 1 && $1 >= x0 && $1 < x1 && $2 >= y0 && $2 < y1' "$vt_work/shot.txt" | md5sum | cut -d' ' -f1
 }
 
-# xdotool in window coordinates.
+# A widget's place in the default 960x680 window, "X Y W H", from the
+# program's own layout (the probe computes it); NAME is title, status, graph,
+# table, refresh, stop, mock, summary or energy.
+vt_place() {
+    [ -s "$vt_work/places" ] || wine "$vt_probe" places 2>/dev/null | tr -d '\r' >"$vt_work/places"
+    awk -v n="$1" '$1 == n { print $2, $3, $4, $5; found = 1 } END { exit !found }' "$vt_work/places"
+}
+
+# xdotool in window coordinates; vt_click_on clicks the middle of a place.
 vt_click() { xdotool mousemove --sync $((vt_ox + $1)) $((vt_oy + $2)) click 1; }
+vt_click_on() {
+    local x y w h
+    read -r x y w h <<<"$(vt_place "$1")"
+    vt_click $((x + w / 2)) $((y + h / 2))
+}
 vt_move() { xdotool mousemove $((vt_ox + $1)) $((vt_oy + $2)); }

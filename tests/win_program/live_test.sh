@@ -66,7 +66,7 @@ vt_fake_smi 50.0
 vt_start --logging "$(winepath -w "$vt_work/live.csv" 2>/dev/null)" --interval 0.2
 vt_check "the program starts" vt_wait_for "      0s   50.0W |" 15
 vt_check "the window is on the screen" vt_locate
-vt_click 390 562  # Show example data
+vt_click_on mock  # Show example data
 vt_check "the example trace is announced" vt_wait_for "voltrace (mock trace, W)" 5
 vt_check "its twelfth value is printed" vt_wait_for "     11s   86.1W |" 5
 many_rows() { test "$(vt_rows_with $kWattsLine 120 80 800 180)" -gt 40; }
@@ -76,10 +76,10 @@ vt_check "the program runs on for 2 s" program_runs_for 2
 vt_check "no live reading while the example is shown" test "$(readings)" -eq "$stopped"
 
 # Keys reach the focused graph through Wine's keyboard: "+" zooms, "r" resets.
-vt_click 500 180
+vt_click_on graph
 vt_capture
-graph=$(vt_area 20 70 920 220)
-graph_is() { test "$(vt_area 20 70 920 220)" "$1" "$graph"; }
+graph=$(vt_area $(vt_place graph))
+graph_is() { test "$(vt_area $(vt_place graph))" "$1" "$graph"; }
 xdotool key plus
 vt_check "+ on the focused graph zooms in" vt_capture_until graph_is !=
 xdotool key r
@@ -88,7 +88,7 @@ vt_check "r shows the whole trace again" vt_capture_until graph_is =
 # Count the lines before the click: the answer may come before a count after it.
 printf '25.0\n' >smi/watts.txt
 shown=$(vt_out | wc -l)
-vt_click 80 562  # Refresh
+vt_click_on refresh
 vt_check "Refresh finds nvidia-smi again" \
     bash -c 'for _ in $(seq 50); do tr -d "\r" <"$1" | tail -n +$(($2 + 1)) | grep -q "^voltrace: source: nvidia-smi$" && exit 0; sleep 0.1; done; exit 1' _ "$vt_work/out" "$shown"
 vt_wait_for "      1s   25.0W" 5

@@ -27,8 +27,8 @@ convert out/sub/shot.png -depth 8 txt:shot.txt 2>/dev/null
 # Nord: background 2E3440, foreground ECEFF4, surface 3B4252, muted D8DEE9.
 vt_check "theme background at the corners" \
     test "$(vt_pixel 5 5 shot.txt) $(vt_pixel 955 675 shot.txt)" = "2E3440 2E3440"
-vt_check "title text in the foreground colour" test "$(vt_count ECEFF4 20 12 920 26 shot.txt)" -gt 100
-vt_check "status text in the foreground colour" test "$(vt_count ECEFF4 20 40 920 26 shot.txt)" -gt 100
+vt_check "title text in the foreground colour" test "$(vt_count ECEFF4 $(vt_place title) shot.txt)" -gt 100
+vt_check "status text in the foreground colour" test "$(vt_count ECEFF4 $(vt_place status) shot.txt)" -gt 100
 vt_check "graph card: neither background nor white inside" \
     bash -c '[ -n "$1" ] && [ "$1" != 2E3440 ] && [ "$1" != FFFFFF ]' _ "$(vt_pixel 500 180 shot.txt)"
 vt_check "graph card: a gradient, lighter at the top" \
@@ -37,11 +37,11 @@ vt_check "plot frame in the muted colour" test "$(vt_count D8DEE9 76 80 1 180 sh
 vt_check "the watts legend in (200,120,30), above the plot at its right end" test "$(vt_count C8781E 760 72 180 20 shot.txt)" -gt 10
 vt_check "list filled with the surface colour" test "$(vt_count 3B4252 30 340 900 180 shot.txt)" -gt 150000
 vt_check "list headers carry text" test "$(vt_count ECEFF4 20 300 920 20 shot.txt)" -gt 100
-vt_check "Refresh button text" test "$(vt_count ECEFF4 20 545 120 34 shot.txt)" -gt 30
-vt_check "Stop button text" test "$(vt_count ECEFF4 160 545 120 34 shot.txt)" -gt 10
-vt_check "Show example data button text" test "$(vt_count ECEFF4 300 545 180 34 shot.txt)" -gt 60
+vt_check "Refresh button text" test "$(vt_count ECEFF4 $(vt_place refresh) shot.txt)" -gt 30
+vt_check "Stop button text" test "$(vt_count ECEFF4 $(vt_place stop) shot.txt)" -gt 10
+vt_check "Show example data button text" test "$(vt_count ECEFF4 $(vt_place mock) shot.txt)" -gt 60
 vt_check "buttons are not background inside" bash -c '[ -n "$1" ] && [ "$1" != 2E3440 ]' _ "$(vt_pixel 30 570 shot.txt)"
-vt_check "summary line shows the no-GPU hint" test "$(vt_count ECEFF4 20 600 920 28 shot.txt)" -gt 100
+vt_check "summary line shows the no-GPU hint" test "$(vt_count ECEFF4 $(vt_place summary) shot.txt)" -gt 100
 vt_check "no white pixel anywhere" test "$(vt_count FFFFFF 0 0 960 680 shot.txt)" -eq 0
 
 tr -d '\r' <logs/run/v.csv >log.txt

@@ -6,6 +6,7 @@
 # hung NVML (a slow initialisation, a power call that never returns) that
 # holds neither the window nor its close.
 source "$(dirname "$0")/lib.sh" "$@"
+vt_place status >/dev/null  # asked of the probe now, not while a reading hangs
 
 now() { date +%s.%N; }
 seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
@@ -17,8 +18,10 @@ no_smi_left() { # allows the killed child a moment to go
 # The status label's text pixels, (20,20,20), read from the screen at once:
 # only the label's strip, which is quick enough to take while a probe runs.
 status_text() {
-    import -window root -depth 8 -crop "920x26+$((vt_ox + 20))+$((vt_oy + 40))" txt:"$vt_work/status.txt" 2>/dev/null
-    vt_count 141414 0 0 920 26 "$vt_work/status.txt"
+    local x y w h
+    read -r x y w h <<<"$(vt_place status)"
+    import -window root -depth 8 -crop "${w}x${h}+$((vt_ox + x))+$((vt_oy + y))" txt:"$vt_work/status.txt" 2>/dev/null
+    vt_count 141414 0 0 "$w" "$h" "$vt_work/status.txt"
 }
 
 vt_group_nvml() {

@@ -13,7 +13,7 @@ kNoGpu="voltrace: no GPU found (no NVML, ADL, IGCL, nvidia-smi or energy meter)"
 # Keys go to the focused window: a click on the title line gives it the
 # focus. The pointer leaves first: xdotool's --sync waits 15 s for a move
 # to where the pointer already is.
-focus() { vt_locate && xdotool mousemove 0 0 && vt_click 600 20; }
+focus() { vt_locate && xdotool mousemove 0 0 && vt_click_on title; }
 press_g() { xdotool key g; }
 log_of() { tr -d '\r' <"$1" 2>/dev/null; }
 stop() {

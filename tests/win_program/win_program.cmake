@@ -3,9 +3,11 @@
 # of its own (a private Xvfb and a copy of the prepared prefix), and reach that
 # session's X server with xdotool and ImageMagick.
 if(WIN32 AND CMAKE_CROSSCOMPILING)
-  add_executable(win_program_window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp)
+  add_executable(win_program_window_probe ${CMAKE_CURRENT_LIST_DIR}/window_probe.cpp
+                 ${PROJECT_SOURCE_DIR}/app/layout.cpp)
   add_executable(win_program_fake_smi ${CMAKE_CURRENT_LIST_DIR}/fake_nvidia_smi.cpp)
   target_link_libraries(win_program_window_probe PRIVATE mk_warnings)
+  target_include_directories(win_program_window_probe PRIVATE ${PROJECT_SOURCE_DIR})  # title and layout
   target_link_libraries(win_program_fake_smi PRIVATE mk_warnings)
 
   # A script in groups (functions vt_group_<name>, lib.sh) has one entry per
