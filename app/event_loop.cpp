@@ -9,9 +9,6 @@
 
 namespace {
 
-// How long the end of a run waits for sampling to say its last, seconds.
-constexpr double kStopWaitSeconds = 2.0;
-
 // The snapshots queued: printed and shown; true when there were any.
 bool apply_snapshots(SamplerThread& sampler) {
     std::vector<Snapshot> snapshots = sampler.take();
@@ -45,10 +42,7 @@ bool drain_events(Atom wm_delete, bool changed) {
 LoopEnd run_event_loop(Atom wm_delete, SamplerThread& sampler) {
     for (;;) {
         if (g_mk_stop) {
-            // As Stop: the summary and the energy line, then the end.
-            sampler.request(Request::stop);
-            sampler.stop(kStopWaitSeconds);
-            for (const Snapshot& s : sampler.take()) print_console(s);
+            print_stop(sampler);
             return LoopEnd::stopped;
         }
         if (!drain_events(wm_delete, apply_snapshots(sampler))) return LoopEnd::closed;

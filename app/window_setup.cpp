@@ -107,9 +107,9 @@ void set_up_table(TListView& table, const MkTheme* theme) {
         table.disabled_rgb = mk_srgb(theme->foreground);
     }
     table.columns.clear();
-    table.add_column("SAMPLE", 90);
-    table.add_column("TIME (s)", 100);
-    table.add_column("WATTS", 110);
+    table.add_column("SAMPLE", 90, true);  // numbers right-aligned
+    table.add_column("TIME (s)", 100, true);
+    table.add_column("WATTS", 110, true);
     table.add_column("BAR", 600);
     fit_last_column(table);
     table.selected = -1;  // the list follows the newest reading until a row is chosen

@@ -47,6 +47,8 @@ public:
     bool wait_exec(double timeout_s);
     double exec_ms() const { return exec_ms_; }
     pid_t pid() const { return child_.pid(); }
+    // Standard output so far.
+    const std::string& out() { return child_.out(); }
     // Lines of standard output so far that hold text.
     int lines_with(const std::string& text);
     // Waits until lines_with(text) reaches count; false after timeout seconds.

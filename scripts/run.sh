@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds voltrace and starts it: on $DISPLAY when there is one, else on a
-# private virtual display so the console readings still flow.
+# Builds voltrace and starts it: on $DISPLAY when there is one, with
+# --headless without any display, else on a private virtual display so the
+# console readings still flow.
 # Arguments are passed to voltrace (try --help).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,6 +12,9 @@ bin="$root/build/run/app/voltrace"
 if [ -n "${DISPLAY:-}" ]; then
   exec "$bin" "$@"
 fi
+for arg in "$@"; do
+  [ "$arg" = --headless ] && exec "$bin" "$@"
+done
 
 work=$(mktemp -d)
 xvfb= app=
@@ -45,7 +49,7 @@ case "$n" in
     exit 1 ;;
 esac
 export DISPLAY=":$n"
-echo "no DISPLAY: running voltrace on a private virtual display $DISPLAY (Ctrl+C to stop)"
+echo "no DISPLAY: running voltrace on a private virtual display $DISPLAY (Ctrl+C to stop; --headless needs none)"
 # voltrace in a process group of its own (job control on): a terminal's Ctrl+C
 # then reaches it once, through the trap above, as does a signal sent to this
 # script; without job control a background command would ignore SIGINT.

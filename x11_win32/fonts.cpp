@@ -171,6 +171,9 @@ XFontStruct* XLoadQueryFont(Display*, const char* name) {
     return register_font(request_for(name));
 }
 
+// GDI has nothing to set up before the first font.
+void MKXPrepareFonts() {}
+
 MKXFont* MKXLoadFont(Display* display, const char* name) {
     if (!display || !name) return nullptr;
     Lock lock(g_mu);

@@ -5,6 +5,7 @@
 #include <X11/Xft/Xft.h>
 
 #include <bit>
+#include <future>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -130,10 +131,21 @@ int draw_core(Display* d, Drawable drawable, GC gc, TextFont& font, int x, int y
     return 1;
 }
 
+// fontconfig's set-up, once MKXPrepareFonts started it.
+std::shared_future<void>& font_setup() {
+    static std::shared_future<void> setup;
+    return setup;
+}
+
 }  // namespace
+
+void MKXPrepareFonts() {
+    if (!font_setup().valid()) font_setup() = std::async(std::launch::async, [] { FcInit(); }).share();
+}
 
 MKXFont* MKXLoadFont(Display* d, const char* name) {
     if (!d || !name) return nullptr;
+    if (font_setup().valid()) font_setup().wait();
     // Ids of our own: a server's font ids repeat on the next connection.
     static Font next_id = 1;
     auto font = std::make_unique<TextFont>();

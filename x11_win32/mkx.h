@@ -168,6 +168,10 @@ struct MKXFont {
     int descent = 0;  // pixels below it
 };
 
+// Starts what text needs before its first font on a thread of its own, so
+// that it runs while the window is made (on X fontconfig reads dozens of
+// configuration files, milliseconds, on first use). MKXLoadFont waits for it.
+void MKXPrepareFonts();
 // Null when nothing matches the name. Fonts live until the display closes.
 MKXFont* MKXLoadFont(Display* d, const char* name);
 // The advance of length bytes of text (pixels); 0 for none.

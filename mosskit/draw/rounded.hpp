@@ -14,6 +14,12 @@ bool rounded_look_active();
 
 int radius_for(int width, int height, int font_height);
 int control_radius_for(int width, int height, int font_height);
+// The corner radius draw_polished gives the box (x0, y0)-(x1, y1) in style.
+int polished_radius(const SStyle& style, int x0, int y0, int x1, int y1);
+// How far inside its side a box's outline with corners of radius lies on the
+// rows top..bottom (both included) when the box spans box_top..box_bottom:
+// 0 on the straight part, more the nearer a row is to a corner. Pixels.
+int rounded_side_inset(int radius, int box_top, int box_bottom, int top, int bottom);
 bool rounded_contains(int px, int py, int x0, int y0, int x1, int y1, int radius);
 
 Srgb tint(Srgb c);   // top of a polished gradient

@@ -101,6 +101,20 @@ void draw_polished(Display* display, Drawable drawable, GC gc, const SStyle& sty
                        radius_for(x1 - x0, y1 - y0, mk_style_font_height(style)));
 }
 
+int polished_radius(const SStyle& style, int x0, int y0, int x1, int y1) {
+    const int w = x1 - x0, h = y1 - y0;
+    if (card_look(style)) return radius_for(w, h, mk_style_font_height(style));
+    return std::clamp(style.radius, 0, std::max(std::min(w, h) / 2, 0));
+}
+
+int rounded_side_inset(int radius, int box_top, int box_bottom, int top, int bottom) {
+    if (radius <= 0) return 0;
+    // The row farthest into a corner: above the top arc's centre or below the bottom one's.
+    const int dy = std::max({box_top + radius - top, bottom - (box_bottom - radius), 0});
+    if (dy >= radius) return radius;
+    return static_cast<int>(std::ceil(radius - std::sqrt(double(radius) * radius - double(dy) * dy)));
+}
+
 void draw_polished_control(Display* display, Drawable drawable, GC gc, const SStyle& style, int x0,
                            int y0, int x1, int y1) {
     draw_polished_with(display, drawable, gc, style, x0, y0, x1, y1,

@@ -65,6 +65,9 @@ void install_signal_handlers() {
 #if defined(SIGHUP)
     std::signal(SIGHUP, mk_on_sighup);  // a closed terminal ends the run as SIGTERM does
 #endif
+#if defined(SIGBREAK)
+    std::signal(SIGBREAK, mk_on_sigterm);  // Windows' Ctrl+Break, as Ctrl+C (SIGINT)
+#endif
 #if defined(SIGPIPE)
     std::signal(SIGPIPE, mk_on_sigpipe);  // a closed stdout becomes a write error (mk_flush_stdout)
 #endif

@@ -27,9 +27,10 @@ extern std::mutex g_log_mu;
 // offers the screenshot a whole off-screen copy of the window.
 void mk_start_common(Display* display, Window window, MkWindowCopySource copy = {});
 
-// Makes SIGINT, SIGTERM and SIGHUP end the run through the application, with
-// or without a service thread: each sets g_mk_stop and calls wake, which
-// must be safe in a signal handler (it wakes the application's loop). The
+// Makes SIGINT, SIGTERM and SIGHUP (and Ctrl+Break, SIGBREAK, on Windows) end
+// the run through the application, with or without a service thread: each
+// sets g_mk_stop and calls wake, which must be safe in a signal handler (it
+// wakes the application's loop). The
 // application then ends the run itself (its last words, the log's shutdown
 // row, status 0); the service thread only stops logging.
 void mk_install_stop_signals(void (*wake)());

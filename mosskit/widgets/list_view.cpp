@@ -14,6 +14,12 @@ constexpr int kIconCellW = 78;  // pixels
 constexpr int kIconCellH = 66;
 constexpr int kIconCaptionLimit = 69;  // captions this wide or wider are shortened
 constexpr int kWheelRows = 3;          // rows one wheel step scrolls
+// A report column of width w starting at x: its header cell spans x + 1 to
+// x + w - 2 (outline included), so neighbouring cells keep two pixels apart,
+// and its title keeps kTextPad pixels clear of that outline, rounded corners
+// included; the column's cells line up with the title.
+constexpr int kCellInset = 1;  // pixels
+constexpr int kTextPad = 4;    // pixels
 
 // Row geometry of the two list modes (1 compact, 2 large), in pixels.
 struct ListModeGeometry {
@@ -26,13 +32,6 @@ constexpr ListModeGeometry kCompact{20, 14, 3, 26};
 constexpr ListModeGeometry kLarge{30, 22, 4, 34};
 
 std::string first_cell(const std::vector<std::string>& row) { return row.empty() ? std::string() : row.front(); }
-
-// The longest leading part p of text with p + ".." at most limit pixels wide,
-// followed by ".."; just ".." when no part fits.
-std::string shorten_with_dots(MKXFont* font, std::string text, int limit) {
-    while (!text.empty() && xf::text_width_cached(font, text + "..") > limit) text.pop_back();
-    return text + "..";
-}
 
 int icons_per_line(const TListView& list) { return std::max(1, (list.x1 - list.x0) / kIconCellW); }
 
@@ -60,7 +59,8 @@ std::uint64_t underlay_of(const TListView& list, const SStyle& text_style, unsig
         h = xf::mix_underlay(h, static_cast<std::uint64_t>(v));
     if (list.view_mode == 3) {
         for (const TListView::TListColumn& column : list.columns)
-            h = xf::mix_underlay(mix_text(h, column.title), static_cast<std::uint64_t>(column.width));
+            h = xf::mix_underlay(xf::mix_underlay(mix_text(h, column.title), static_cast<std::uint64_t>(column.width)),
+                                 column.align_right);
         return h;
     }
     for (long v : {long(selection), long(list.selected), long(list.top)})
@@ -114,13 +114,42 @@ void draw_icon_grid(TListView& list, const SStyle& style, const SStyle& text_sty
         if (oy + kIconCellH > list.y1) break;
         if (i == list.selected) fill(list, selection_pixel, ox, oy, 74, 62);
         xf::draw_polished(list.display, list.window, list.gc, style, ox + 20, oy + 3, ox + 54, oy + 37);
-        std::string caption = first_cell(list.row_at(i));
-        if (xf::text_width_cached(text_style.font, caption) >= kIconCaptionLimit)
-            caption = shorten_with_dots(text_style.font, caption, kIconCaptionLimit - 1);
+        std::string caption = xf::fit_text(text_style, first_cell(list.row_at(i)), kIconCaptionLimit - 1);
         int cw = xf::text_width_cached(text_style.font, caption);
         mk_draw_text(list.display, list.window, list.gc, text_style, ox + mk_half_down(74 - cw),
                      oy + 40 + mk_half_down(ascent - descent + 22), caption);
     }
+}
+
+// The header cell of the column of width w starting at x, outline included.
+struct HeaderCell {
+    int x0, y0, x1, y1;
+};
+HeaderCell header_cell(const TListView& list, int x, int w) {
+    return {x + kCellInset, list.y0 + 1, x + w - 1 - kCellInset, list.y0 + list.header_h};
+}
+
+// From the column's start to where its title's and cells' text may begin
+// (or, from its end, must stop), with the title on baseline y.
+int text_inset(const TListView& list, const SStyle& style, int x, int w, int baseline) {
+    const HeaderCell c = header_cell(list, x, w);
+    const int r = xf::polished_radius(style, c.x0, c.y0, c.x1, c.y1);
+    const int corner = xf::rounded_side_inset(r, c.y0, c.y1, baseline - mk_font_ascent(style),
+                                              baseline + mk_font_descent(style) - 1);
+    return kCellInset + 1 + corner + kTextPad;
+}
+
+// Text in the column starting at x, on the baseline y: cut to the room
+// inside the inset (ending in "…"), left or right within it, clipped to the
+// column's rows top..bottom (bottom outside).
+void draw_cell_text(TListView& list, const SStyle& style, const TListView::TListColumn& column, int x,
+                    int inset, int y, int top, int bottom, const std::string& text) {
+    const std::string shown = xf::fit_text(style, text, column.width - 2 * inset);
+    if (shown.empty()) return;
+    const int tx = column.align_right ? x + column.width - inset - xf::text_width_cached(style.font, shown)
+                                      : x + inset;
+    const XRectangle clip = mk_clip_box(x + kCellInset + 1, top, x + column.width - kCellInset - 1, bottom);
+    mk_draw_text(list.display, list.window, list.gc, style, tx, y, shown, &clip);
 }
 
 }  // namespace
@@ -139,8 +168,8 @@ TListView::TListView(Display* display, int screen, Window window, GC gc, SStyle_
             {"epsilon", "-", "Folder"},           {"zeta.dat", "96 KB", "Data file"}};
 }
 
-void TListView::add_column(std::string title, int width) {
-    columns.push_back({std::move(title), width});
+void TListView::add_column(std::string title, int width, bool align_right) {
+    columns.push_back({std::move(title), width, align_right});
 }
 
 void TListView::draw() {
@@ -175,11 +204,14 @@ void TListView::draw_report(SStyle& style, SStyle& text_style, unsigned long sel
                             unsigned long grid_pixel) {
     int ascent = mk_font_ascent(text_style);
     int descent = mk_font_descent(text_style);
+    const int title_y = y0 + (header_h + ascent - descent - 1) / 2 + 1;
+    std::vector<int> insets;
     int x = x0 + 2;
     for (const TListColumn& column : columns) {
-        xf::draw_polished(display, window, gc, style, x, y0 + 1, x + column.width, y0 + header_h);
-        mk_draw_text(display, window, gc, text_style, x + 5,
-                     y0 + (header_h + ascent - descent - 1) / 2 + 1, column.title);
+        const HeaderCell cell = header_cell(*this, x, column.width);
+        if (cell.x1 > cell.x0) xf::draw_polished(display, window, gc, style, cell.x0, cell.y0, cell.x1, cell.y1);
+        insets.push_back(text_inset(*this, style, x, column.width, title_y));
+        draw_cell_text(*this, text_style, column, x, insets.back(), title_y, cell.y0 + 1, cell.y1, column.title);
         x += column.width;
     }
 
@@ -197,15 +229,8 @@ void TListView::draw_report(SStyle& style, SStyle& text_style, unsigned long sel
         const std::vector<std::string> row = row_at(n);
         int cx = x0 + 2;
         for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c) {
-            int room = columns[c].width - 8;
-            std::string shown;
-            if (room > 7) {
-                shown = xf::text_width_cached(text_style.font, row[c]) <= room
-                            ? row[c]
-                            : shorten_with_dots(text_style.font, row[c], room);
-            }
-            mk_draw_text(display, window, gc, text_style, cx + 5, ry + (row_h + ascent - descent) / 2,
-                         shown);
+            draw_cell_text(*this, text_style, columns[c], cx, insets[c], ry + (row_h + ascent - descent) / 2, ry,
+                           ry + row_h, row[c]);
             cx += columns[c].width;
         }
     }

@@ -22,7 +22,8 @@ struct TListRows {
 struct TListView {
     struct TListColumn {
         std::string title;
-        int width = 0;  // pixels
+        int width = 0;             // pixels
+        bool align_right = false;  // numbers: the title and cells end at the right padding
     };
 
     MK_WIDGET_COMMON;
@@ -43,7 +44,7 @@ struct TListView {
     TListView(Display* display, int screen, Window window, GC gc, SStyle_Manager* styles, int x,
               int y, int width, int height);
 
-    void add_column(std::string title, int width);
+    void add_column(std::string title, int width, bool align_right = false);
     void draw();
     void draw_report(SStyle& style, SStyle& text_style, unsigned long selection_pixel,
                      unsigned long grid_pixel);

@@ -54,6 +54,25 @@ TEST(RadiusFor, Table) {
     }
 }
 
+// How far in from its side a rounded outline lies over a band of rows.
+TEST(RoundedSideInset, Table) {
+    const struct {
+        int radius, box_top, box_bottom, top, bottom, inset;
+    } cases[] = {
+        {6, 0, 19, 6, 13, 0},    // the straight part only
+        {6, 0, 19, 3, 13, 1},    // 3 rows into the top corner: 6 - sqrt(27) = 0.8
+        {6, 0, 19, 6, 16, 1},    // the same from the bottom one
+        {6, 0, 19, 0, 19, 6},    // the corner's first row: the whole radius
+        {9, 1, 20, 3, 18, 4},    // a pill: 7 rows into a radius of 9, 3.3
+        {0, 0, 19, 0, 19, 0},    // square corners
+        {6, 10, 29, 0, 40, 6},   // rows beyond the box count as the corner's end
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(xf::rounded_side_inset(c.radius, c.box_top, c.box_bottom, c.top, c.bottom), c.inset)
+            << "r " << c.radius << " rows " << c.top << ".." << c.bottom;
+    }
+}
+
 TEST(ControlRadiusFor, AlwaysUsesTheSmallFactor) {
     EXPECT_EQ(xf::control_radius_for(920, 220, 0), 8);
     EXPECT_EQ(xf::control_radius_for(120, 34, 0), 8);

@@ -1,27 +1,24 @@
-// A real Prometheus server scrapes the endpoint every second and its query
-// API returns what the GPUs' state says.
+// A real Prometheus server scrapes voltrace every second, and its query API
+// returns what the two stand-in GPUs draw.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
-#include "app/metrics/metrics_server.hpp"
 #include "tests/metrics/prometheus_server.hpp"
+#include "tests/metrics/voltrace_run.hpp"
 
 namespace {
 
-const std::string kQuoted = "NVML 0 \"Big\" C:\\GPU";
+using mktest::TwoGpus;
 
 TEST(Prometheus, ScrapesBothGpus) {
-    MetricsSnapshot state;
-    state.gpus.push_back({"card1 amdgpu", "hwmon", true, 42.5, 1234.5, 250, false, true, 17});
-    state.gpus.push_back({kQuoted, "nvml", true, 61.25, 10, 0, false, true, 4});
-    ListenAddress address;
-    MetricsServer server;
-    std::string error;
-    ASSERT_TRUE(server.start(address, [&] { return state; }, "1.0.0", error)) << error;
+    mktest::VoltraceRun run({"--headless", "--metrics", "0"});
+    std::uint16_t port = run.metrics_port();
+    ASSERT_NE(port, 0) << run.process().out() << run.process().err();
 
-    mktest::PrometheusServer prometheus("127.0.0.1:" + std::to_string(server.port()));
+    mktest::PrometheusServer prometheus("127.0.0.1:" + std::to_string(port));
     ASSERT_EQ(prometheus.failure(), "");
     std::vector<mktest::QuerySample> watts;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a safety net only
@@ -36,16 +33,21 @@ TEST(Prometheus, ScrapesBothGpus) {
     std::map<std::string, double> by_gpu;
     for (const mktest::QuerySample& s : watts) {
         EXPECT_EQ(s.labels.at("job"), "voltrace");
+        EXPECT_EQ(s.labels.at("source"), "nvml");
         by_gpu[s.labels.at("gpu")] = s.value;
     }
-    EXPECT_EQ(by_gpu["card1 amdgpu"], 42.5);
-    EXPECT_EQ(by_gpu[kQuoted], 61.25);
+    EXPECT_EQ(by_gpu[TwoGpus::first], TwoGpus::first_w);
+    EXPECT_EQ(by_gpu[TwoGpus::second], TwoGpus::second_w);  // its name holds a quote and a backslash
 
     bool ok = false;
-    std::vector<mktest::QuerySample> energy = prometheus.query("voltrace_gpu_energy_joules_total", ok);
-    ASSERT_EQ(energy.size(), 2u);
+    EXPECT_EQ(prometheus.query("voltrace_gpu_energy_joules_total", ok).size(), 2u);
+    std::vector<mktest::QuerySample> limit = prometheus.query("voltrace_gpu_power_limit_watts", ok);
+    ASSERT_EQ(limit.size(), 1u);
+    EXPECT_EQ(limit[0].value, TwoGpus::first_limit_w);
     EXPECT_EQ(prometheus.target_health(last_error), "up");
     EXPECT_EQ(last_error, "");
+    kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.process().wait_exit(20), 0);
 }
 
 }  // namespace

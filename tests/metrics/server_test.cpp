@@ -326,7 +326,11 @@ TEST(MetricsServer, HostileClientsLeaveItAnsweringWithoutGrowing) {
     for (int round = 0; round < 4; ++round) hostile_round(served, rng);
     long long after = mktest::resident_bytes();
     ASSERT_GT(before, 0);
-    EXPECT_LT(after - before, 2ll << 20) << "resident memory grew from " << before << " to " << after;
+    if (mktest::kResidentMemoryShowsGrowth) {
+        EXPECT_LT(after - before, 2ll << 20) << "resident memory grew from " << before << " to " << after;
+    } else {
+        std::printf("resident memory not checked: AddressSanitizer keeps freed memory\n");
+    }
     EXPECT_EQ(served.server.stats().timed_out, 0u);
     EXPECT_TRUE(eventually([&] { return served.server.stats().open == 0; }));
 

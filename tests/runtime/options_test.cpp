@@ -53,7 +53,9 @@ const char kThemeList[] =
 // shows them (the golden text).
 const char* const kAppHelp =
     "app options:\n"
-    "  --period SECONDS       seconds between readings, 0.05 to 3600 (default 1)";
+    "  --period SECONDS       seconds between readings, 0.05 to 3600 (default 1)\n"
+    "  --headless             no window: readings on the console, log and metrics only\n"
+    "  --metrics [ADDR:]PORT  Prometheus metrics at http://ADDR:PORT/metrics (ADDR 127.0.0.1)";
 const std::vector<std::string> kLogColumns = {"max_temp_millic", "battery_percent", "gpu_watts", "all_gpus_watts",
                                               "gpu_energy_wh"};
 

@@ -7,7 +7,9 @@
  *   NVML_STANDIN_POWER_MW  its power draw, milliwatts (default 42000)
  *   NVML_STANDIN_POWER_RC  the power query's result (default 0; 3 = not supported)
  *   NVML_STANDIN_LIMIT_MW  its enforced power limit, milliwatts (unset: not supported)
- *   NVML_STANDIN_ENERGY_MJ its total energy, millijoules (unset: not supported)
+ *   NVML_STANDIN_ENERGY_MJ its total energy, millijoules (unset: not supported);
+ *                          "@FILE" reads it from FILE at each call, so a test can
+ *                          move the counter (or reset it) while the program runs
  *   NVML_STANDIN_POWER_STEP_MW  added to the power for each call, up to nine times,
  *                               then from zero again (a trace that moves)
  *   NVML_STANDIN_INIT_DELAY_MS  nvmlInit_v2 takes that long (no persistence daemon)
@@ -163,6 +165,12 @@ EXPORT int nvmlDeviceGetTotalEnergyConsumption(void* device, unsigned long long*
     if (!millijoules) return 2;
     const char* v = device_env("NVML_STANDIN_ENERGY_MJ", index);
     if (!v || !*v) return 3; /* not supported */
+    if (v[0] == '@') {
+        FILE* f = fopen(v + 1, "r");
+        int ok = f && fscanf(f, "%llu", millijoules) == 1;
+        if (f) fclose(f);
+        return ok ? 0 : 999; /* unknown error */
+    }
     *millijoules = strtoull(v, NULL, 10);
     return 0;
 }

@@ -1,5 +1,6 @@
 // List view drawing read back from an Xvfb window: selection fill, report
-// header cells, grid lines, cell shortening and the disabled text colour.
+// header cells and their padding, grid lines, cells cut with "…", right-aligned
+// numbers and the disabled text colour.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -100,13 +101,51 @@ TEST_F(ListDraw, ReportHeaderCells) {
     TListView l = sample_table(3);
     l.draw();
     Pixels p = grab(kX0, kY0, kW, kH);
-    // Cell "TIME (s)" spans x0 + 92 .. x0 + 192, y0 + 1 .. y0 + 20 (classic, radius 6).
+    // Column "TIME (s)" spans x0 + 92 .. x0 + 192; its cell x0 + 93 .. x0 + 190
+    // and y0 + 1 .. y0 + 20 (classic, radius 6), two pixels clear of the next.
     int cx = kX0 + 92;
     EXPECT_EQ(p.rgb(cx + 80, kY0 + 10), kStyleBg);
     EXPECT_EQ(p.rgb(cx + 50, kY0 + 1), kStyleLine);   // top outline
     EXPECT_EQ(p.rgb(cx + 50, kY0 + 20), kStyleLine);  // bottom outline
-    EXPECT_GT(p.count(kStyleText, cx + 5, kY0 + 2, cx + 60, kY0 + 20), 10);  // title
+    EXPECT_EQ(p.rgb(cx + 1, kY0 + 10), kStyleLine);   // left outline
+    EXPECT_EQ(p.rgb(cx + 98, kY0 + 10), kStyleLine);  // right outline
+    for (int gap : {cx + 99, cx + 100}) {            // between it and "WATTS"
+        SCOPED_TRACE(gap);
+        EXPECT_EQ(p.count(kWhite, gap, kY0 + 1, gap + 1, kY0 + 21), 20);
+    }
+    EXPECT_GT(p.count(kStyleText, cx + 7, kY0 + 2, cx + 60, kY0 + 20), 10);  // title
     EXPECT_EQ(p.rgb(kFreeX, kY0 + 10), kWhite);  // no header beyond the last column
+}
+
+// Every title keeps at least 4 pixels between itself and its cell's outline
+// on every row, beside the rounded corners too, however long it is; one that
+// does not fit ends in "…" and nothing of it reaches the next cell.
+TEST_F(ListDraw, HeaderTitlesKeepTheirPadding) {
+    ASSERT_NO_FATAL_FAILURE(add_default_style());
+    TListView l(display, screen, window, gc, &styles, kX0, kY0, kW, kH);
+    l.columns = {{"SAMPLE", 90}, {"A TITLE FAR TOO LONG", 70}, {"WATTS", 80, true}, {"MMMMMM", 58}};
+    l.rows.clear();
+    l.draw();
+    Pixels p = grab(kX0, kY0, kW, kH);
+    int x = kX0 + 2;
+    for (const TListView::TListColumn& c : l.columns) {
+        SCOPED_TRACE(c.title);
+        EXPECT_GT(p.count(kStyleText, x, kY0, x + c.width, kY0 + 21), 10);
+        for (int y = kY0; y <= kY0 + 21; ++y) {
+            for (int tx = x; tx < x + c.width; ++tx) {
+                if (p.rgb(tx, y) != kStyleText) continue;
+                EXPECT_EQ(p.count(kStyleLine, tx - 4, y, tx + 5, y + 1), 0) << "text at " << tx << "," << y;
+            }
+        }
+        x += c.width;
+    }
+    // The long title is cut: its text reaches into the last 8 pixels of its
+    // room, where the whole title would have gone on past the cell.
+    const int long_right = kX0 + 2 + 90 + 70 - 2;
+    EXPECT_GT(p.count(kStyleText, long_right - 13, kY0 + 2, long_right - 5, kY0 + 20), 0);
+    // The right-aligned title ends at its padding.
+    const int watts_right = kX0 + 2 + 90 + 70 + 80 - 2;
+    EXPECT_GT(p.count(kStyleText, watts_right - 8, kY0 + 2, watts_right - 5, kY0 + 20), 0);
 }
 
 struct RefText {
@@ -115,13 +154,15 @@ struct RefText {
     std::string text;
 };
 
-// The longest start p of text with p + ".." at most limit pixels wide, plus "..".
-std::string with_dots(MKXFont* f, std::string text, int limit) {
-    while (!text.empty() &&
-           MKXTextWidth(f, (text + "..").c_str(), static_cast<int>(text.size()) + 2) > limit)
-        text.pop_back();
-    return text + "..";
+// The longest start p of text with p + "…" at most limit pixels wide, plus "…";
+// the text itself when it fits.
+std::string cut(MKXFont* f, std::string text, int limit) {
+    auto width = [f](const std::string& s) { return MKXTextWidth(f, s.c_str(), static_cast<int>(s.size())); };
+    if (width(text) <= limit) return text;
+    while (!text.empty() && width(text + "\u2026") > limit) text.pop_back();
+    return text + "\u2026";
 }
+int width_of(MKXFont* f, const std::string& s) { return MKXTextWidth(f, s.c_str(), static_cast<int>(s.size())); }
 
 // Text pixels of the list's area (x, y, w, h) (relative to its origin) match
 // the given texts drawn by hand into a pixmap with the same font and colour.
@@ -150,21 +191,30 @@ void expect_same_text(Display* d, Window win, GC gc, const SStyle& style, int x,
     EXPECT_EQ(mismatches, 0);
 }
 
-TEST_F(ListDraw, CellsShortenedWithDots) {
+// Cells are cut with "…" to the room their column's title has: 7 pixels in
+// from either side here (the header cell's inset and outline, 1 pixel where
+// its corner of radius 6 curves in at the text's top row, the padding of 4);
+// a right-aligned column's texts end there.
+TEST_F(ListDraw, CellsCutWithAnEllipsisAndNumbersRightAligned) {
     ASSERT_NO_FATAL_FAILURE(add_default_style());
     MKXFont* f = styles.styles[0].font;
-    std::string cell = "abcdefghij";
-    std::string dots_a = with_dots(f, cell, 40 - 8);  // column A has room for 32 pixels
-    ASSERT_GE(dots_a.size(), 4u);
+    const std::string cell = "abcdefghijklmnop";
+    const int room_a = 60 - 14;
+    const std::string cut_a = cut(f, cell, room_a);
+    ASSERT_GT(cut_a.size(), 4u);
+    ASSERT_LT(cut_a.size(), cell.size());
+    const std::string cut_n = cut(f, "123456789012345", 50 - 14);
     TListView l(display, screen, window, gc, &styles, kX0, kY0, kW, kH);
-    l.columns = {{"A", 40}, {"B", 16}, {"C", 15}, {"D", 100}};
-    l.rows = {{cell, "xyz", "q", "fits"}};
+    l.columns = {{"A", 60}, {"N", 50, true}, {"W", 100, true}, {"D", 100}};
+    l.rows = {{cell, "123456789012345", "12.5", "fits"}};
     l.selected = -1;
     l.draw();
     int base = 22 + (18 + f->ascent - f->descent) / 2;
-    // B (room 8) shows just ".."; C (room 7) shows nothing.
-    expect_same_text(display, window, gc, styles.styles[0], 0, 22, 200, 18,
-                     {{2 + 5, base, dots_a}, {2 + 40 + 5, base, ".."}, {2 + 71 + 5, base, "fits"}});
+    expect_same_text(display, window, gc, styles.styles[0], 0, 22, 320, 18,
+                     {{2 + 7, base, cut_a},
+                      {2 + 60 + 50 - 7 - width_of(f, cut_n), base, cut_n},
+                      {2 + 110 + 100 - 7 - width_of(f, "12.5"), base, "12.5"},
+                      {2 + 210 + 7, base, "fits"}});
 }
 
 TEST_F(ListDraw, IconCaptionsShortenedAndCentred) {
@@ -172,7 +222,7 @@ TEST_F(ListDraw, IconCaptionsShortenedAndCentred) {
     MKXFont* f = styles.styles[0].font;
     std::string wide = "abcdefghijkl";  // 69 pixels or wider
     ASSERT_GE(MKXTextWidth(f, wide.c_str(), static_cast<int>(wide.size())), 69);
-    std::string shown = with_dots(f, wide, 68);  // narrower than 69
+    std::string shown = cut(f, wide, 68);  // narrower than 69
     TListView l(display, screen, window, gc, &styles, kX0, kY0, kW, kH);
     l.view_mode = 0;
     l.rows = {{wide}, {"f1"}};

@@ -114,6 +114,19 @@ vt_wait_exit() {
     return 1
 }
 
+# Ends voltrace with Ctrl+C (SIGINT, which Wine turns into the console's
+# Ctrl+C); its status is in vt_status. On a loaded machine Wine has been seen
+# to drop a SIGINT that arrives early in the process's life (it never reached
+# the program's handler), so a second one follows if the first did not end
+# the program.
+vt_interrupt() {
+    kill -INT "$vt_pid"
+    if ! vt_wait_exit 3; then
+        kill -INT "$vt_pid" 2>/dev/null
+        vt_wait_exit 5
+    fi
+}
+
 # vt_ox, vt_oy, vt_cw, vt_ch: the client area on the screen, from inside Wine.
 vt_locate() {
     local line status

@@ -117,17 +117,6 @@ unset NVML_STANDIN_POWER_MW
 rm -f "$vt_system32/nvml.dll"
 }
 
-# On a loaded machine Wine has been seen to drop a SIGINT that arrives early
-# in the process's life (it never reached the program's handler), so a
-# second one follows if the first did not end the program.
-interrupt() {
-    kill -INT "$vt_pid"
-    if ! vt_wait_exit 3; then
-        kill -INT "$vt_pid" 2>/dev/null
-        vt_wait_exit 5
-    fi
-}
-
 vt_group_sigint() {
 # Ctrl+C (SIGINT, which Wine turns into the console's Ctrl+C) writes the
 # log's last row and ends with status 0.
@@ -135,7 +124,7 @@ vt_fake_smi 50.0
 vt_start --logging sigint.csv --interval 60
 vt_wait_for "voltrace: source: nvidia-smi" 15
 vt_wait_for "      0s   50.0W" 5
-interrupt
+vt_interrupt
 vt_check "SIGINT ends the program" test "$vt_status" != timeout
 vt_check "after the log's shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,,,,$ ]]' _ sigint.csv
 # When a process's last thread has ended, wineserver checks that its Unix
@@ -155,7 +144,7 @@ vt_check "Stop's summary on the console" bash -c 'tr -d "\r" <"$1" | grep -q "^v
 vt_start --period 0.2
 vt_wait_for "voltrace: source: nvidia-smi" 15
 vt_wait_for "    0.2s   50.0W" 5
-interrupt
+vt_interrupt
 if [ "$vt_status" = 137 ] && vt_out | grep -q "^voltrace: energy "; then
     echo "      (Wine killed the process while it was ending: status 137 after a complete shutdown)"
     vt_status=0

@@ -10,7 +10,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
 
   # A script in groups (functions vt_group_<name>, lib.sh) has one entry per
   # group, win_program_<topic>.<group>, so that its groups run side by side.
-  foreach(topic cli screenshot live sources icon gpus vendors)
+  foreach(topic cli screenshot live sources icon gpus vendors metrics)
     set(script ${CMAKE_CURRENT_LIST_DIR}/${topic}_test.sh)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
     file(STRINGS ${script} groups REGEX "^vt_group_[a-z0-9_]+\\(\\) {$")
