@@ -97,6 +97,12 @@ struct Frame {
     void line(int xa, int ya, int xb, int yb) const {
         XDrawLine(g.display, g.window, g.gc, xa, ya, xb, yb);
     }
+    // What follows is drawn only inside the plot (its frame included), until unclip().
+    void clip_to_plot() const {
+        XRectangle plot = mk_clip_box(px, py, px + std::max(pw, 0) + 1, py + std::max(ph, 0) + 1);
+        XSetClipRectangles(g.display, g.gc, 0, 0, &plot, 1, Unsorted);
+    }
+    void unclip() const { XSetClipMask(g.display, g.gc, None); }
 };
 
 
@@ -480,13 +486,19 @@ void draw_crosshair(const Frame& f) {
     double k_pos = std::floor((g.hover_x - f.px) / g.item_w() + g.view_start);
     if (!(k_pos >= -1e15 && k_pos < 1e15)) return;
     auto k = static_cast<std::int64_t>(k_pos);
+    // The item under the pointer, or its neighbour where that one's point lies
+    // outside the plot (a view that starts or ends part-way through an item).
+    if (g.item_x(static_cast<double>(k)) < f.px) ++k;
+    if (g.item_x(static_cast<double>(k)) > f.px + f.pw) --k;
     const XGraph::Series* series = nullptr;
     double value = 0;
     std::string text = readout_text(f, k, series, value);
     if (series) {
         // The reading itself, in its line's colour.
         f.fg(series->rgb);
+        f.clip_to_plot();
         XFillRectangle(g.display, g.window, g.gc, g.item_x(static_cast<double>(k)) - 2, f.y_of(value) - 2, 5, 5);
+        f.unclip();
     }
     if (text.empty()) return;
 
@@ -623,15 +635,14 @@ void XGraph::draw() {
 
     draw_grid(f, grid_values);
     // Lines and bars stay inside the plot, whatever the zoom and pan.
-    XRectangle plot = mk_clip_box(f.px, f.py, f.px + std::max(f.pw, 0) + 1, f.py + std::max(f.ph, 0) + 1);
-    XSetClipRectangles(display, gc, 0, 0, &plot, 1, Unsorted);
+    f.clip_to_plot();
     for (const Series& s : series) {
         if (s.kind == 0)
             draw_line_series(f, s);
         else
             draw_bar_series(f, s);
     }
-    XSetClipMask(display, gc, None);
+    f.unclip();
     draw_levels(f);
     draw_item_axis(f);
     f.fg(f.axis);
