@@ -21,15 +21,14 @@ public:
     explicit SmiRun(std::vector<std::string> programs) : programs_(std::move(programs)) {}
     ~SmiRun() { end_child(child_); }
 
-    // Starts a run unless one is underway (then it is joined); false when
-    // it cannot start.
-    bool start() {
-        if (running_) return true;
+    // Starts a run unless one is underway (then it is joined).
+    Spawned start() {
+        if (running_) return Spawned::started;
         end_child(child_);
         out_.clear();
-        if (!spawn_any()) return false;
-        running_ = true;
-        return true;
+        Spawned s = spawn_any();
+        running_ = s == Spawned::started;
+        return s;
     }
 
     // Line `index` of the latest run once it has ended.
@@ -61,14 +60,20 @@ public:
 private:
     static constexpr int kNoRun = -2;  // killed, timed out or cut short
 
-    bool spawn_any() {
+    // The first program that starts; one the system could not start this
+    // time (no process or memory to spare) is tried once more at once.
+    Spawned spawn_any() {
         std::vector<std::string> argv = nvidia_smi_arguments();
         argv.insert(argv.begin(), std::string());
+        Spawned result = Spawned::missing;
         for (const std::string& program : programs_) {
             argv[0] = program;
-            if (spawn_reader(argv, child_)) return true;
+            Spawned s = spawn_reader(argv, child_);
+            if (s == Spawned::failed) s = spawn_reader(argv, child_);
+            if (s == Spawned::started) return s;
+            if (s == Spawned::failed) result = s;
         }
-        return false;
+        return result;
     }
 
     void advance() {
@@ -140,8 +145,15 @@ public:
     Reading read() override {
         // The first GPU of a tick starts the run; the others, read right
         // after it, join it and share its output.
-        if (!run_->start()) return Reading{Outcome::gone};
-        return Reading{Outcome::pending};
+        switch (run_->start()) {
+            case Spawned::started:
+                return Reading{Outcome::pending};
+            case Spawned::failed:
+                return Reading{};  // no reading this time; the next one tries again
+            case Spawned::missing:
+                break;
+        }
+        return Reading{Outcome::gone};
     }
 
     Reading poll() override { return run_->poll(index_); }
