@@ -23,9 +23,9 @@ WindowLayout window_layout(int width, int height) {
     height = std::max(height, kMinWindowHeight);
     const int wide = width - 2 * kMargin;
     // The graph shows the readings: it takes three fifths of any height
-    // gained, and gives up only half of any height lost.
+    // gained, and gives up only two fifths of any height lost.
     const int extra = height - kDesignHeight;
-    const int graph_extra = extra >= 0 ? extra * 3 / 5 : extra / 2;
+    const int graph_extra = extra * (extra >= 0 ? 3 : 2) / 5;
 
     WindowLayout l;
     l.title = {kMargin, 12, wide, 26};

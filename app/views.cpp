@@ -1,6 +1,7 @@
 #include "app/views.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,10 +15,22 @@
 
 namespace {
 
+// The theme's line colours, chosen once per theme: choosing compares colours
+// in Lab, too slow for every line of every view.
+const std::array<Rgb8, kMkLineColours>& line_colours() {
+    static const MkTheme* chosen_for = nullptr;
+    static std::array<Rgb8, kMkLineColours> colours = mk_line_colours(nullptr);
+    if (chosen_for != g_theme) {
+        colours = mk_line_colours(g_theme);
+        chosen_for = g_theme;
+    }
+    return colours;
+}
+
 // Line k of the graph: a colour of the theme's eight, and beyond eight the
 // same colours again with the next pattern (dashed, thin, thin dashed).
 void style_line(XGraph::Series& line, std::size_t k) {
-    const auto colours = mk_line_colours(g_theme);
+    const auto& colours = line_colours();
     line.rgb = mk_srgb(colours[k % colours.size()]);
     line.pattern = static_cast<int>(k / colours.size());
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Checks the layers from the includes, then builds everything for Linux and
-# for Windows (mingw-w64) and runs every test: the Linux tests natively, the
-# Windows tests under Wine. The two platforms build and test side by side,
-# each with every core; what each printed is shown when it ends, the first
-# to end first.
+# Checks the layers from the includes and that only platform files ask for
+# the platform, then builds everything for Linux and for Windows (mingw-w64)
+# and runs every test: the Linux tests natively, once more under the
+# address, leak and undefined-behaviour sanitizers, and the Windows tests
+# under Wine. The three trees build and test side by side, each with every
+# core; what each printed is shown when it ends, the first to end first.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -11,6 +12,7 @@ jobs=$(nproc)
 
 start=$(date +%s)
 "$root/scripts/layers.sh"
+"$root/scripts/platform_code.sh"
 logs=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$logs"' EXIT
 
@@ -24,6 +26,15 @@ linux() {
   cmake --build "$root/build/linux" -j"$jobs"
   ctest --test-dir "$root/build/linux" --output-on-failure -j"$jobs"
 }
+# The Linux tree again with AddressSanitizer and UndefinedBehaviorSanitizer:
+# a memory fault, undefined behaviour or a leak fails the test it happens in.
+sanitize() {
+  cmake -S "$root" -B "$root/build/sanitize" -DBUILD_TESTING=ON -DVOLTRACE_SANITIZE=ON -DVOLTRACE_BENCH=OFF
+  cmake --build "$root/build/sanitize" -j"$jobs"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions="$root/tests/support/lsan.supp":print_suppressions=0 \
+    ctest --test-dir "$root/build/sanitize" --output-on-failure -j"$jobs"
+}
 windows() {
   cmake -S "$root" -B "$root/build/windows" "${tree[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake"
@@ -32,7 +43,7 @@ windows() {
 }
 
 declare -A platform
-for p in linux windows; do
+for p in linux sanitize windows; do
   # The inner shell stops at the first failing step; the outer one reports it.
   ( set +e; ( set -e; "$p" ) >"$logs/$p.log" 2>&1
     echo "$p: $? after $(( $(date +%s) - start )) s" >>"$logs/$p.log" ) &

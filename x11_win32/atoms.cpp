@@ -6,20 +6,20 @@
 #include <cstring>
 
 Atom XInternAtom(Display*, const char* atom_name, Bool only_if_exists) {
-    Lock lock(g_mu);
-    auto it = g_atoms.find(atom_name ? atom_name : "");
-    if (it != g_atoms.end()) return it->second;
+    Lock lock(layer().mu);
+    auto it = layer().atoms.find(atom_name ? atom_name : "");
+    if (it != layer().atoms.end()) return it->second;
     if (only_if_exists || !atom_name) return None;
-    Atom atom = g_next_atom++;
-    g_atoms.emplace(atom_name, atom);
-    g_atom_names.emplace(atom, atom_name);
+    Atom atom = layer().next_atom++;
+    layer().atoms.emplace(atom_name, atom);
+    layer().atom_names.emplace(atom, atom_name);
     return atom;
 }
 
 char* XGetAtomName(Display*, Atom atom) {
-    Lock lock(g_mu);
-    auto it = g_atom_names.find(atom);
-    if (it == g_atom_names.end()) return nullptr;
+    Lock lock(layer().mu);
+    auto it = layer().atom_names.find(atom);
+    if (it == layer().atom_names.end()) return nullptr;
     char* copy = static_cast<char*>(std::malloc(it->second.size() + 1));
     if (copy) std::memcpy(copy, it->second.c_str(), it->second.size() + 1);
     return copy;

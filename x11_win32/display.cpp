@@ -24,16 +24,16 @@ void register_window_class() {
 Status XInitThreads(void) { return 1; }
 
 DrawableImpl* x11_win32::find_drawable(Drawable id) {
-    Lock lock(g_mu);
-    if (id == 0 || id > g_drawables.size()) return nullptr;
-    return g_drawables[id - 1].get();
+    Lock lock(layer().mu);
+    if (id == 0 || id > layer().drawables.size()) return nullptr;
+    return layer().drawables[id - 1].get();
 }
 
 Display* XOpenDisplay(const char*) {
-    Lock lock(g_mu);
-    if (g_display) return g_display;
+    Lock lock(layer().mu);
+    if (layer().display) return layer().display;
     auto* display = new _XDisplay{};
-    static unsigned long last_id = 0;  // under g_mu
+    static unsigned long last_id = 0;  // under layer().mu
     display->id = ++last_id;
     display->visualid = 33;
     display->c_class = TrueColor;
@@ -42,14 +42,14 @@ Display* XOpenDisplay(const char*) {
     display->blue_mask = 0x0000FF;
     display->bits_per_rgb = 8;
     display->map_entries = 256;
-    g_display = display;
+    layer().display = display;
 
     auto root = std::make_unique<DrawableImpl>();
     root->is_root = true;
     root->depth = 32;
     // Nothing draws into the root; a screen that has no buffer is no failure.
     make_dib(*root, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    g_drawables.push_back(std::move(root));
+    layer().drawables.push_back(std::move(root));
 
     register_window_class();
     display->default_gc = XCreateGC(display, 1, 0, nullptr);
@@ -57,22 +57,22 @@ Display* XOpenDisplay(const char*) {
 }
 
 int XCloseDisplay(Display*) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     // DestroyWindow sends messages to wnd_proc, which still finds the records.
-    for (auto& d : g_drawables) {
+    for (auto& d : layer().drawables) {
         if (d->hwnd) DestroyWindow(d->hwnd);
         d->hwnd = nullptr;
         release_dib(*d);
         release_icons(*d);
     }
-    g_drawables.clear();
-    for (auto& [fid, font] : g_fonts)
+    layer().drawables.clear();
+    for (auto& [fid, font] : layer().fonts)
         if (font.gdi_font) DeleteObject(font.gdi_font);
-    g_fonts.clear();
-    for (auto& font : g_text_fonts) font->display = nullptr;
-    g_gcs.clear();
-    delete g_display;
-    g_display = nullptr;
+    layer().fonts.clear();
+    for (auto& font : layer().text_fonts) font->display = nullptr;
+    layer().gcs.clear();
+    delete layer().display;
+    layer().display = nullptr;
     return 0;
 }
 
@@ -88,12 +88,12 @@ int MKXDisplayWidth(Display*, int) { return GetSystemMetrics(SM_CXSCREEN); }
 int MKXDisplayHeight(Display*, int) { return GetSystemMetrics(SM_CYSCREEN); }
 
 int XLockDisplay(Display*) {
-    g_mu.lock();
+    layer().mu.lock();
     return 0;
 }
 
 int XUnlockDisplay(Display*) {
-    g_mu.unlock();
+    layer().mu.unlock();
     return 0;
 }
 

@@ -200,8 +200,8 @@ Applied apply_gc(DrawableImpl& drawable, const _XGC& gc, Paint paint) {
     SetBkMode(a.hdc, TRANSPARENT);
     if (paint == Paint::text) {
         // A context without a known font writes in the DC's own stock font.
-        auto font = g_fonts.find(gc.font);
-        HFONT wanted = gc.font && font != g_fonts.end() ? font->second.gdi_font : nullptr;
+        auto font = layer().fonts.find(gc.font);
+        HFONT wanted = gc.font && font != layer().fonts.end() ? font->second.gdi_font : nullptr;
         if (drawable.font != wanted) {
             SelectObject(a.hdc, wanted ? static_cast<HGDIOBJ>(wanted) : GetStockObject(SYSTEM_FONT));
             drawable.font = wanted;
@@ -311,7 +311,7 @@ int XFillPolygon(Display*, Drawable d, GC gc, XPoint* points, int npoints, int, 
 
 int XClearArea(Display*, Window w, int x, int y, unsigned int width, unsigned int height,
                Bool exposures) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* d = find_drawable(w);
     if (!d || !d->pixels) return 0;
     // 64-bit bounds: an unsigned size may reach past the int range.

@@ -48,7 +48,7 @@ void note_drawn_bounds(DrawableImpl& d);
 // context; else 1.
 template <class Draw>
 int draw_with_gc(Drawable d, GC gc, Paint paint, Draw&& draw) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* target = find_drawable(d);
     GC context = resolve_gc(gc);
     if (!target || !target->hdc || !context) return 0;

@@ -23,10 +23,10 @@ long mask_for_type(int type) {
 // Removes the first queued event that matches into *out.
 template <class Match>
 Bool take_first(XEvent* out, Match match) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     pump_messages();
-    if (!g_display) return False;
-    auto& queue = g_display->events;
+    if (!layer().display) return False;
+    auto& queue = layer().display->events;
     auto it = std::find_if(queue.begin(), queue.end(), match);
     if (it == queue.end()) return False;
     if (out) *out = *it;
@@ -39,25 +39,25 @@ Bool take_first(XEvent* out, Match match) {
 // as it is. The messages still waiting are newer than every queued event,
 // and the first call that finds the queue empty translates them all.
 void pump_if_empty() {
-    if (!g_display || g_display->events.empty()) pump_messages();
+    if (!layer().display || layer().display->events.empty()) pump_messages();
 }
 
 } // namespace
 
 int XPending(Display*) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     pump_if_empty();
-    return g_display ? static_cast<int>(g_display->events.size()) : 0;
+    return layer().display ? static_cast<int>(layer().display->events.size()) : 0;
 }
 
 int XNextEvent(Display*, XEvent* event_return) {
     for (;;) {
         {
-            Lock lock(g_mu);
+            Lock lock(layer().mu);
             pump_if_empty();
-            if (g_display && !g_display->events.empty()) {
-                if (event_return) *event_return = g_display->events.front();
-                g_display->events.pop_front();
+            if (layer().display && !layer().display->events.empty()) {
+                if (event_return) *event_return = layer().display->events.front();
+                layer().display->events.pop_front();
                 return 0;
             }
         }
@@ -69,8 +69,8 @@ int XNextEvent(Display*, XEvent* event_return) {
 int XPeekEvent(Display* display, XEvent* event_return) {
     XEvent event;
     XNextEvent(display, &event);
-    Lock lock(g_mu);
-    if (g_display) g_display->events.push_front(event);
+    Lock lock(layer().mu);
+    if (layer().display) layer().display->events.push_front(event);
     if (event_return) *event_return = event;
     return 0;
 }
@@ -94,9 +94,9 @@ int XWindowEvent(Display*, Window w, long event_mask, XEvent* event_return) {
 
 int XSync(Display* display, Bool discard) {
     {
-        Lock lock(g_mu);
+        Lock lock(layer().mu);
         pump_messages();
-        if (discard && g_display) g_display->events.clear();
+        if (discard && layer().display) layer().display->events.clear();
     }
     return XFlush(display);
 }
@@ -105,13 +105,13 @@ int XSync(Display* display, Bool discard) {
 // when the window selected one of the mask's events, or for a mask of 0
 // (which a server delivers to the window's creator).
 Status XSendEvent(Display*, Window w, Bool /*propagate*/, long event_mask, XEvent* event_send) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* d = find_drawable(w);
-    if (!g_display || !d || !event_send) return 0;
+    if (!layer().display || !d || !event_send) return 0;
     if (event_mask == 0 || (static_cast<long>(d->event_mask) & event_mask) != 0) {
         XEvent event = *event_send;
         enqueue(event);
-        g_display->events.back().xany.send_event = True;
+        layer().display->events.back().xany.send_event = True;
     }
     return 1;
 }
@@ -139,9 +139,9 @@ int MKXWaitForInput(Display*, int timeout_ms) {
     HANDLE wake = wake_event();
     for (;;) {
         {
-            Lock lock(g_mu);
+            Lock lock(layer().mu);
             pump_messages();
-            if (g_display && !g_display->events.empty()) return 1;
+            if (layer().display && !layer().display->events.empty()) return 1;
         }
         const DWORD spent = GetTickCount() - start;
         if (!forever && spent >= total) return 0;

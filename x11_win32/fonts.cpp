@@ -123,7 +123,7 @@ XCharStruct bounds(int width, int ascent, int descent) {
 }
 
 // Creates, measures and registers the font a request asks for; null when GDI
-// refuses it. The caller holds g_mu.
+// refuses it. The caller holds layer().mu.
 XFontStruct* register_font(const FontRequest& request) {
     const wchar_t* face = !request.face.empty() ? request.face.c_str()
                           : request.monospaced   ? L"Consolas"
@@ -145,7 +145,7 @@ XFontStruct* register_font(const FontRequest& request) {
     const int wide = request.monospaced ? em.cx : metrics.tmMaxCharWidth;
 
     auto info = std::make_unique<XFontStruct>();  // zeroed
-    info->fid = g_next_font++;
+    info->fid = layer().next_font++;
     info->min_char_or_byte2 = 32;
     info->max_char_or_byte2 = 255;
     info->min_bounds = bounds(narrow, metrics.tmAscent, metrics.tmDescent);
@@ -153,21 +153,21 @@ XFontStruct* register_font(const FontRequest& request) {
     info->ascent = metrics.tmAscent;
     info->descent = metrics.tmDescent;
     XFontStruct* result = info.get();
-    g_fonts[result->fid] = FontImpl{font, std::move(info)};
+    layer().fonts[result->fid] = FontImpl{font, std::move(info)};
     return result;
 }
 
 // The GDI font behind a text font, or null when it is gone.
 HFONT gdi_font_of(const MKXFont* font) {
     if (!font || !font->display) return nullptr;
-    auto entry = g_fonts.find(font->fid);
-    return entry == g_fonts.end() ? nullptr : entry->second.gdi_font;
+    auto entry = layer().fonts.find(font->fid);
+    return entry == layer().fonts.end() ? nullptr : entry->second.gdi_font;
 }
 
 }  // namespace
 
 XFontStruct* XLoadQueryFont(Display*, const char* name) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     return register_font(request_for(name));
 }
 
@@ -176,7 +176,7 @@ void MKXPrepareFonts() {}
 
 MKXFont* MKXLoadFont(Display* display, const char* name) {
     if (!display || !name) return nullptr;
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     const XFontStruct* info = register_font(name[0] == '-' ? request_for(name) : pattern_request(name));
     if (!info) return nullptr;
     auto font = std::make_unique<MKXFont>();
@@ -184,13 +184,13 @@ MKXFont* MKXLoadFont(Display* display, const char* name) {
     font->fid = info->fid;
     font->ascent = info->ascent;
     font->descent = info->descent;
-    g_text_fonts.push_back(std::move(font));
-    return g_text_fonts.back().get();
+    layer().text_fonts.push_back(std::move(font));
+    return layer().text_fonts.back().get();
 }
 
 int MKXTextWidth(MKXFont* font, const char* text, int length) {
     if (!text || length <= 0) return 0;
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     HFONT gdi_font = gdi_font_of(font);
     if (!gdi_font) return 0;
     const std::wstring wide = widen(text, length);
@@ -204,7 +204,7 @@ int MKXDrawText(Display* display, Drawable d, GC gc, MKXFont* font, int x, int y
                 int length, const XRectangle* clip) {
     if (!text || length <= 0) return 0;
     if (clip && (clip->width == 0 || clip->height == 0)) return 0;
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (!gdi_font_of(font) || font->display != display) return 0;
     GC context = resolve_gc(gc);
     if (!context) return 0;
@@ -223,28 +223,28 @@ int MKXDrawText(Display* display, Drawable d, GC gc, MKXFont* font, int x, int y
 
 int XFreeFont(Display*, XFontStruct* font_struct) {
     if (!font_struct) return 0;
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     // Found by address, so that a record freed before is never read.
-    auto entry = std::find_if(g_fonts.begin(), g_fonts.end(), [&](const auto& registered) {
+    auto entry = std::find_if(layer().fonts.begin(), layer().fonts.end(), [&](const auto& registered) {
         return registered.second.info.get() == font_struct;
     });
-    if (entry == g_fonts.end()) return 1;
+    if (entry == layer().fonts.end()) return 1;
     // GDI does not delete a font that a device context still has selected.
-    for (const auto& d : g_drawables)
+    for (const auto& d : layer().drawables)
         if (d->hdc && d->font == entry->second.gdi_font) {
             SelectObject(d->hdc, GetStockObject(SYSTEM_FONT));
             d->font = nullptr;
         }
     DeleteObject(entry->second.gdi_font);
-    g_fonts.erase(entry);
+    layer().fonts.erase(entry);
     return 1;
 }
 
 int XTextWidth(XFontStruct* font_struct, const char* string, int count) {
     if (!font_struct || !string || count <= 0) return 0;
-    Lock lock(g_mu);
-    auto entry = g_fonts.find(font_struct->fid);
-    if (entry == g_fonts.end()) return count * font_struct->max_bounds.width;
+    Lock lock(layer().mu);
+    auto entry = layer().fonts.find(font_struct->fid);
+    if (entry == layer().fonts.end()) return count * font_struct->max_bounds.width;
     const std::wstring text = widen(string, count);
     MeasuringDc measuring(entry->second.gdi_font);
     SIZE extent{};

@@ -45,10 +45,22 @@ std::map<Display*, Connection>& connections() {
     return *all;
 }
 
+// Never destroyed, like the lists above.
+std::vector<XftFont*>& closed_xft_fonts() {
+    static auto* fonts = new std::vector<XftFont*>;
+    return *fonts;
+}
+
 int forget_connection(Display* d, XExtCodes*) {
     auto it = connections().find(d);
     if (it == connections().end()) return 0;
     for (TextFont* font : it->second.fonts) {
+        // The connection still takes requests while its close hooks run. Xft
+        // frees only the fonts nobody holds when a connection closes, and
+        // closing ours from here clashes with its own hook: an Xft font stays
+        // allocated, reachable from here, and is never used again.
+        if (font->core) XFreeFont(d, font->core);
+        if (font->xft) closed_xft_fonts().push_back(font->xft);
         font->display = nullptr;
         font->xft = nullptr;
         font->core = nullptr;

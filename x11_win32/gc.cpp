@@ -4,15 +4,15 @@
 #include <algorithm>
 
 GC XCreateGC(Display* display, Drawable, unsigned long valuemask, XGCValues* values) {
-    Lock lock(g_mu);
-    g_gcs.push_back(std::make_unique<_XGC>());
-    GC gc = g_gcs.back().get();
+    Lock lock(layer().mu);
+    layer().gcs.push_back(std::make_unique<_XGC>());
+    GC gc = layer().gcs.back().get();
     if (values && valuemask) XChangeGC(display, gc, valuemask, values);
     return gc;
 }
 
 int XChangeGC(Display*, GC gc, unsigned long valuemask, XGCValues* values) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (!gc || !values) return 0;
     // Bits without a member here (plane mask, fill, tile, stipple, subwindow
     // mode, exposures, dashes) are accepted and ignored.
@@ -35,46 +35,46 @@ int XChangeGC(Display*, GC gc, unsigned long valuemask, XGCValues* values) {
 }
 
 bool x11_win32::gc_known(GC gc) {
-    Lock lock(g_mu);
-    return std::any_of(g_gcs.begin(), g_gcs.end(), [gc](const auto& owned) { return owned.get() == gc; });
+    Lock lock(layer().mu);
+    return std::any_of(layer().gcs.begin(), layer().gcs.end(), [gc](const auto& owned) { return owned.get() == gc; });
 }
 
 GC x11_win32::resolve_gc(GC gc) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (gc) return gc;
-    return g_display ? g_display->default_gc : nullptr;
+    return layer().display ? layer().display->default_gc : nullptr;
 }
 
 int XFreeGC(Display*, GC gc) {
-    Lock lock(g_mu);
-    auto it = std::find_if(g_gcs.begin(), g_gcs.end(), [gc](const auto& owned) { return owned.get() == gc; });
-    if (!gc || it == g_gcs.end()) return 0;
-    if (g_display && g_display->default_gc == gc) g_display->default_gc = nullptr;
-    g_gcs.erase(it);
+    Lock lock(layer().mu);
+    auto it = std::find_if(layer().gcs.begin(), layer().gcs.end(), [gc](const auto& owned) { return owned.get() == gc; });
+    if (!gc || it == layer().gcs.end()) return 0;
+    if (layer().display && layer().display->default_gc == gc) layer().display->default_gc = nullptr;
+    layer().gcs.erase(it);
     return 1;
 }
 
 int XSetForeground(Display*, GC gc, unsigned long foreground) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (gc) gc->foreground = foreground;
     return 1;
 }
 
 int XSetBackground(Display*, GC gc, unsigned long background) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (gc) gc->background = background;
     return 1;
 }
 
 int XSetFont(Display*, GC gc, Font font) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (gc) gc->font = font;
     return 1;
 }
 
 int XSetLineAttributes(Display*, GC gc, unsigned int line_width, int line_style, int cap_style,
                        int join_style) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (!gc) return 1;
     gc->line_width = static_cast<int>(line_width);
     gc->line_style = line_style;
@@ -84,13 +84,13 @@ int XSetLineAttributes(Display*, GC gc, unsigned int line_width, int line_style,
 }
 
 int XSetFunction(Display*, GC gc, int function) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (gc) gc->function = function;
     return 1;
 }
 
 int XSetClipMask(Display*, GC gc, Pixmap pixmap) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (!gc) return 1;
     gc->clip_mask = pixmap;
     gc->has_clip_rects = false;
@@ -98,7 +98,7 @@ int XSetClipMask(Display*, GC gc, Pixmap pixmap) {
 }
 
 int XSetClipOrigin(Display*, GC gc, int clip_x_origin, int clip_y_origin) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (!gc) return 1;
     gc->clip_x_origin = clip_x_origin;
     gc->clip_y_origin = clip_y_origin;
@@ -107,7 +107,7 @@ int XSetClipOrigin(Display*, GC gc, int clip_x_origin, int clip_y_origin) {
 
 int XSetClipRectangles(Display*, GC gc, int clip_x_origin, int clip_y_origin, XRectangle* rectangles,
                        int n, int) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (!gc) return 1;
     gc->clip_mask = None;
     gc->clip_x_origin = clip_x_origin;

@@ -64,7 +64,7 @@ void x11_win32::release_icons(DrawableImpl& d) {
 }
 
 void MKXSetWindowIcon(Display*, Window w, const unsigned long* icons, int count) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* d = find_drawable(w);
     if (!d || !d->hwnd) return;
     std::vector<IconImage> images = square_images(icons, count);

@@ -89,7 +89,7 @@ int XPutPixel(XImage* image, int x, int y, unsigned long pixel) {
 
 int XPutImage(Display*, Drawable d, GC gc, XImage* image, int src_x, int src_y, int dest_x,
               int dest_y, unsigned int width, unsigned int height) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* target = find_drawable(d);
     if (!target || !target->pixels || !image || !image->data) return 0;
     if (width == 0 || height == 0) return 1;
@@ -122,7 +122,7 @@ int XPutImage(Display*, Drawable d, GC gc, XImage* image, int src_x, int src_y, 
 
 XImage* XGetImage(Display* display, Drawable d, int x, int y, unsigned int width,
                   unsigned int height, unsigned long, int format) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     const DrawableImpl* source = find_drawable(d);
     if (!source || !source->pixels) return nullptr;
     // The record's width and bytes per line are ints.

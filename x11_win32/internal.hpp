@@ -70,22 +70,35 @@ struct FontImpl {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// All of the layer's state; every access holds g_mu.
-inline std::recursive_mutex g_mu;
-inline _XDisplay* g_display = nullptr;
-inline std::vector<std::unique_ptr<DrawableImpl>> g_drawables; // id = index + 1
-inline std::vector<std::unique_ptr<_XGC>> g_gcs;
-inline std::map<Font, FontImpl> g_fonts;
-// The records MKXLoadFont hands out, kept after XCloseDisplay (display null
-// then), since a caller may still hold one; each names its font in g_fonts.
-inline std::vector<std::unique_ptr<MKXFont>> g_text_fonts;
-inline Font g_next_font = 1;
-inline uint32_t g_serial = 0;                                // last event serial issued
-inline std::unordered_map<uint32_t, std::string> g_key_text; // serial -> text; serial ^ kKeysymKey -> keysym
-inline std::map<std::string, Atom> g_atoms;
-inline std::map<Atom, std::string> g_atom_names;
-inline Atom g_next_atom = 100;
-inline std::map<int32_t, HANDLE> g_children;
+// All of the layer's state, in one record; every access holds `mu`.
+// XCloseDisplay empties the connection's tables (drawables, contexts, fonts);
+// the atoms, the event serial, the key store, the child registry and the
+// text fonts handed out last for the whole process.
+struct Layer {
+    std::recursive_mutex mu;
+    _XDisplay* display = nullptr;
+    std::vector<std::unique_ptr<DrawableImpl>> drawables;  // id = index + 1
+    std::vector<std::unique_ptr<_XGC>> gcs;
+    std::map<Font, FontImpl> fonts;
+    // The records MKXLoadFont hands out, kept after XCloseDisplay (display
+    // null then), since a caller may still hold one; each names its font in fonts.
+    std::vector<std::unique_ptr<MKXFont>> text_fonts;
+    Font next_font = 1;
+    uint32_t serial = 0;                                 // last event serial issued
+    std::unordered_map<uint32_t, std::string> key_text;  // serial -> text; serial ^ kKeysymKey -> keysym
+    std::map<std::string, Atom> atoms;
+    std::map<Atom, std::string> atom_names;
+    Atom next_atom = 100;
+    std::map<int32_t, HANDLE> children;
+};
+
+// The one record, made at the first call (so its mutex serves before
+// anything else is made) and never destroyed, so that calls made while
+// static objects go at exit still find it.
+inline Layer& layer() {
+    static Layer* const state = new Layer;
+    return *state;
+}
 
 // The key store keeps a key event's keysym under its serial with this bit flipped.
 constexpr uint32_t kKeysymKey = 0x80000000u;

@@ -8,8 +8,8 @@
 namespace {
 
 KeySym stored_keysym(const XKeyEvent& event) {
-    auto it = g_key_text.find(static_cast<uint32_t>(event.serial) ^ kKeysymKey);
-    if (it == g_key_text.end()) return NoSymbol;
+    auto it = layer().key_text.find(static_cast<uint32_t>(event.serial) ^ kKeysymKey);
+    if (it == layer().key_text.end()) return NoSymbol;
     return static_cast<KeySym>(std::strtoul(it->second.c_str(), nullptr, 10));
 }
 
@@ -17,11 +17,11 @@ KeySym stored_keysym(const XKeyEvent& event) {
 
 int XLookupString(XKeyEvent* event, char* buffer_return, int bytes_buffer, KeySym* keysym_return,
                   XComposeStatus*) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (!event) return 0;
     if (keysym_return) *keysym_return = stored_keysym(*event);
-    auto it = g_key_text.find(static_cast<uint32_t>(event->serial));
-    if (it == g_key_text.end() || !buffer_return || bytes_buffer <= 0) return 0;
+    auto it = layer().key_text.find(static_cast<uint32_t>(event->serial));
+    if (it == layer().key_text.end() || !buffer_return || bytes_buffer <= 0) return 0;
     // Copied without a terminator, as Xlib does; a short buffer may split a UTF-8 sequence.
     size_t n = std::min(static_cast<size_t>(bytes_buffer), it->second.size());
     std::memcpy(buffer_return, it->second.data(), n);
@@ -29,6 +29,6 @@ int XLookupString(XKeyEvent* event, char* buffer_return, int bytes_buffer, KeySy
 }
 
 KeySym XLookupKeysym(XKeyEvent* event, int) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     return event ? stored_keysym(*event) : NoSymbol;
 }

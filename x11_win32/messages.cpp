@@ -85,8 +85,8 @@ bool on_key(HWND hwnd, Window id, bool press, WPARAM vk, LPARAM lp) {
     e.xkey.keycode = static_cast<unsigned>(vk);
     enqueue(e);
     uint32_t serial = e.xany.serial;
-    if (press) g_key_text[serial] = typed_text(vk, lp);
-    g_key_text[serial ^ kKeysymKey] = std::to_string(keysym);
+    if (press) layer().key_text[serial] = typed_text(vk, lp);
+    layer().key_text[serial ^ kKeysymKey] = std::to_string(keysym);
     return true;
 }
 
@@ -163,11 +163,11 @@ void on_size(Window id, DrawableImpl& d, LPARAM lp) {
 }
 
 void queue_close(Window id, Atom protocol) {
-    if (!protocol) protocol = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
+    if (!protocol) protocol = XInternAtom(layer().display, "WM_DELETE_WINDOW", False);
     XEvent e{};
     e.type = ClientMessage;
     e.xclient.window = id;
-    e.xclient.message_type = XInternAtom(g_display, "WM_PROTOCOLS", False);
+    e.xclient.message_type = XInternAtom(layer().display, "WM_PROTOCOLS", False);
     e.xclient.format = 32;
     e.xclient.data.l[0] = static_cast<long>(protocol);
     e.xclient.data.l[1] = static_cast<long>(GetTickCount());
@@ -191,10 +191,10 @@ bool translated(UINT message) {
 } // namespace
 
 void x11_win32::enqueue(XEvent& event) {
-    event.xany.serial = ++g_serial;
+    event.xany.serial = ++layer().serial;
     event.xany.send_event = False;
-    event.xany.display = g_display;
-    if (g_display) g_display->events.push_back(event);
+    event.xany.display = layer().display;
+    if (layer().display) layer().display->events.push_back(event);
 }
 
 void x11_win32::pump_messages() {
@@ -204,9 +204,9 @@ void x11_win32::pump_messages() {
             // Quitting asks to close like the close box; pumping goes on.
             XEvent e{};
             e.type = ClientMessage;
-            e.xclient.message_type = XInternAtom(g_display, "WM_PROTOCOLS", False);
+            e.xclient.message_type = XInternAtom(layer().display, "WM_PROTOCOLS", False);
             e.xclient.format = 32;
-            e.xclient.data.l[0] = static_cast<long>(XInternAtom(g_display, "WM_DELETE_WINDOW", False));
+            e.xclient.data.l[0] = static_cast<long>(XInternAtom(layer().display, "WM_DELETE_WINDOW", False));
             enqueue(e);
             continue;
         }
@@ -220,7 +220,7 @@ LRESULT CALLBACK x11_win32::wnd_proc(HWND hwnd, UINT message, WPARAM wp, LPARAM 
     if (!translated(message)) return DefWindowProcW(hwnd, message, wp, lp);
     // Normally the caller already holds the lock; a message sent from another
     // thread or process during an unlocked wait must not touch the tables bare.
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* d = nullptr;
     Window id = registered_id(hwnd, &d);
     switch (message) {

@@ -4,18 +4,18 @@
 
 Pixmap XCreatePixmap(Display*, Drawable, unsigned int width, unsigned int height,
                      unsigned int depth) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     auto record = std::make_unique<DrawableImpl>();
     // Stored as 32 bits whatever the depth; the depth is only reported.
     record->depth = static_cast<int32_t>(depth);
     // A new DIB section is zero-filled: the pixmap starts out black.
     if (!make_dib(*record, static_cast<int>(width), static_cast<int>(height))) return 0;
-    g_drawables.push_back(std::move(record));
-    return static_cast<Pixmap>(g_drawables.size());
+    layer().drawables.push_back(std::move(record));
+    return static_cast<Pixmap>(layer().drawables.size());
 }
 
 int XFreePixmap(Display*, Pixmap pixmap) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* d = find_drawable(pixmap);
     if (!d || d->is_window || d->is_root) return 0;
     // The record stays: ids are never reused, this one now names an empty drawable.
@@ -25,7 +25,7 @@ int XFreePixmap(Display*, Pixmap pixmap) {
 
 Pixmap XCreateBitmapFromData(Display* display, Drawable d, const char* data, unsigned int width,
                              unsigned int height) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     const Pixmap id = XCreatePixmap(display, d, width, height, 1);
     if (!id || !data) return id;
     DrawableImpl* bitmap = find_drawable(id);
@@ -43,7 +43,7 @@ Pixmap XCreateBitmapFromData(Display* display, Drawable d, const char* data, uns
 
 int XCopyArea(Display*, Drawable src, Drawable dest, GC gc, int src_x, int src_y,
               unsigned int width, unsigned int height, int dest_x, int dest_y) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     const DrawableImpl* from = find_drawable(src);
     if (!from || !from->hdc) return 0;
     // The context clips in destination coordinates; its function does not

@@ -168,7 +168,7 @@ void x11_win32::note_drawn(DrawableImpl& d, int64_t x0, int64_t y0, int64_t x1, 
 
 Window XCreateSimpleWindow(Display* display, Window, int x, int y, unsigned int width,
                            unsigned int height, unsigned int, unsigned long, unsigned long background) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (!display) display = XOpenDisplay(nullptr);
     auto record = std::make_unique<DrawableImpl>();
     record->is_window = true;
@@ -187,14 +187,14 @@ Window XCreateSimpleWindow(Display* display, Window, int x, int y, unsigned int 
     }
     record->hwnd = hwnd;
     follow_client_area(*record, w, h);
-    g_drawables.push_back(std::move(record));
-    Window id = static_cast<Window>(g_drawables.size());
+    layer().drawables.push_back(std::move(record));
+    Window id = static_cast<Window>(layer().drawables.size());
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(id));
     return id;
 }
 
 int XMapWindow(Display*, Window w) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* d = find_window(w);
     if (!d) return 0;
     d->mapped = true;
@@ -206,7 +206,7 @@ int XMapWindow(Display*, Window w) {
 }
 
 int XUnmapWindow(Display*, Window w) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* d = find_window(w);
     if (!d) return 0;
     d->mapped = false;
@@ -215,7 +215,7 @@ int XUnmapWindow(Display*, Window w) {
 }
 
 int XDestroyWindow(Display*, Window w) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* d = find_drawable(w);
     if (!d) return 0;
     if (d->hwnd) DestroyWindow(d->hwnd);
@@ -226,7 +226,7 @@ int XDestroyWindow(Display*, Window w) {
 }
 
 int XRaiseWindow(Display*, Window w) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (DrawableImpl* d = find_window(w)) {
         SetWindowPos(d->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         SetForegroundWindow(d->hwnd);
@@ -235,13 +235,13 @@ int XRaiseWindow(Display*, Window w) {
 }
 
 int XMoveWindow(Display*, Window w, int x, int y) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (DrawableImpl* d = find_window(w)) SetWindowPos(d->hwnd, nullptr, x, y, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
     return 1;
 }
 
 int XResizeWindow(Display*, Window w, unsigned int width, unsigned int height) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* d = find_window(w);
     if (!d) return 0;
     int cw = static_cast<int>(width), ch = static_cast<int>(height);
@@ -253,25 +253,25 @@ int XResizeWindow(Display*, Window w, unsigned int width, unsigned int height) {
 }
 
 int XMoveResizeWindow(Display* display, Window w, int x, int y, unsigned int width, unsigned int height) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     XMoveWindow(display, w, x, y);
     return XResizeWindow(display, w, width, height);
 }
 
 int XStoreName(Display*, Window w, const char* window_name) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (DrawableImpl* d = find_window(w)) SetWindowTextW(d->hwnd, widen(window_name).c_str());
     return 1;
 }
 
 int XSelectInput(Display*, Window w, long event_mask) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (DrawableImpl* d = find_drawable(w)) d->event_mask = static_cast<unsigned long>(event_mask);
     return 1;
 }
 
 Status XSetWMProtocols(Display*, Window w, Atom* protocols, int count) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* d = find_drawable(w);
     if (d && protocols && count > 0) d->wm_protocol = protocols[0];
     return 1;
@@ -281,7 +281,7 @@ Status XSetWMProtocols(Display*, Window w, Atom* protocols, int count) {
 // WM_GETMINMAXINFO with it. The other hints are a window manager's on X.
 void XSetWMNormalHints(Display*, Window w, XSizeHints* hints) {
     if (!hints || !(hints->flags & PMinSize)) return;
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* d = find_window(w);
     if (!d) return;
     d->min_width = std::max(hints->min_width, 0);
@@ -293,13 +293,13 @@ SIZE x11_win32::outer_size_of(int width, int height) { return outer_size(width, 
 void MKXSetWindowClass(Display*, Window, const char*) {}
 
 int XSetWindowBackground(Display*, Window w, unsigned long background_pixel) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (DrawableImpl* d = find_drawable(w)) d->background = background_pixel;
     return 1;
 }
 
 int XClearWindow(Display*, Window w) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* d = find_drawable(w);
     if (!d || !d->pixels) return 0;
     fill_pixels(*d, static_cast<uint32_t>(d->background));
@@ -308,7 +308,7 @@ int XClearWindow(Display*, Window w) {
 }
 
 Status XGetWindowAttributes(Display*, Window w, XWindowAttributes* attributes) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* d = find_drawable(w);
     if (!d || !attributes) return 0;
     *attributes = XWindowAttributes{};
@@ -320,7 +320,7 @@ Status XGetWindowAttributes(Display*, Window w, XWindowAttributes* attributes) {
     attributes->width = d->width;
     attributes->height = d->height;
     attributes->depth = d->depth;
-    attributes->visual = g_display;
+    attributes->visual = layer().display;
     attributes->root = 1;
     attributes->c_class = InputOutput;
     attributes->colormap = 1;
@@ -333,7 +333,7 @@ Status XGetWindowAttributes(Display*, Window w, XWindowAttributes* attributes) {
 Status XGetGeometry(Display*, Drawable id, Window* root_return, int* x_return, int* y_return,
                     unsigned int* width_return, unsigned int* height_return,
                     unsigned int* border_width_return, unsigned int* depth_return) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     DrawableImpl* d = find_drawable(id);
     if (!d) return 0;
     if (root_return) *root_return = 1;
@@ -361,7 +361,7 @@ bool screen_origin(Window w, POINT& origin) {
 
 Bool XTranslateCoordinates(Display*, Window src_w, Window dest_w, int src_x, int src_y, int* dest_x_return,
                            int* dest_y_return, Window* child_return) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     POINT src{}, dest{};
     if (!screen_origin(src_w, src) || !screen_origin(dest_w, dest)) return False;
     if (dest_x_return) *dest_x_return = src_x + src.x - dest.x;
@@ -373,7 +373,7 @@ Bool XTranslateCoordinates(Display*, Window src_w, Window dest_w, int src_x, int
 void MKXKeepContents(Display*, Window) {}
 
 void MKXPresentDrawnOnly(Display*, Window w) {
-    Lock lock(g_mu);
+    Lock lock(layer().mu);
     if (DrawableImpl* d = find_window(w)) {
         d->present_drawn_only = true;
         d->drawn.clear();
@@ -381,9 +381,9 @@ void MKXPresentDrawnOnly(Display*, Window w) {
 }
 
 int XFlush(Display*) {
-    Lock lock(g_mu);
-    if (g_display) ++g_display->request;
-    for (const auto& d : g_drawables)
+    Lock lock(layer().mu);
+    if (layer().display) ++layer().display->request;
+    for (const auto& d : layer().drawables)
         if (d->mapped) present_drawn(*d);
     GdiFlush();
     return 0;

@@ -1,39 +1,7 @@
 #include "app/power/attribute_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-namespace {
-
-#if defined(_WIN32)
-// Windows has no FIFOs among files; the descriptor must still not reach children.
-int open_for_reading(const char* path) { return _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
-int read_some(int fd, char* buf, unsigned size) { return _read(fd, buf, size); }
-void close_fd(int fd) { _close(fd); }
-bool regular(int fd) {
-    struct _stat64 st;
-    return _fstat64(fd, &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
-}
-#else
-int open_for_reading(const char* path) {
-    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
-    return open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-}
-int read_some(int fd, char* buf, unsigned size) { return static_cast<int>(read(fd, buf, size)); }
-void close_fd(int fd) { close(fd); }
-bool regular(int fd) {
-    struct stat st;
-    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-#endif
-
-}  // namespace
+#include "mosskit/runtime/os_files.hpp"
+#include "mosskit/runtime/platform.hpp"
 
 bool first_line_of(const std::string& text, bool complete, std::string& line) {
     std::size_t end = text.find('\n');
@@ -47,19 +15,47 @@ bool first_line_of(const std::string& text, bool complete, std::string& line) {
     return true;
 }
 
+bool read_line_of(int fd, std::string& line) {
+    // One byte past the longest line tells a long line from a short one.
+    char buf[kMaxLineBytes + 2];
+    std::string text;
+    int n = 0;
+    while (text.size() < sizeof buf &&
+           (n = static_cast<int>(read(fd, buf, static_cast<unsigned>(sizeof buf - text.size())))) > 0)
+        text.append(buf, static_cast<std::size_t>(n));
+    return n >= 0 && first_line_of(text, text.size() < sizeof buf, line);
+}
+
+int open_attribute(const std::string& path) {
+    // Non-blocking: opening a FIFO without a writer would otherwise wait for one.
+    return mk_open_private(path.c_str(), O_RDONLY | kMkONonblock | kMkONoctty);
+}
+
 bool read_attribute_line(const std::string& path, std::string& line) {
-    int fd = open_for_reading(path.c_str());
+    int fd = open_attribute(path);
     if (fd < 0) return false;
-    bool ok = false;
-    if (regular(fd)) {
-        // One byte past the longest line tells a long line from a short one.
-        char buf[kMaxLineBytes + 2];
-        std::string text;
-        int n = 0;
-        while (text.size() < sizeof buf && (n = read_some(fd, buf, static_cast<unsigned>(sizeof buf - text.size()))) > 0)
-            text.append(buf, static_cast<std::size_t>(n));
-        ok = n >= 0 && first_line_of(text, text.size() < sizeof buf, line);
-    }
-    close_fd(fd);
+    bool ok = mk_fd_is_regular(fd) && read_line_of(fd, line);
+    close(fd);
     return ok;
+}
+
+KeptAttribute::~KeptAttribute() { close_kept(); }
+
+KeptAttribute::KeptAttribute(KeptAttribute&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+KeptAttribute& KeptAttribute::operator=(KeptAttribute&& other) noexcept {
+    if (this != &other) {
+        close_kept();
+        path_ = std::move(other.path_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void KeptAttribute::close_kept() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
 }

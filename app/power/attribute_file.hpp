@@ -15,3 +15,35 @@ bool read_attribute_line(const std::string& path, std::string& line);
 
 // The first line of a complete text: false when there is none or it is too long.
 bool first_line_of(const std::string& text, bool complete, std::string& line);
+
+// For the platform files: the descriptor of path opened as read_attribute_line
+// opens it (-1 on failure), and the first line of an open file from its
+// current position.
+int open_attribute(const std::string& path);
+bool read_line_of(int fd, std::string& line);
+
+// An attribute read again and again (every tick): kept open and read anew
+// from its start, so a read walks no path. The file is opened again when the
+// one kept is gone (unlinked, or its device removed) or no longer a regular
+// file, so a file that vanishes or is replaced reads as read_attribute_line
+// would read it. On Windows, where an open file cannot be removed, each read
+// opens it as read_attribute_line does.
+class KeptAttribute {
+public:
+    KeptAttribute() = default;
+    explicit KeptAttribute(std::string path) : path_(std::move(path)) {}
+    ~KeptAttribute();
+    KeptAttribute(KeptAttribute&& other) noexcept;
+    KeptAttribute& operator=(KeptAttribute&& other) noexcept;
+    KeptAttribute(const KeptAttribute&) = delete;
+    KeptAttribute& operator=(const KeptAttribute&) = delete;
+
+    const std::string& path() const { return path_; }
+    // As read_attribute_line(path(), line).
+    bool read_line(std::string& line);
+
+private:
+    void close_kept();
+    std::string path_;
+    int fd_ = -1;
+};

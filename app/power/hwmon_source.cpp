@@ -23,8 +23,8 @@ std::string limit_file_of(const std::string& driver, char channel) {
 
 class HwmonSource : public PowerSource {
 public:
-    HwmonSource(std::string dir, std::string device, const std::string& label)
-        : dir_(std::move(dir)), device_(std::move(device)) {
+    HwmonSource(std::string dir, std::string device, const std::string& label, double (*clock)())
+        : dir_(std::move(dir)), device_(std::move(device)), status_(runtime_status_file(device_)), clock_(clock) {
         std::string name;
         if (read_attribute_line(dir_ + "/name", name)) driver_ = printable_name(trimmed(name));
         legend_ = driver_.empty() ? label : label + " " + driver_;
@@ -34,10 +34,10 @@ public:
 
     std::string name() const override {
         // The status line has room for 511 characters of path, as it always had.
-        return file_.substr(0, 511);
+        return file_.path().substr(0, 511);
     }
     std::string kind() const override { return counting_ ? "energy" : "hwmon"; }
-    bool asleep() const override { return device_asleep(device_); }
+    bool asleep() const override { return device_asleep(status_); }
     bool present() const override {
         std::error_code ec;
         return std::filesystem::is_directory(dir_, ec);
@@ -46,8 +46,13 @@ public:
     std::string vendor() const override { return vendor_; }
 
     Reading read() override {
-        Reading r = file_.empty() ? choose_file() : counting_ ? read_energy() : read_power(file_);
-        read_limit();
+        Reading r = file_.path().empty() ? choose_file() : counting_ ? read_energy() : read_power(file_);
+        const double now = clock_();
+        if (!limit_read_ || now - limit_at_ >= kLimitEverySeconds || now < limit_at_) {
+            read_limit();
+            limit_read_ = true;
+            limit_at_ = now;
+        }
         return r;
     }
 
@@ -69,18 +74,18 @@ private:
                        : 0;
     }
 
-    Reading read_power(const std::string& path) {
+    static Reading read_power(KeptAttribute& file) {
         std::string line;
         double watts = 0;
-        if (!read_attribute_line(path, line) || !watts_from_microwatts_text(line, watts)) return Reading{};
+        if (!file.read_line(line) || !watts_from_microwatts_text(line, watts)) return Reading{};
         return Reading{Outcome::reading, watts};
     }
 
     Reading read_energy() {
         std::string line;
         std::uint64_t uj = 0;
-        if (!read_attribute_line(file_, line) || !parse_counter(line, uj)) return Reading{};
-        return energy_.take(uj, monotonic_seconds());
+        if (!file_.read_line(line) || !parse_counter(line, uj)) return Reading{};
+        return energy_.take(uj, clock_());
     }
 
     // The files tried, in order, and the channel each belongs to. i915 and xe
@@ -100,20 +105,20 @@ private:
 
     Reading choose_file() {
         for (const ChannelFile& c : kChannelFiles) {
-            std::string path = dir_ + "/" + c.file;
+            KeptAttribute file(dir_ + "/" + c.file);
             Reading r;
             if (!c.counter) {
-                r = read_power(path);
+                r = read_power(file);
             } else {
                 // The probe only checks the counter: the first read of
                 // sampling sets the baseline, so the reading right after
                 // Refresh spans no time.
                 std::string line;
                 std::uint64_t uj = 0;
-                if (read_attribute_line(path, line) && parse_counter(line, uj)) r = Reading{Outcome::baseline};
+                if (file.read_line(line) && parse_counter(line, uj)) r = Reading{Outcome::baseline};
             }
             if (!source_answered(r)) continue;
-            file_ = path;
+            file_ = std::move(file);
             channel_ = c.channel;
             counting_ = c.counter;
             return r;
@@ -126,8 +131,12 @@ private:
     std::string driver_;  // the hwmon name, trimmed and printable; empty when unreadable
     std::string legend_;
     std::string vendor_;
+    mutable KeptAttribute status_;  // the device's runtime_status
+    double (*clock_)();
     double limit_w_ = 0;
-    std::string file_;  // the chosen file; empty until the first read found one
+    bool limit_read_ = false;
+    double limit_at_ = 0;  // clock_() at the limit's last read
+    KeptAttribute file_;  // the chosen file; no path until the first read found one
     char channel_ = 0;       // its channel's digit ('1' for power1_input, energy1_input)
     bool counting_ = false;  // file_ is an energy counter
     CounterRate energy_{1e-6};  // microjoules
@@ -136,6 +145,6 @@ private:
 }  // namespace
 
 std::unique_ptr<PowerSource> hwmon_source(const std::string& hwmon_dir, const std::string& device_dir,
-                                          const std::string& label) {
-    return std::make_unique<HwmonSource>(hwmon_dir, device_dir, label);
+                                          const std::string& label, double (*clock)()) {
+    return std::make_unique<HwmonSource>(hwmon_dir, device_dir, label, clock);
 }

@@ -6,11 +6,25 @@
 #include "app/power/attribute_file.hpp"
 #include "app/power/directory.hpp"
 
-bool device_asleep(const std::string& device_dir) {
-    std::string state;
-    if (!read_attribute_line(device_dir + "/power/runtime_status", state)) return false;
+namespace {
+
+bool asleep_state(std::string state) {
     while (!state.empty() && std::isspace(static_cast<unsigned char>(state.back()))) state.pop_back();
     return state == "suspended" || state == "suspending";
+}
+
+}  // namespace
+
+std::string runtime_status_file(const std::string& device_dir) { return device_dir + "/power/runtime_status"; }
+
+bool device_asleep(const std::string& device_dir) {
+    std::string state;
+    return read_attribute_line(runtime_status_file(device_dir), state) && asleep_state(state);
+}
+
+bool device_asleep(KeptAttribute& runtime_status) {
+    std::string state;
+    return runtime_status.read_line(state) && asleep_state(state);
 }
 
 std::vector<std::string> nvidia_display_devices(const std::string& pci_root) {
@@ -28,7 +42,7 @@ std::vector<std::string> nvidia_display_devices(const std::string& pci_root) {
 
 bool any_nvidia_asleep(const std::string& pci_root) {
     std::vector<std::string> devices = nvidia_display_devices(pci_root);
-    return std::any_of(devices.begin(), devices.end(), device_asleep);
+    return std::any_of(devices.begin(), devices.end(), [](const std::string& d) { return device_asleep(d); });
 }
 
 std::string sysfs_bus_id(const std::string& nvml_bus_id) {

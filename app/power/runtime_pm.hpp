@@ -4,9 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "app/power/attribute_file.hpp"
+
 // True when device_dir/power/runtime_status reads "suspended" or
 // "suspending"; any other state, or none readable, is awake.
 bool device_asleep(const std::string& device_dir);
+// The same for a runtime_status kept open by the caller (read every tick).
+bool device_asleep(KeptAttribute& runtime_status);
+// The file device_asleep reads.
+std::string runtime_status_file(const std::string& device_dir);
 
 // The NVIDIA display functions (vendor 0x10de, class 0x03xxxx) under the PCI
 // devices directory, as full paths in bus order.

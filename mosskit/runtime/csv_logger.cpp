@@ -10,21 +10,10 @@
 
 #include "mosskit/runtime/make_dirs.hpp"
 #include "mosskit/runtime/os_files.hpp"
+#include "mosskit/runtime/platform.hpp"
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
-
-// Files are opened in binary mode, so Windows' text line end is spelled out.
-#if defined(_WIN32)
-constexpr const char* kLineEnd = "\r\n";
-#else
-constexpr const char* kLineEnd = "\n";
-#endif
 
 constexpr std::size_t kFirstLineMax = 4095;  // characters read of an existing header
 constexpr double kOpenLockWaitSeconds = 2.0;  // for a lock another process holds at start
@@ -38,12 +27,7 @@ std::string utc_timestamp(bool milliseconds) {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
-    std::tm utc{};
-#if defined(_WIN32)
-    gmtime_s(&utc, &seconds);
-#else
-    gmtime_r(&seconds, &utc);
-#endif
+    const std::tm utc = mk_utc_time(seconds);
     char text[40];
     std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
     long ms = static_cast<long>(duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
@@ -137,7 +121,7 @@ bool MkCsvLogger::open(const std::string& path_text, const std::string& app_text
     }
     const std::vector<std::string> made = mk_make_parent_dirs(path);
     // Non-blocking, in case a FIFO took the name since the check above.
-    constexpr int kAppend = O_RDWR | O_APPEND | MK_O_NONBLOCK;
+    constexpr int kAppend = O_RDWR | O_APPEND | kMkONonblock;
     bool created = true;
     int f = mk_open_private(path.c_str(), kAppend | O_CREAT | O_EXCL);
     if (f < 0 && errno == EEXIST) {
@@ -165,9 +149,9 @@ bool MkCsvLogger::open(const std::string& path_text, const std::string& app_text
                     "', expected '" + header() + "'; refusing to append/truncate");
     std::string start;
     if (!existing.has_first_line)
-        start = header() + kLineEnd;
+        start = header() + kMkLineEnd;
     else if (!existing.ends_with_newline)
-        start = kLineEnd;  // a last line cut short (e.g. by a crash) must not swallow our first row
+        start = kMkLineEnd;  // a last line cut short (e.g. by a crash) must not swallow our first row
     std::string reason;
     if (!start.empty() && !append_whole(f, start, locked, reason))
         return fail("cannot write log " + path + ": " + reason);
@@ -189,7 +173,7 @@ bool MkCsvLogger::write_row(const std::vector<std::string>& values, const char* 
         row += ',';
         if (i < values.size()) row += values[i];
     }
-    row += kLineEnd;
+    row += kMkLineEnd;
     if (waiting.size() >= kMaxWaitingRows) waiting.erase(waiting.begin());
     waiting.push_back(std::move(row));
     return write_waiting(last, error);

@@ -4,12 +4,7 @@
 #include <atomic>
 #include <cerrno>
 
-#if defined(_WIN32)
-#include <io.h>
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
+#include "mosskit/runtime/platform.hpp"
 
 bool mk_write_all(int fd, const char* data, std::size_t n) {
     while (n > 0) {

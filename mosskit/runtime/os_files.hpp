@@ -8,13 +8,6 @@
 #include <fcntl.h>
 #include <string>
 
-// Windows has no FIFOs, and its open() never blocks on a file.
-#if defined(O_NONBLOCK)
-#define MK_O_NONBLOCK O_NONBLOCK
-#else
-#define MK_O_NONBLOCK 0
-#endif
-
 // open() with flags (O_RDWR, O_CREAT, ...) plus close-on-exec (POSIX) or
 // no-inherit and binary mode (Windows). mode: permission bits for a new file.
 int mk_open_private(const char* path, int flags, int mode = 0666);
@@ -47,6 +40,14 @@ bool mk_replace_file(const std::string& from, const std::string& to, std::string
 bool mk_is_special_file(const std::string& path, std::string& kind);
 // The same for an open descriptor.
 bool mk_fd_is_special(int fd, std::string& kind);
+// Whether the descriptor is open on a regular file.
+bool mk_fd_is_regular(int fd);
+
+// Creates one directory (the umask decides its permissions on POSIX); true
+// when it was created now.
+bool mk_make_dir(const std::string& dir);
+// Removes an empty directory; quietly does nothing otherwise.
+void mk_remove_dir(const std::string& dir);
 
 // Writes all n bytes, continuing after short writes. On failure returns
 // false with errno set; some bytes may have reached the file.

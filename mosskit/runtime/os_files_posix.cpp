@@ -1,4 +1,3 @@
-#if !defined(_WIN32)
 #include "mosskit/runtime/os_files.hpp"
 
 #include <cerrno>
@@ -65,4 +64,12 @@ bool mk_fd_is_special(int fd, std::string& kind) {
     kind = kind_of(st.st_mode);
     return true;
 }
-#endif
+
+bool mk_fd_is_regular(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool mk_make_dir(const std::string& dir) { return mkdir(dir.c_str(), 0777) == 0; }
+
+void mk_remove_dir(const std::string& dir) { rmdir(dir.c_str()); }

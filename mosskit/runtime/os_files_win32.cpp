@@ -1,10 +1,10 @@
-#if defined(_WIN32)
 #include <windows.h>
 
 #include "mosskit/runtime/os_files.hpp"
 
 #include <cerrno>
 #include <cstring>
+#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -88,4 +88,12 @@ bool mk_fd_is_special(int fd, std::string& kind) {
     kind = kind_of(st.st_mode);
     return true;
 }
-#endif
+
+bool mk_fd_is_regular(int fd) {
+    struct _stati64 st;
+    return _fstati64(fd, &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
+}
+
+bool mk_make_dir(const std::string& dir) { return _mkdir(dir.c_str()) == 0; }
+
+void mk_remove_dir(const std::string& dir) { _rmdir(dir.c_str()); }

@@ -8,14 +8,10 @@
 
 #include "mosskit/runtime/make_dirs.hpp"
 #include "mosskit/runtime/os_files.hpp"
+#include "mosskit/runtime/platform.hpp"
 
 #include <zlib.h>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 

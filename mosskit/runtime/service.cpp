@@ -12,14 +12,8 @@
 
 #include "mosskit/runtime/options.hpp"
 #include "mosskit/runtime/os_files.hpp"
-
-#include <fcntl.h>
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <poll.h>
-#include <unistd.h>
-#endif
+#include "mosskit/runtime/platform.hpp"
+#include "mosskit/runtime/wake_pipe.hpp"
 
 static_assert(std::atomic<std::int32_t>::is_always_lock_free, "signal handlers store g_mk_stop");
 
@@ -45,11 +39,7 @@ void note_stop() {
     g_mk_stop = 1;
     if (g_mk_wait[1] >= 0) {
         const char one = 1;
-#if defined(_WIN32)
-        _write(g_mk_wait[1], &one, 1);
-#else
-        [[maybe_unused]] ssize_t n = write(g_mk_wait[1], &one, 1);
-#endif
+        [[maybe_unused]] auto n = write(g_mk_wait[1], &one, 1);
     }
     if (void (*wake)() = g_mk_stop_wake.load()) wake();
 }
@@ -75,36 +65,10 @@ void install_signal_handlers() {
 
 void open_wake_pipe() {
     int fds[2];
-    // Not inherited, so child processes (nvidia-smi) do not hold it.
-#if defined(_WIN32)
-    const bool ok = _pipe(fds, 4096, _O_BINARY | _O_NOINHERIT) == 0;
-#else
-    // Non-blocking, so a handler never stalls on a full pipe: the byte is never read.
-    const bool ok = pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0;
-#endif
-    if (ok) {
+    if (mk_open_wake_pipe(fds)) {
         g_mk_wait[0] = fds[0];
         g_mk_wait[1] = fds[1];
     }
-}
-
-// Blocks until the wake-up pipe has data or timeout_ms (milliseconds) pass.
-void wait_for_wake(int timeout_ms) {
-    using namespace std::chrono;
-#if defined(_WIN32)
-    // Anonymous pipes cannot be waited on with the C runtime alone, so wait
-    // in short slices and watch the flag the signal handlers set.
-    const auto until = steady_clock::now() + milliseconds(timeout_ms);
-    for (auto now = steady_clock::now(); !g_mk_stop && now < until; now = steady_clock::now())
-        std::this_thread::sleep_for(std::min<steady_clock::duration>(milliseconds(10), until - now));
-#else
-    if (g_mk_wait[0] < 0) {
-        std::this_thread::sleep_for(milliseconds(timeout_ms));
-        return;
-    }
-    pollfd p{g_mk_wait[0], POLLIN, 0};
-    poll(&p, 1, timeout_ms);  // an interrupting signal also ends the wait
-#endif
 }
 
 // The run's status: a log that failed after opening turns a clean end into
@@ -297,7 +261,7 @@ void mk_common_thread(Display* display, Window window, MkWindowCopySource copy) 
         double target = want_log ? next : std::numeric_limits<double>::infinity();
         if (want_shot) target = std::min(target, kSettleSeconds);
         const double wait = target - elapsed;
-        if (wait > 0) wait_for_wake(wait_millis(wait));
+        if (wait > 0) mk_wait_for_wake(g_mk_wait[0], wait_millis(wait), g_mk_stop);
     }
 }
 

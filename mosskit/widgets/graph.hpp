@@ -123,7 +123,9 @@ struct XGraph {
     // Layout arithmetic of one frame, as draw uses it.
     void value_range(double& lo, double& hi) const;  // lo..hi shown by the plot
     static double tick_step(double range);
-    static std::vector<double> ticks(double lo, double hi);  // grid values lo..hi
+    // Grid values lo..hi; at most max_count of them when it is positive (two
+    // are always allowed).
+    static std::vector<double> ticks(double lo, double hi, int max_count = 0);
     static int label_stride(int plot_width, double visible);  // items between labels
 
     void draw();

@@ -73,6 +73,7 @@ struct Frame {
     int ph = 0;
     std::int64_t i0 = 0;  // items in view and held: i0 <= i < i1
     std::int64_t i1 = 0;
+    double item_w = 1;  // pixels per item, XGraph::item_w() worked out once: it asks every series
     int line_h = 14;  // pixels, a line of text
     mutable std::vector<XRectangle> labels_drawn{};  // the levels' labels, for the crosshair to avoid
 
@@ -84,6 +85,8 @@ struct Frame {
         return static_cast<int>(std::clamp(d, -1e6, 1e6));
     }
     int y_of(double val) const { return py + offset_of(val); }
+    // XGraph::item_x with the frame's item width.
+    int x_of(double i) const { return g.x0 + g.left_margin + static_cast<int>((i - g.view_start + 0.5) * item_w); }
     int text_w(const std::string& s) const { return xf::text_width_cached(style.font, s); }
     // Text clipped to the widget, or to clip when given.
     void text(int x, int y, const std::string& s, const XRectangle* clip = nullptr) const {
@@ -141,7 +144,7 @@ void draw_line_points(const Frame& f, const LineValues& line) {
             broken = true;
             continue;
         }
-        run.push_back(XPoint{static_cast<short>(to_short(f.g.item_x(static_cast<double>(i)))),
+        run.push_back(XPoint{static_cast<short>(to_short(f.x_of(static_cast<double>(i)))),
                              static_cast<short>(to_short(f.y_of(v)))});
     }
     // A series of one item has no line to draw; a lone item after a gap does.
@@ -153,7 +156,7 @@ void draw_line_points(const Frame& f, const LineValues& line) {
 // costs one range query per column.
 void draw_line_columns(const Frame& f, const LineValues& line) {
     std::vector<XRectangle> columns;
-    double per_pixel = 1.0 / f.g.item_w();  // items
+    double per_pixel = 1.0 / f.item_w;  // items
     bool joined = false;
     int prev_top = 0, prev_bottom = 0;
     for (int x = 0; x < f.pw; ++x) {
@@ -201,7 +204,7 @@ void reset_pattern(const XGraph& g) {
 void draw_line_series(const Frame& f, const XGraph::Series& s) {
     LineValues line(s);
     f.fg(s.rgb);
-    if (f.g.item_w() < 1.0) {
+    if (f.item_w < 1.0) {
         draw_line_columns(f, line);
         return;
     }
@@ -211,13 +214,13 @@ void draw_line_series(const Frame& f, const XGraph::Series& s) {
 }
 
 void draw_bar_series(const Frame& f, const XGraph::Series& s) {
-    double iw = f.g.item_w();
+    double iw = f.item_w;
     int body_w = std::max(1, static_cast<int>(iw * 0.6));
     int tick = std::max(1, static_cast<int>(iw * 0.35));
     std::int64_t end = std::min(f.i1, static_cast<std::int64_t>(s.bars.size()));
     for (std::int64_t i = std::max<std::int64_t>(f.i0, 0); i < end; ++i) {
         const XGraphBar& b = s.bars[static_cast<std::size_t>(i)];
-        int x = f.g.item_x(static_cast<double>(i));
+        int x = f.x_of(static_cast<double>(i));
         f.fg(b.close >= b.open ? s.up_rgb : s.down_rgb);
         f.line(x, f.y_of(b.high), x, f.y_of(b.low));
         if (s.kind == 1) {
@@ -309,7 +312,7 @@ void draw_time_axis(const Frame& f, const TimeLine& line, int base) {
     std::vector<TimeTick> ticks = time_ticks(from, to, f.pw, [&](const std::string& s) { return f.text_w(s); });
     if (ticks.empty() && line.t_a == line.t_b) ticks.push_back(TimeTick{line.t_a, time_text(line.t_a, 1, line.t_a)});
     for (const TimeTick& tick : ticks) {
-        int x = f.g.item_x(line.item(tick.seconds));
+        int x = f.x_of(line.item(tick.seconds));
         if (x < f.px || x > f.px + f.pw) continue;
         axis_label(f, x, base, tick.label);
     }
@@ -332,7 +335,7 @@ void draw_item_axis(const Frame& f) {
     // switched it to the text colour.
     for (std::int64_t i = f.i0; i < f.i1; i += stride) {
         if (i < 0 || i >= labels) continue;
-        int x = f.g.item_x(static_cast<double>(i));
+        int x = f.x_of(static_cast<double>(i));
         std::string label = f.g.item_label ? f.g.item_label(i) : f.g.x_labels[static_cast<std::size_t>(i)];
         axis_label(f, x, base, label);
     }
@@ -580,13 +583,21 @@ double XGraph::tick_step(double range) {
     return 10 * m;
 }
 
-std::vector<double> XGraph::ticks(double lo, double hi) {
+std::vector<double> XGraph::ticks(double lo, double hi, int max_count) {
     std::vector<double> out;
     double step = tick_step(hi - lo);
     // An empty, inverted or non-finite range has no grid.
     if (!(step > 0) || !std::isfinite(step)) return out;
+    // Fewer lines for a low plot: the next round step (1, 2, 5 times a power
+    // of ten) until they fit.
+    max_count = max_count > 0 ? std::clamp(max_count, 2, kMaxTicks) : kMaxTicks;
+    while (std::floor(hi / step) - std::ceil(lo / step) + 1 > max_count) {
+        const double m = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        const double q = step / m;
+        step = (q < 1.5 ? 2 : q < 3.5 ? 5 : 10) * m;
+    }
     double t0 = std::ceil(lo / step) * step;
-    for (int k = 0; k < kMaxTicks; ++k) {
+    for (int k = 0; k < max_count; ++k) {
         double t = t0 + k * step;
         if (t > hi || (!out.empty() && t == out.back())) break;
         out.push_back(t);
@@ -611,27 +622,30 @@ void XGraph::draw() {
 
     value_range(f.lo, f.hi);
     f.r = f.hi - f.lo;
-    std::vector<double> grid_values = ticks(f.lo, f.hi);
 
     f.line_h = f.style.font ? mk_font_ascent(f.style) + mk_font_descent(f.style) : 14;
+    // Above the plot: the unit, the half of the top value label, a single
+    // series' legend entry. Right of it: the legend strip of several.
+    top_margin = 4 + f.line_h + f.line_h / 2;
+    bottom_margin = std::max(bottom_band, f.line_h + 8) + 6;
+    f.py = y0 + top_margin;
+    f.ph = (y1 - y0) - top_margin - bottom_margin;
+    // Grid lines at least two lines of text apart, so no two labels touch.
+    std::vector<double> grid_values = ticks(f.lo, f.hi, f.ph / (2 * f.line_h) + 1);
+
     int widest = 0;
     for (double t : grid_values) widest = std::max(widest, f.text_w(fmt(t)));
     left_margin = std::max(min_left_margin, widest + 14);
     if ((x1 - x0) / 3 < left_margin) left_margin = std::max((x1 - x0) / 3, min_left_margin);
-    // Above the plot: the unit, the half of the top value label, a single
-    // series' legend entry. Right of it: the legend strip of several.
-    top_margin = 4 + f.line_h + f.line_h / 2;
     int strip = legend_strip_width(f);
     right_margin = strip > 0 ? strip + 14 : 8;
-    bottom_margin = std::max(bottom_band, f.line_h + 8) + 6;
 
     f.px = x0 + left_margin;
     f.pw = plot_width();
-    f.py = y0 + top_margin;
-    f.ph = (y1 - y0) - top_margin - bottom_margin;
     double v = visible_count();
     f.i0 = std::max(static_cast<std::int64_t>(std::floor(view_start)), item_first());
     f.i1 = std::min(static_cast<std::int64_t>(std::ceil(view_start + v)), item_end());
+    f.item_w = item_w();
 
     draw_grid(f, grid_values);
     // Lines and bars stay inside the plot, whatever the zoom and pan.

@@ -249,20 +249,33 @@ bool FakeNvidiaSmi::wait_for_runs(std::size_t n, double timeout) const {
     return true;
 }
 
+namespace {
+
+template <typename Widget>
+void drop(Widget*& widget) {
+    delete widget;
+    widget = nullptr;
+}
+
+}  // namespace
+
+void delete_widgets() {
+    for (GtkLabel** label : {&g_title_label, &g_status_label, &g_summary_label, &g_energy_label}) drop(*label);
+    for (GtkButton** button : {&g_refresh_button, &g_stop_button, &g_mock_button}) drop(*button);
+    drop(g_graph);
+    drop(g_table);
+}
+
 void reset_app_state() {
     g_ask_sampler = nullptr;
     g_display = nullptr;
     g_window = 0;
-    g_title_label = g_status_label = g_summary_label = g_energy_label = nullptr;
-    g_graph = nullptr;
-    g_table = nullptr;
-    g_refresh_button = g_stop_button = g_mock_button = nullptr;
+    delete_widgets();
     Snapshot empty;
     empty.restart = true;
     apply_snapshot(g_view, empty);
 }
 
-// The widgets of one test are left to the process, as in the application.
 void create_offscreen_widgets() {
     auto label = [](const WidgetRect& r) {
         return new GtkLabel(nullptr, 0, 0, nullptr, nullptr, r.x, r.y, r.width, r.height);

@@ -157,11 +157,15 @@ void show_example_trace();
 // The readings the views hold for a GPU, oldest first.
 std::vector<double> held_watts(std::size_t gpu);
 
-// Empties the views and forgets the widgets and the display.
+// Deletes the nine widgets, whoever made them, and sets their pointers to null.
+void delete_widgets();
+
+// Empties the views, deletes the widgets and forgets the display.
 void reset_app_state();
 
 // The nine widgets at the window's places, without a display: enough for
-// everything but drawing (draw_all does nothing without g_display).
+// everything but drawing (draw_all does nothing without g_display). They
+// live until reset_app_state.
 void create_offscreen_widgets();
 
 }  // namespace apptest

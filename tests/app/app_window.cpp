@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "app/app_state.hpp"
-#include "mosskit/runtime/theme.hpp"
+#include "app/frame.hpp"
 #include "app/window_setup.hpp"
+#include "mosskit/runtime/theme.hpp"
 #include "mosskit/draw/style.hpp"
 #include "tests/app/app_fixture.hpp"
 #include "tests/support/pixels.hpp"
@@ -28,6 +29,7 @@ AppWindow::AppWindow(Display* display) : styles_(new SStyle_Manager) {
 AppWindow::~AppWindow() {
     XDestroyWindow(g_display, g_window);
     XSync(g_display, True);
+    delete_widgets();
     g_styles = nullptr;
     delete styles_;
 }
@@ -90,6 +92,13 @@ void AppDisplayTest::TearDownTestSuite() {
     delete xvfb_;
     xvfb_ = nullptr;
 #endif
+}
+
+void AppDisplayTest::forget_scene() {
+    xf::RetainedScene& scene = xf::retained_scene();
+    if (scene.pixmap) XFreePixmap(display_, scene.pixmap);
+    if (scene.gc) XFreeGC(display_, scene.gc);
+    scene = xf::RetainedScene{};
 }
 
 void AppDisplayTest::SetUp() {

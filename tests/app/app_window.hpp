@@ -39,6 +39,8 @@ protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
     void SetUp() override;
+    // Frees the retained scene's pixmap and GC and empties it.
+    static void forget_scene();
 
 #if !defined(_WIN32)
     static inline mktest::PrivateXvfb* xvfb_ = nullptr;

@@ -125,13 +125,6 @@ protected:
         draw_all();
     }
 
-    static void forget_scene() {
-        xf::RetainedScene& scene = xf::retained_scene();
-        if (scene.pixmap) XFreePixmap(display_, scene.pixmap);
-        if (scene.gc) XFreeGC(display_, scene.gc);
-        scene = xf::RetainedScene{};
-    }
-
     void queue(const std::vector<XEvent>& events) {
         for (XEvent e : events) XSendEvent(g_display, g_window, False, 0, &e);
         XSync(g_display, False);  // all of them are in the client's queue now
@@ -267,6 +260,9 @@ TEST_F(BatchedFrames, KeptCardsDoNotOutliveTheirConnection) {
     ASSERT_GT(xf::finished_card_count(), 0u);
     window_.reset();
     forget_scene();
+    // Xlib frees no GC at XCloseDisplay: the store's goes here, as the
+    // connection closes under its kept cards.
+    XFreeGC(display_, xf::kept_card_gc());
     XCloseDisplay(display_);
 #if defined(_WIN32)
     display_ = XOpenDisplay(nullptr);

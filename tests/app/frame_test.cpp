@@ -41,9 +41,7 @@ protected:
     void SetUp() override {
         apptest::AppDisplayTest::SetUp();
         if (HasFatalFailure()) return;
-        xf::RetainedScene& scene = xf::retained_scene();
-        if (scene.pixmap) XFreePixmap(display_, scene.pixmap);
-        scene = xf::RetainedScene{};
+        forget_scene();
         window_ = std::make_unique<apptest::AppWindow>(display_);
         // An empty status line, so that a later text shows only if it is drawn.
         g_status_label->text = "";

@@ -325,6 +325,36 @@ TEST_F(Gpus, PowerLimitFiles) {
     }
 }
 
+// The limit is asked of the driver every 10 s, not at every reading.
+double g_limit_clock_s = 0;  // the clock the source below is given, stepped by the test
+double limit_clock() { return g_limit_clock_s; }
+
+TEST_F(Gpus, TheLimitIsReadAgainEveryTenSeconds) {
+    fs::path dir = card_hwmon("card0", "hwmon0", "amdgpu");
+    write_file(dir / "power1_average", "40000000\n");
+    write_file(dir / "power1_cap", "250000000\n");
+    g_limit_clock_s = 100;
+    auto source = hwmon_source(dir.generic_string(), dir.generic_string(), "card0", limit_clock);
+    ASSERT_TRUE(source_answered(source->read()));
+    EXPECT_DOUBLE_EQ(source->limit_watts(), 250);
+    write_file(dir / "power1_cap", "200000000\n");
+    for (double t : {101.0, 105.0, 109.9}) {
+        g_limit_clock_s = t;
+        ASSERT_TRUE(source_answered(source->read()));
+        EXPECT_DOUBLE_EQ(source->limit_watts(), 250) << t;
+    }
+    g_limit_clock_s = 110;
+    ASSERT_TRUE(source_answered(source->read()));
+    EXPECT_DOUBLE_EQ(source->limit_watts(), 200);
+    fs::remove(dir / "power1_cap");  // the driver took it away
+    g_limit_clock_s = 115;
+    source->read();
+    EXPECT_DOUBLE_EQ(source->limit_watts(), 200);
+    g_limit_clock_s = 120;
+    source->read();
+    EXPECT_DOUBLE_EQ(source->limit_watts(), 0);
+}
+
 TEST_F(Gpus, EnergyFromAnEnergyCounterAndTheLimitOnTheLine) {
     fs::path dir = card_hwmon("card0", "hwmon0", "i915");
     write_file(dir / "energy1_input", "1000000000\n");

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -196,6 +197,66 @@ TEST(AttributeFile, FirstLineOfARegularFileAtMost63Bytes) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(read_attribute_line(fifo, line));
     EXPECT_LT(seconds_since(start), 1.0);
+#endif
+}
+
+// A file read every tick stays open; what its path names is read all the
+// same, whatever happens to the file in between.
+TEST(AttributeFile, AKeptFileReadsWhatItsPathNames) {
+    apptest::ScratchDir dir;
+    const fs::path path = dir.path() / "power1_average";
+    KeptAttribute kept(path.string());
+    std::string line;
+    EXPECT_FALSE(kept.read_line(line));  // not there yet
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool reads;
+        const char* text;
+    };
+    const Step steps[] = {
+        {"written", [&] { write_file(path, "45000000\n"); }, true, "45000000"},
+        {"written again in place", [&] { write_file(path, "46000000\n"); }, true, "46000000"},
+        {"removed", [&] { fs::remove(path); }, false, ""},
+        {"made again", [&] { write_file(path, "47000000\n"); }, true, "47000000"},
+        {"replaced by a new file",
+         [&] {
+             write_file(dir.path() / "next", "48000000\n");
+             fs::rename(dir.path() / "next", path);
+         },
+         true, "48000000"},
+        {"replaced by a directory",
+         [&] {
+             fs::remove(path);
+             fs::create_directory(path);
+         },
+         false, ""},
+        {"a file once more",
+         [&] {
+             fs::remove(path);
+             write_file(path, "49000000\n");
+         },
+         true, "49000000"},
+        {"too long a line", [&] { write_file(path, std::string(200, '7').append("\n")); }, false, ""},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        line.clear();
+        EXPECT_EQ(kept.read_line(line), s.reads) << s.what;
+        if (s.reads) {
+            EXPECT_EQ(line, s.text) << s.what;
+        }
+    }
+#if !defined(_WIN32)
+    // Kept open between reads: a descriptor of this process names the file.
+    write_file(path, "50000000\n");
+    ASSERT_TRUE(kept.read_line(line));
+    int open_on_path = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(fd.path(), ec) == path) ++open_on_path;
+    }
+    EXPECT_EQ(open_on_path, 1);
 #endif
 }
 

@@ -17,8 +17,7 @@ namespace {
 // A core font: the server's font path decides whether it loads.
 const char* const kAppFont = "-misc-fixed-medium-r-normal--13-*";
 
-// One server per fixture; connections stay open because the font cache keeps
-// their fonts for the whole process.
+// One server and one connection per test.
 class StylesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,6 +42,7 @@ protected:
         XSync(m.display, False);
     }
     void TearDown() override {
+        if (m.display) XCloseDisplay(m.display);
         if (!dir_.empty()) {
             std::remove((dir_ + "/fonts.dir").c_str());
             rmdir(dir_.c_str());

@@ -34,8 +34,7 @@ protected:
         XSetErrorHandler(count_x_error);
     }
     static void TearDownTestSuite() {
-        // Fonts and colours stay in the process-wide caches, so the connection
-        // is left open until the process ends.
+        if (display_) XCloseDisplay(display_);
         delete server_;
         server_ = nullptr;
         display_ = nullptr;

@@ -4,11 +4,9 @@
 // shows it whole.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -35,12 +33,11 @@ Picture from_png(const mktest::PngFile& png) {
 }
 
 // What the window shows now, each pixel's colour asked from the server
-// through the window's colormap, whatever the visual.
-Picture live_window(Display* display, Window window) {
-    XWindowAttributes attrs;
-    if (!XGetWindowAttributes(display, window, &attrs)) return {};
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attrs.width),
-                              static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
+// through the window's colormap, whatever the visual; empty once the window
+// is gone.
+Picture live_window(Display* display, Window window, const XWindowAttributes& attrs) {
+    XImage* image = MKXTryGetImage(display, window, 0, 0, static_cast<unsigned>(attrs.width),
+                                   static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
     if (!image) return {};
     Picture p{attrs.width, attrs.height, {}};
     std::unordered_map<unsigned long, std::uint32_t> colour;
@@ -60,13 +57,15 @@ Picture live_window(Display* display, Window window) {
     return p;
 }
 
-// Live pictures until two in a row agree (the window has settled), at most ~3 s.
-Picture settled_window(Display* display, Window window) {
-    Picture last = live_window(display, window);
-    for (int tries = 0; tries < 30; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        Picture now = live_window(display, window);
-        if (now.px == last.px && !now.px.empty()) return now;
+// The last picture of the window before it goes away: the program draws
+// nothing between the capture and its exit, so this is what the capture saw.
+Picture last_picture(Display* display, Window window, mktest::ChildProcess& app) {
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(display, window, &attrs)) return {};
+    Picture last;
+    while (app.wait_exit(0) == -1 && !app.signal()) {
+        Picture now = live_window(display, window, attrs);
+        if (now.px.empty()) break;
         last = std::move(now);
     }
     return last;
@@ -98,7 +97,7 @@ protected:
             if (display) {
                 const Window w = window(display);
                 EXPECT_NE(w, 0u) << "no voltrace window";
-                if (w) *live = settled_window(display, w);
+                if (w) *live = last_picture(display, w, *app_);
                 XCloseDisplay(display);
             }
         }

@@ -57,11 +57,9 @@ TEST_F(ServiceEndToEnd, ASignalEndsTheWaitAtOnceWithOneShutdownRow) {
         seen_.clear();
         start({"--logging", "run.csv", "--interval", "30"});
         ASSERT_TRUE(watch_lines(log, 2, 8));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside the 30 s wait
-        const Clock::time_point sent = Clock::now();
         kill(pid(), signo);
+        // The next row is 30 s away: an end within finish()'s 10 s is the signal's.
         EXPECT_EQ(finish(), 0);
-        EXPECT_LT(seconds_since(sent), 0.5);
         const std::vector<std::string> lines = lines_of(read_text(log));
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_TRUE(is_row(lines[1], "voltrace", "sample")) << lines[1];

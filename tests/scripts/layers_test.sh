@@ -2,27 +2,9 @@
 # layers_test.sh ROOT: scripts/layers.sh passes on the tree as it is, fails
 # on each planted upward include (naming the file, line and layers) and
 # passes on a planted downward one.
-set -u
 root=$1
-work=$(mktemp -d "${TMPDIR:-/tmp}/voltrace_layers.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-check() { # description, then a test command
-  local what=$1; shift
-  if "$@"; then echo "ok    $what"; else echo "FAIL  $what"; failures=$((failures + 1)); fi
-}
-# A fresh copy of the program's folders with one line added to a file.
-plant() { # file, include line
-  rm -rf "$work/tree" && mkdir -p "$work/tree"
-  cp -r "$root/x11_win32" "$root/mosskit" "$root/app" "$work/tree/"
-  mkdir -p "$work/tree/$(dirname "$1")"
-  printf '%s\n' "$2" >>"$work/tree/$1"
-}
-run() { bash "$root/scripts/layers.sh" "$work/tree" >"$work/out" 2>&1; }
-fails_with() { # the text the report must hold
-  ! run && grep -qF "$1" "$work/out" || { sed 's/^/      | /' "$work/out"; return 1; }
-}
-passes() { run || { sed 's/^/      | /' "$work/out"; return 1; }; }
+script=layers.sh
+. "$(dirname "$0")/lib.sh"
 
 bash "$root/scripts/layers.sh" "$root" >"$work/out" 2>&1
 check "the tree as it is keeps its layers" grep -qF "no folder includes a folder above it" "$work/out"
@@ -48,5 +30,4 @@ check "an include of a layer below passes" passes
 plant app/newpart/new_file.cpp '#include "app/gpu_state.hpp"'
 check "a new folder under app/ is in the app layer" passes
 
-[ "$failures" -eq 0 ] && echo "all checks passed" || echo "$failures check(s) failed"
-exit $((failures > 0))
+done_checks

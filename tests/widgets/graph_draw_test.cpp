@@ -94,6 +94,37 @@ TEST_F(GraphDraw, EmptyGraphGridAndLabels) {
     EXPECT_EQ(p.count(kStyleText, a.px + 1, a.py + 1, a.px + a.pw, a.py + a.ph), 0);  // no legend
 }
 
+// However low the plot, the value labels stand apart: each a line of text,
+// with blank rows between them.
+TEST_F(GraphDraw, ValueLabelsNeverTouchInALowPlot) {
+    ASSERT_NO_FATAL_FAILURE(add_default_style());
+    for (int height : {220, 120, 90}) {
+        SCOPED_TRACE(height);
+        XGraph g(display, screen, window, gc, &styles, kX0, kY0, kW, height);
+        XGraph::Series s;
+        s.rgb = kWatts;
+        s.values = {3, 180, 40, 195, 12};
+        g.series = {s};
+        XSetForeground(display, gc, MKXWhitePixel(display, screen));
+        XFillRectangle(display, window, gc, 0, 0, 960, 320);
+        g.draw();
+        const Plot a = plot_of(g);
+        Pixels p = grab(0, 0, 960, 320);
+        // The labels' rows left of the plot, as runs of rows holding text.
+        std::vector<int> runs;
+        bool in_run = false;
+        for (int y = a.py - 10; y < a.py + a.ph + 10; ++y) {
+            const bool text = p.count(kStyleText, kX0 + 2, y, a.px - 2, y + 1) > 0;
+            if (text && !in_run) runs.push_back(0);
+            if (text) ++runs.back();
+            in_run = text;
+        }
+        EXPECT_GE(runs.size(), 2u);
+        const int line = styles.styles[0].font->ascent + styles.styles[0].font->descent;
+        for (int rows : runs) EXPECT_LE(rows, line);  // no two labels merged into one block
+    }
+}
+
 TEST_F(GraphDraw, CrosshairOnlyInsideThePlot) {
     ASSERT_NO_FATAL_FAILURE(add_default_style());
     XGraph g = watts_graph(120);

@@ -437,6 +437,27 @@ TEST(GraphTicks, Ranges) {
     EXPECT_DOUBLE_EQ(negative.back(), 2);
 }
 
+// A low plot takes fewer grid lines: the next round steps until they fit.
+TEST(GraphTicks, AtMostTheCountAPlotHasRoomFor) {
+    const struct {
+        double lo, hi;
+        int max_count;
+        std::vector<double> ticks;
+    } cases[] = {
+        {27.3, 193.1, 8, {40, 60, 80, 100, 120, 140, 160, 180}},  // the usual step fits
+        {27.3, 193.1, 7, {50, 100, 150}},                          // 20 -> 50
+        {27.3, 193.1, 3, {50, 100, 150}},
+        {27.3, 193.1, 2, {100}},                                   // 50 -> 100
+        {0, 1, 4, {0, 0.5, 1}},                                    // 0.2 -> 0.5
+        {-3.2, 2.9, 3, {-2, 0, 2}},                                // 1 -> 2
+        {0, 1000, 1, {0, 1000}},                                   // two are always allowed
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> got = XGraph::ticks(c.lo, c.hi, c.max_count);
+        EXPECT_EQ(got, c.ticks) << c.lo << ".." << c.hi << " at most " << c.max_count;
+    }
+}
+
 TEST(GraphTicks, DegenerateRangesEnd) {
     EXPECT_TRUE(XGraph::ticks(5, 5).empty());
     EXPECT_TRUE(XGraph::ticks(5, 4).empty());

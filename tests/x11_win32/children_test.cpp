@@ -60,10 +60,10 @@ TEST(ChildrenTest, ARunningChildIsPolledThenKilledAndCollected) {
     EXPECT_EQ(mk_win32_child_exited(child.pid, nullptr), 0);
 
     EXPECT_EQ(mk_win32_kill_child(child.pid), 0);
-    EXPECT_EQ(g_children.count(child.pid), 1u);  // kept for collection
+    EXPECT_EQ(layer().children.count(child.pid), 1u);  // kept for collection
     EXPECT_EQ(collect(child.pid, &status), child.pid);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(g_children.count(child.pid), 0u);
+    EXPECT_EQ(layer().children.count(child.pid), 0u);
     EXPECT_EQ(mk_win32_child_exited(child.pid, &status), -1);  // already collected
 }
 
@@ -101,7 +101,7 @@ TEST(ChildrenTest, ASecondRegistrationReplacesAndReleasesTheFirstHandle) {
     HANDLE first = duplicate(child.process);
     mk_win32_register_child(child.pid, first);
     mk_win32_register_child(child.pid, child.process);
-    EXPECT_EQ(g_children.at(child.pid), child.process);
+    EXPECT_EQ(layer().children.at(child.pid), child.process);
     DWORD flags = 0;
     EXPECT_FALSE(GetHandleInformation(first, &flags));  // the registry closed it
     mk_win32_register_child(child.pid, child.process);   // the same handle again stays open

@@ -165,14 +165,14 @@ TEST_F(ContextTest, FreeingRemovesTheRecordAndTheDefault) {
 
 TEST_F(ContextTest, CloseDeletesEveryContext) {
     XCreateGC(display, 1, 0, nullptr);
-    EXPECT_EQ(g_gcs.size(), 2u); // the default and this one
+    EXPECT_EQ(layer().gcs.size(), 2u); // the default and this one
     XCloseDisplay(display);
-    EXPECT_TRUE(g_gcs.empty());
+    EXPECT_TRUE(layer().gcs.empty());
     EXPECT_EQ(MKXDefaultGC(nullptr, 0), nullptr);
     // A reopened display has a fresh default context.
     display = XOpenDisplay(nullptr);
     EXPECT_NE(MKXDefaultGC(display, 0), nullptr);
-    EXPECT_EQ(g_gcs.size(), 1u);
+    EXPECT_EQ(layer().gcs.size(), 1u);
 }
 
 } // namespace

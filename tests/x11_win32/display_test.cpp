@@ -51,11 +51,11 @@ TEST_F(DisplayTest, RootIsOneAndWindowsFollow) {
 
 TEST_F(DisplayTest, CreatingWithoutADisplayOpensOne) {
     XCloseDisplay(display);
-    ASSERT_EQ(g_display, nullptr);
+    ASSERT_EQ(layer().display, nullptr);
     Window w = XCreateSimpleWindow(nullptr, 1, 0, 0, 50, 40, 0, 0, 0);
     EXPECT_EQ(w, 2u);
-    EXPECT_NE(g_display, nullptr);
-    display = g_display;
+    EXPECT_NE(layer().display, nullptr);
+    display = layer().display;
 }
 
 TEST_F(DisplayTest, ClientAreaAndBackBufferHaveTheRequestedSize) {
@@ -111,7 +111,7 @@ TEST_F(DisplayTest, BackBufferFollowsTheClientAreaWindowsAllows) {
 
 TEST_F(DisplayTest, ZeroSizedWindowIsRefused) {
     EXPECT_EQ(XCreateSimpleWindow(display, 1, 0, 0, 0, 10, 0, 0, 0), 0u);
-    EXPECT_EQ(g_drawables.size(), 1u); // nothing appended
+    EXPECT_EQ(layer().drawables.size(), 1u); // nothing appended
     EXPECT_EQ(make_window(), 2u);
 }
 
@@ -189,7 +189,7 @@ TEST_F(DisplayTest, UnknownIdsChangeNothing) {
     }
     // The root has a record but no window.
     EXPECT_EQ(XMapWindow(display, 1), 0);
-    EXPECT_EQ(g_drawables.size(), 2u);
+    EXPECT_EQ(layer().drawables.size(), 2u);
 }
 
 TEST_F(DisplayTest, TitleIsConvertedFromUtf8) {
@@ -324,39 +324,39 @@ TEST_F(DisplayTest, CloseReleasesEverythingAndReopenStartsAfresh) {
     e.type = ClientMessage;
     enqueue(e);
     Atom atom = XInternAtom(display, "_KEEP_ME", False);
-    uint32_t serial = g_serial;
+    uint32_t serial = layer().serial;
 
     EXPECT_EQ(XCloseDisplay(display), 0);
-    EXPECT_EQ(g_display, nullptr);
+    EXPECT_EQ(layer().display, nullptr);
     EXPECT_FALSE(IsWindow(hwnd));
-    EXPECT_TRUE(g_drawables.empty());
+    EXPECT_TRUE(layer().drawables.empty());
     EXPECT_EQ(XPending(nullptr), 0);
     // Events built with no display are dropped but spend their serial.
     enqueue(e);
-    EXPECT_EQ(g_serial, serial + 1);
+    EXPECT_EQ(layer().serial, serial + 1);
 
     display = XOpenDisplay(nullptr);
     EXPECT_EQ(XPending(display), 0);
-    EXPECT_EQ(g_drawables.size(), 1u);
+    EXPECT_EQ(layer().drawables.size(), 1u);
     EXPECT_TRUE(find_drawable(1)->is_root);
     // The class registered by the first open still serves.
     EXPECT_EQ(make_window(), 2u);
     EXPECT_EQ(XInternAtom(display, "_KEEP_ME", True), atom);
-    EXPECT_EQ(g_serial, serial + 1);
+    EXPECT_EQ(layer().serial, serial + 1);
 }
 
 TEST_F(DisplayTest, LockNestsAndExcludesOtherThreads) {
     EXPECT_EQ(XLockDisplay(display), 0);
     EXPECT_EQ(XLockDisplay(display), 0);
     bool other_got_it = true;
-    std::thread other([&] { other_got_it = g_mu.try_lock(); if (other_got_it) g_mu.unlock(); });
+    std::thread other([&] { other_got_it = layer().mu.try_lock(); if (other_got_it) layer().mu.unlock(); });
     other.join();
     EXPECT_FALSE(other_got_it);
     // Display calls of the holder still run.
     EXPECT_EQ(make_window(), 2u);
     EXPECT_EQ(XUnlockDisplay(display), 0);
     EXPECT_EQ(XUnlockDisplay(display), 0);
-    std::thread again([&] { other_got_it = g_mu.try_lock(); if (other_got_it) g_mu.unlock(); });
+    std::thread again([&] { other_got_it = layer().mu.try_lock(); if (other_got_it) layer().mu.unlock(); });
     again.join();
     EXPECT_TRUE(other_got_it);
 }

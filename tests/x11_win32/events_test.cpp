@@ -252,8 +252,8 @@ TEST_F(EventTest, LookupGivesTextAndKeysym) {
     keysym = 0;
     EXPECT_EQ(XLookupString(&key, buffer, 4, &keysym, nullptr), 0);
     EXPECT_EQ(keysym, 0x61u);
-    EXPECT_EQ(g_key_text.count(static_cast<uint32_t>(key.serial)), 0u);
-    EXPECT_EQ(g_key_text.at(static_cast<uint32_t>(key.serial) ^ 0x80000000u), "97");
+    EXPECT_EQ(layer().key_text.count(static_cast<uint32_t>(key.serial)), 0u);
+    EXPECT_EQ(layer().key_text.at(static_cast<uint32_t>(key.serial) ^ 0x80000000u), "97");
 
     // Non-key events have no entries.
     XEvent other{};
@@ -270,7 +270,7 @@ TEST_F(EventTest, LookupCopiesATruncatedPrefixWithoutTerminator) {
     XEvent e{};
     e.type = KeyPress;
     enqueue(e);
-    g_key_text[static_cast<uint32_t>(e.xany.serial)] = "\xC3\xA9t\xC3\xA9"; // "été"
+    layer().key_text[static_cast<uint32_t>(e.xany.serial)] = "\xC3\xA9t\xC3\xA9"; // "été"
     XKeyEvent key = e.xkey;
     char buffer[8] = {};
     std::fill(buffer, buffer + 8, '#');

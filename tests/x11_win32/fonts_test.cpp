@@ -8,7 +8,7 @@ using FontsTest = CanvasTest;
 
 LOGFONTW logfont_of(const XFontStruct* font) {
     LOGFONTW lf{};
-    GetObjectW(g_fonts.at(font->fid).gdi_font, sizeof lf, &lf);
+    GetObjectW(layer().fonts.at(font->fid).gdi_font, sizeof lf, &lf);
     return lf;
 }
 
@@ -63,7 +63,7 @@ TEST_F(FontsTest, RecordsCarryTheFontsOwnMetrics) {
 
     for (XFontStruct* font : {mono, sans}) {
         HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, g_fonts.at(font->fid).gdi_font);
+        HGDIOBJ old = SelectObject(dc, layer().fonts.at(font->fid).gdi_font);
         TEXTMETRICW tm{};
         GetTextMetricsW(dc, &tm);
         SIZE m{};
@@ -94,10 +94,10 @@ TEST_F(FontsTest, FreeingIsSafeTwice) {
     ASSERT_NE(font, nullptr);
     const Font fid = font->fid;
     EXPECT_EQ(XFreeFont(display, font), 1);
-    EXPECT_EQ(g_fonts.count(fid), 0u);
-    const size_t left = g_fonts.size();
+    EXPECT_EQ(layer().fonts.count(fid), 0u);
+    const size_t left = layer().fonts.size();
     EXPECT_EQ(XFreeFont(display, font), 1);  // freed before: nothing happens
-    EXPECT_EQ(g_fonts.size(), left);
+    EXPECT_EQ(layer().fonts.size(), left);
     EXPECT_EQ(XFreeFont(display, nullptr), 0);
     XFontStruct* next = XLoadQueryFont(display, "fixed");
     EXPECT_GT(next->fid, fid);  // ids are never reused
@@ -110,7 +110,7 @@ TEST_F(FontsTest, AFontLeftSelectedByTextIsStillReleasedWhenFreed) {
     Pixmap p = make_canvas(200, 40);
     XFontStruct* big = XLoadQueryFont(display, "-misc-fixed-medium-r-normal--24-*");
     ASSERT_NE(big, nullptr);
-    const HFONT big_gdi = g_fonts.at(big->fid).gdi_font;
+    const HFONT big_gdi = layer().fonts.at(big->fid).gdi_font;
     XSetFont(display, gc, big->fid);
     ASSERT_EQ(XDrawString(display, p, gc, 2, 30, "HH", 2), 1);
     EXPECT_EQ(record(p).font, big_gdi);
@@ -125,7 +125,7 @@ TEST_F(FontsTest, AFontLeftSelectedByTextIsStillReleasedWhenFreed) {
     XSetFont(display, gc, small->fid);
     fill(p, 0);
     ASSERT_EQ(XDrawString(display, p, gc, 2, 30, "HH", 2), 1);
-    EXPECT_EQ(record(p).font, g_fonts.at(small->fid).gdi_font);
+    EXPECT_EQ(record(p).font, layer().fonts.at(small->fid).gdi_font);
     const int small_ink = box_where(p, [](uint32_t v) { return v != 0; }).height();
     EXPECT_GT(small_ink, 0);
     EXPECT_LT(small_ink, big_ink);
@@ -137,7 +137,7 @@ TEST_F(FontsTest, TextWidthMeasuresCharactersNotBytes) {
     ASSERT_NE(font, nullptr);
     auto gdi_width = [&](const wchar_t* text) {
         HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, g_fonts.at(font->fid).gdi_font);
+        HGDIOBJ old = SelectObject(dc, layer().fonts.at(font->fid).gdi_font);
         SIZE s{};
         GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &s);
         SelectObject(dc, old);

@@ -13,7 +13,7 @@ protected:
         ASSERT_NE(display, nullptr);
     }
     void TearDown() override {
-        if (g_display) XCloseDisplay(g_display);
+        if (layer().display) XCloseDisplay(layer().display);
     }
 
     Window make_window(int width = 200, int height = 100, unsigned long background = 0x336699) {
