@@ -46,6 +46,7 @@ void read_all(const Job& job, std::vector<SourceReport>& out, const std::atomic<
             if (cancelled || Clock::now() >= deadline) {
                 s.cancel();
                 r = Reading{};
+                out[i].timed_out = !cancelled;
                 break;
             }
             s.wait_pending(kPendingSliceMs);
@@ -84,12 +85,17 @@ JobResult run_job(const Job& job, const std::atomic<bool>& cancelled) {
         result.nvml = std::move(c.nvml);
         for (std::unique_ptr<PowerSource>& l : c.libraries) result.libraries.push_back(std::move(l));
         result.nvidia_smi = std::move(c.nvidia_smi);
+        if (result.nvidia_smi) describe(*result.nvidia_smi, result.nvidia_smi_report);
         for (std::unique_ptr<PowerSource>& f : c.files) result.found.push_back(std::move(f));
         return result;
     }
     result.gpus.resize(job.gpus.size());
     read_all(job, result.gpus, cancelled);
-    if (job.kind == JobKind::probe && !job.gpus.empty() && source_answered(result.gpus[0].reading)) {
+    // A first GPU that was read but gave no reading still leads to the
+    // backend's others.
+    const SourceReport* first = job.gpus.empty() ? nullptr : &result.gpus[0];
+    if (job.kind == JobKind::probe && first && first->present && !first->asleep &&
+        (source_answered(first->reading) || first->reading.outcome == Outcome::none)) {
         for (std::unique_ptr<PowerSource>& other : job.gpus[0].source->others()) {
             SourceReport r;
             describe(*other, r);

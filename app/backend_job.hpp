@@ -40,6 +40,7 @@ struct SourceReport {
     bool asleep = false;
     Reading reading;
     bool source_gone = false;  // the source itself will not answer again (Outcome::gone)
+    bool timed_out = false;    // the deadline cut its reading short
     std::string reader_name;   // of the source that gave the reading: the source or its fallback
     bool has_energy = false;   // of the reader: its hardware counter, joules
     double energy_j = 0;
@@ -58,6 +59,7 @@ struct JobResult {
     std::shared_ptr<PowerSource> nvml;
     std::vector<std::shared_ptr<PowerSource>> libraries;  // other vendors' (ADL, IGCL)
     std::shared_ptr<PowerSource> nvidia_smi;
+    SourceReport nvidia_smi_report;  // find: its name, legend and kind, before any probe
     std::vector<std::shared_ptr<PowerSource>> found;
     std::vector<SourceReport> found_reports;  // probe: one per found source
 };

@@ -218,6 +218,7 @@ void Sampler::on_found(JobResult& result) {
         probes_.push_back(probe_of(Probe::Role::library, std::move(l)));
     for (std::shared_ptr<PowerSource>& f : result.found) probes_.push_back(probe_of(Probe::Role::file, std::move(f)));
     smi_candidate_ = std::move(result.nvidia_smi);
+    smi_report_ = result.nvidia_smi_report;
     for (std::size_t i = 0; i < probes_.size(); ++i) start_probe(i);
 }
 
@@ -229,18 +230,19 @@ void Sampler::start_probe(std::size_t probe) {
 }
 
 void Sampler::settle() {
-    auto answered = [this](Probe::Role role) -> Probe* {
+    // A backend gave GPUs when its first answered, or was listed lost.
+    auto gave = [this](Probe::Role role) -> Probe* {
         for (Probe& p : probes_)
-            if (p.role == role && p.answered) return &p;
+            if (p.role == role && (p.answered || p.listed_lost)) return &p;
         return nullptr;
     };
-    Probe* nvml = answered(Probe::Role::nvml);
-    Probe* smi = nvml ? nullptr : answered(Probe::Role::nvidia_smi);
+    Probe* nvml = gave(Probe::Role::nvml);
+    Probe* smi = nvml ? nullptr : gave(Probe::Role::nvidia_smi);
     std::vector<Probe*> libraries;
     std::vector<Probe*> files;
     std::vector<Probe*> sleepers;
     for (Probe& p : probes_) {
-        if (p.role == Probe::Role::library && p.answered) libraries.push_back(&p);
+        if (p.role == Probe::Role::library && (p.answered || p.listed_lost)) libraries.push_back(&p);
         if (p.role == Probe::Role::file && p.answered) files.push_back(&p);
         if (p.asleep && p.role != Probe::Role::nvidia_smi) sleepers.push_back(&p);
     }
@@ -251,7 +253,7 @@ void Sampler::settle() {
     // NVML), then the power files and meters.
     std::vector<GpuState> gpus;
     std::vector<std::string> device_keys;
-    auto add = [&](std::shared_ptr<PowerSource> source, const SourceReport& r) -> GpuState* {
+    auto add = [&](std::shared_ptr<PowerSource> source, const SourceReport& r, bool lost = false) -> GpuState* {
         // One GPU read by two backends (Intel's integrated graphics through
         // IGCL and the energy meter) is kept once, by the first.
         if (!r.device_key.empty()) {
@@ -264,12 +266,16 @@ void Sampler::settle() {
         g.legend = r.legend;
         g.kind = r.kind;
         g.vendor = r.vendor;
-        g.answered = g.up = true;
+        // Found by its backend, so shown; one listed lost is asked at the
+        // first tick.
+        g.answered = true;
+        g.up = !lost;
+        g.lost = lost;
         gpus.push_back(std::move(g));
         return &gpus.back();
     };
     auto add_with_others = [&](Probe* p, std::shared_ptr<PowerSource> fallback) {
-        if (GpuState* g = add(p->source, p->report)) g->fallback = std::move(fallback);
+        if (GpuState* g = add(p->source, p->report, p->listed_lost)) g->fallback = std::move(fallback);
         for (std::size_t i = 0; i < p->others.size(); ++i) add(p->others[i], p->other_reports[i]);
     };
     if (nvml) add_with_others(nvml, nullptr);
@@ -319,7 +325,9 @@ void Sampler::settle() {
 void Sampler::start_sampling(std::vector<GpuState> gpus) {
     release_discovery(gpus);
     gpus_ = std::move(gpus);
-    primary_ = 0;
+    // The first GPU that answered is the primary; with none, the first.
+    auto answering = std::find_if(gpus_.begin(), gpus_.end(), [](const GpuState& g) { return !g.lost; });
+    primary_ = answering == gpus_.end() ? 0 : static_cast<std::size_t>(answering - gpus_.begin());
     have_gpu_ = true;
     phase_ = Phase::sampling;
     began_s_ = now_;
@@ -329,6 +337,10 @@ void Sampler::start_sampling(std::vector<GpuState> gpus) {
     std::string line = source_line(gpus_[primary_].name);
     console(line);
     status_line(line);
+    if (gpus_[primary_].lost) {
+        console(kLostText);
+        status_line(kLostText);
+    }
 }
 
 void Sampler::wait_for_sleepers(std::vector<std::shared_ptr<PowerSource>> sleepers) {
@@ -406,7 +418,11 @@ bool Sampler::mark_overdue() {
         if (slot.kind == JobKind::find) {
             finds.push_back(key);
         } else if (slot.kind == JobKind::probe) {
-            probes_[slot.members.front()].done = true;  // not answering: passed over
+            // Not answering: passed over; a first nvidia-smi run this slow
+            // is a GPU to ask again.
+            Probe& p = probes_[slot.members.front()];
+            p.done = true;
+            p.listed_lost = p.role == Probe::Role::nvidia_smi;
         } else if (phase_ == Phase::sampling) {
             for (std::size_t g : slot.members) fail(g);
         }
@@ -423,11 +439,13 @@ bool Sampler::mark_overdue() {
 bool Sampler::advance() {
     if (phase_ == Phase::probing) {
         if (!std::all_of(probes_.begin(), probes_.end(), [](const Probe& p) { return p.done; })) return false;
-        bool nvml_answered = std::any_of(probes_.begin(), probes_.end(), [](const Probe& p) {
-            return p.role == Probe::Role::nvml && p.answered;
+        // NVML gave GPUs: nvidia-smi reaches the same ones.
+        bool nvml_gave = std::any_of(probes_.begin(), probes_.end(), [](const Probe& p) {
+            return p.role == Probe::Role::nvml && (p.answered || p.listed_lost);
         });
-        if (smi_candidate_ && !nvml_answered) {
+        if (smi_candidate_ && !nvml_gave) {
             probes_.push_back(probe_of(Probe::Role::nvidia_smi, std::move(smi_candidate_)));
+            probes_.back().report = smi_report_;
             smi_candidate_.reset();
             start_probe(probes_.size() - 1);
             return true;
@@ -461,6 +479,11 @@ void Sampler::on_result(LaneSlot& slot, JobResult& result, bool late) {
             p.answered = r.present && !r.asleep && source_answered(r.reading);
             p.others = std::move(result.found);
             p.other_reports = std::move(result.found_reports);
+            // A GPU without a reading hides none of its backend's others.
+            bool read = r.present && !r.asleep;
+            p.listed_lost = read && !p.answered &&
+                            ((r.reading.outcome == Outcome::none && !p.others.empty()) ||
+                             (p.role == Probe::Role::nvidia_smi && r.timed_out));
             return;
         }
         case JobKind::read:

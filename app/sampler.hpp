@@ -85,6 +85,10 @@ private:
         bool done = false;
         bool answered = false;
         bool asleep = false;
+        // No reading, yet a GPU: the first of a backend with further GPUs,
+        // or a first nvidia-smi run too slow for the deadline. Listed
+        // (lost) and asked again as any lost GPU.
+        bool listed_lost = false;
         SourceReport report;
         std::vector<std::shared_ptr<PowerSource>> others;
         std::vector<SourceReport> other_reports;
@@ -141,6 +145,7 @@ private:
 
     std::vector<Probe> probes_;
     std::shared_ptr<PowerSource> smi_candidate_;
+    SourceReport smi_report_;  // what the candidate says of itself, for a probe that never reports
     std::vector<std::shared_ptr<PowerSource>> sleepers_;
 
     double began_s_ = 0;  // sampling began: tick 0

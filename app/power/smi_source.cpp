@@ -1,15 +1,11 @@
 #include "app/power/smi_source.hpp"
 
-#include <chrono>
-
 #include "app/power/attribute_file.hpp"
 #include "app/power/numbers.hpp"
 #include "app/power/runtime_pm.hpp"
 #include "app/power/spawn.hpp"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Output beyond the lines kept is read and dropped, at most this much per
 // poll, so a talkative child can still finish.
@@ -25,17 +21,14 @@ public:
     explicit SmiRun(std::vector<std::string> programs) : programs_(std::move(programs)) {}
     ~SmiRun() { end_child(child_); }
 
-    // Starts a run unless one is underway (then it is joined); false when
-    // it cannot start.
-    bool start() {
-        if (running_) return true;
+    // Starts a run unless one is underway (then it is joined).
+    Spawned start() {
+        if (running_) return Spawned::started;
         end_child(child_);
         out_.clear();
-        if (!spawn_any()) return false;
-        started_ = Clock::now();
-        running_ = true;
-        timed_out_ = false;
-        return true;
+        Spawned s = spawn_any();
+        running_ = s == Spawned::started;
+        return s;
     }
 
     // Line `index` of the latest run once it has ended.
@@ -67,14 +60,20 @@ public:
 private:
     static constexpr int kNoRun = -2;  // killed, timed out or cut short
 
-    bool spawn_any() {
+    // The first program that starts; one the system could not start this
+    // time (no process or memory to spare) is tried once more at once.
+    Spawned spawn_any() {
         std::vector<std::string> argv = nvidia_smi_arguments();
         argv.insert(argv.begin(), std::string());
+        Spawned result = Spawned::missing;
         for (const std::string& program : programs_) {
             argv[0] = program;
-            if (spawn_reader(argv, child_)) return true;
+            Spawned s = spawn_reader(argv, child_);
+            if (s == Spawned::failed) s = spawn_reader(argv, child_);
+            if (s == Spawned::started) return s;
+            if (s == Spawned::failed) result = s;
         }
-        return false;
+        return result;
     }
 
     void advance() {
@@ -86,14 +85,8 @@ private:
             return;
         }
         if (out_.size() > kMaxOutputBytes ||
-            (out_.find('\n') == std::string::npos && out_.size() > kMaxLineBytes)) {
+            (out_.find('\n') == std::string::npos && out_.size() > kMaxLineBytes))
             finish(kNoRun);  // a line longer than any number
-            return;
-        }
-        if (std::chrono::duration<double>(Clock::now() - started_).count() >= kSmiDeadlineSeconds) {
-            timed_out_ = true;
-            finish(kNoRun);
-        }
     }
 
     void finish(int status) {
@@ -113,9 +106,8 @@ private:
     }
 
     Reading result_of(std::size_t index) const {
-        // No answer in time, or nothing at all came back: the tool is wedged,
-        // missing or has no GPU.
-        if (timed_out_ || (status_ != kNoRun && out_.empty())) return Reading{Outcome::gone};
+        // Nothing at all came back: the tool is missing or has no GPU.
+        if (status_ != kNoRun && out_.empty()) return Reading{Outcome::gone};
         // A failed run gave no reading, whatever it printed.
         if (status_ != 0) return Reading{};
         std::size_t begin = 0;
@@ -133,9 +125,7 @@ private:
     std::vector<std::string> programs_;
     SpawnedChild child_;
     std::string out_;  // the output so far, its first kMaxSmiLines lines at most
-    Clock::time_point started_;
     bool running_ = false;
-    bool timed_out_ = false;
     int status_ = kNoRun;
 };
 
@@ -155,21 +145,27 @@ public:
     Reading read() override {
         // The first GPU of a tick starts the run; the others, read right
         // after it, join it and share its output.
-        if (!run_->start()) return Reading{Outcome::gone};
-        return Reading{Outcome::pending};
+        switch (run_->start()) {
+            case Spawned::started:
+                return Reading{Outcome::pending};
+            case Spawned::failed:
+                return Reading{};  // no reading this time; the next one tries again
+            case Spawned::missing:
+                break;
+        }
+        return Reading{Outcome::gone};
     }
 
     Reading poll() override { return run_->poll(index_); }
     void wait_pending(int timeout_ms) override { run_->wait(timeout_ms); }
     void cancel() override { run_->cancel(); }
 
+    // Every further line, whether it held a reading or not: a GPU that
+    // gives none is lost like any other.
     std::vector<std::unique_ptr<PowerSource>> others() override {
         std::vector<std::unique_ptr<PowerSource>> found;
         if (index_ != 0) return found;
-        for (std::size_t i = 1; i < run_->lines(); ++i) {
-            Reading r = run_->poll(i);
-            if (r.outcome == Outcome::reading) found.push_back(std::make_unique<SmiSource>(pci_root_, run_, i));
-        }
+        for (std::size_t i = 1; i < run_->lines(); ++i) found.push_back(std::make_unique<SmiSource>(pci_root_, run_, i));
         return found;
     }
 

@@ -1,5 +1,5 @@
-// NVIDIA's nvidia-smi tool, started without a shell for each reading and
-// given a deadline, so a wedged driver cannot hold the window.
+// NVIDIA's nvidia-smi tool, started without a shell for each reading; a
+// reading the sampler's deadline cuts short (a wedged driver) ends the child.
 #pragma once
 
 #include <memory>
@@ -9,13 +9,10 @@
 #include "app/power/platform_sources.hpp"
 #include "app/power/power_source.hpp"
 
-// How long a reading may take before the child is killed, seconds.
-inline constexpr double kSmiDeadlineSeconds = 3.0;
-
 // The query that nvidia-smi answers with the draw in watts, one GPU per line.
 std::vector<std::string> nvidia_smi_arguments();
 
-// The first GPU's line; once it answered, others() gives one source per
+// The first GPU's line; once a run has ended, others() gives one source per
 // further line. pci_root is where the NVIDIA display devices' runtime state
 // is read; programs are the nvidia-smi executables tried in turn, the first
 // that starts answering.

@@ -16,9 +16,16 @@ struct SpawnedChild {
     void* job = nullptr;      // Windows job object holding it and its children
 };
 
+// What starting a child gave.
+enum class Spawned {
+    started,
+    missing,  // no such program, or not one that can run
+    failed,   // the system could not start it this time (no process, memory)
+};
+
 // Starts argv[0]: on Windows only a full path, which is started as it is; on
-// POSIX a name without "/" is looked up on PATH. False when it cannot be started.
-bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child);
+// POSIX a name without "/" is looked up on PATH.
+Spawned spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child);
 
 // Reads what the pipe holds without waiting: bytes read, 0 at the end of the
 // output, -1 when nothing is there yet.

@@ -46,12 +46,12 @@ void collect_unreaped() {
 
 }  // namespace
 
-bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
+Spawned spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
     collect_unreaped();
-    if (argv.empty()) return false;
+    if (argv.empty()) return Spawned::missing;
     int fds[2];
     // Close-on-exec: only the dup2 onto 1 below reaches the child.
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (pipe2(fds, O_CLOEXEC) != 0) return Spawned::failed;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -78,7 +78,9 @@ bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
     close(fds[1]);
     if (rc != 0) {
         close(fds[0]);
-        return false;
+        bool missing = rc == ENOENT || rc == ENOTDIR || rc == EACCES || rc == ENOEXEC || rc == ELOOP ||
+                       rc == ENAMETOOLONG;
+        return missing ? Spawned::missing : Spawned::failed;
     }
     fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     {
@@ -88,7 +90,7 @@ bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
     child.pid = pid;
     child.group = pid;
     child.pipe = fds[0];
-    return true;
+    return Spawned::started;
 }
 
 long read_available(SpawnedChild& child, char* buf, unsigned long size) {

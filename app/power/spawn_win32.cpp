@@ -71,13 +71,13 @@ void kill_tree(HANDLE process, HANDLE job) {
 
 }  // namespace
 
-bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
-    if (argv.empty()) return false;
+Spawned spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
+    if (argv.empty()) return Spawned::missing;
     std::wstring program = full_path(argv[0]);
-    if (program.empty()) return false;
+    if (program.empty()) return Spawned::missing;
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &sa, 0)) return false;
+    if (!CreatePipe(&read_end, &write_end, &sa, 0)) return Spawned::failed;
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
     HANDLE null_in = open_null(GENERIC_READ, &sa);
     HANDLE null_err = open_null(GENERIC_WRITE, &sa);
@@ -106,13 +106,17 @@ bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
     DWORD flags = CREATE_SUSPENDED | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
     BOOL ok = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                              &si.StartupInfo, &pi);
+    DWORD error = ok ? 0 : GetLastError();
     if (listed) DeleteProcThreadAttributeList(attributes);
     CloseHandle(write_end);
     if (null_in != INVALID_HANDLE_VALUE) CloseHandle(null_in);
     if (null_err != INVALID_HANDLE_VALUE) CloseHandle(null_err);
     if (!ok) {
         CloseHandle(read_end);
-        return false;
+        bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED ||
+                       error == ERROR_BAD_EXE_FORMAT || error == ERROR_INVALID_NAME ||
+                       error == ERROR_EXE_MACHINE_TYPE_MISMATCH || error == ERROR_DIRECTORY;
+        return missing ? Spawned::missing : Spawned::failed;
     }
     HANDLE job = make_job();
     if (job && !AssignProcessToJobObject(job, pi.hProcess)) {
@@ -131,7 +135,7 @@ bool spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) {
     child.process = pi.hProcess;
     child.job = job;
     child.pipe = reinterpret_cast<long long>(read_end);
-    return true;
+    return Spawned::started;
 }
 
 long read_available(SpawnedChild& child, char* buf, unsigned long size) {

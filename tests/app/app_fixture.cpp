@@ -76,6 +76,7 @@ FakeNvidiaSmi::FakeNvidiaSmi(const fs::path& dir) : dir_(dir) {
                        "echo $$ >>runs.txt\n"
                        "[ -f helper ] && { sleep 60 & echo $! >>helpers.txt; }\n"
                        "[ -f sleep.txt ] && exec sleep \"$(cat sleep.txt)\"\n"
+                       "[ -f sleep_once.txt ] && { s=$(cat sleep_once.txt); rm -f sleep_once.txt; sleep \"$s\"; }\n"
                        "[ -f forever ] && while :; do printf x; done\n"
                        "[ -f watts.txt ] || exit 9\n"
                        "cat watts.txt\n"
@@ -110,13 +111,16 @@ void FakeNvidiaSmi::exit_status(int status) { write_file(dir_ / "status.txt", st
 
 void FakeNvidiaSmi::sleep(double seconds) { write_file(dir_ / "sleep.txt", std::to_string(seconds)); }
 
+void FakeNvidiaSmi::sleep_once(double seconds) { write_file(dir_ / "sleep_once.txt", std::to_string(seconds)); }
+
 void FakeNvidiaSmi::print_forever() { write_file(dir_ / "forever", ""); }
 
 void FakeNvidiaSmi::start_helper() { write_file(dir_ / "helper", ""); }
 
 void FakeNvidiaSmi::remove() {
     std::error_code ec;
-    for (const char* f : {"watts.txt", "status.txt", "sleep.txt", "forever", "helper"}) fs::remove(dir_ / f, ec);
+    for (const char* f : {"watts.txt", "status.txt", "sleep.txt", "sleep_once.txt", "forever", "helper"})
+        fs::remove(dir_ / f, ec);
 }
 
 namespace {

@@ -58,7 +58,8 @@ void write_file(const std::filesystem::path& path, const std::string& text);
 // program on Windows, which voltrace starts only by a full path: see
 // program()) that answers as the files of that directory say:
 // watts.txt is printed, status.txt gives the exit status (default 0),
-// sleep.txt makes it sleep first, "forever" makes it print without a newline
+// sleep.txt makes it sleep first (sleep_once.txt: the next run only, which
+// then answers), "forever" makes it print without a newline
 // for ever, "helper" makes it first start a helper that holds the output and
 // sleeps a minute; without watts.txt it prints nothing and exits with status
 // 9. Each run appends its process id to runs.txt, a helper to helpers.txt.
@@ -74,6 +75,7 @@ public:
     void print(const std::string& text);
     void exit_status(int status);
     void sleep(double seconds);
+    void sleep_once(double seconds);
     void print_forever();
     void start_helper();
     void remove();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/app_state.hpp"
+#include "app/backend_job.hpp"
 #include "app/input.hpp"
 #include "app/messages.hpp"
 #include "app/power/hwmon_source.hpp"
@@ -45,7 +46,7 @@ protected:
         apptest::reset_app_state();
         for (const char* v : {"NVML_STANDIN_COUNT", "NVML_STANDIN_NAME", "NVML_STANDIN_NAME_1",
                               "NVML_STANDIN_POWER_MW", "NVML_STANDIN_POWER_MW_1", "NVML_STANDIN_LIMIT_MW",
-                              "NVML_STANDIN_ENERGY_MJ"})
+                              "NVML_STANDIN_ENERGY_MJ", "NVML_STANDIN_POWER_RC", "NVML_STANDIN_POWER_RC_1"})
             set_env(v, nullptr);
     }
 
@@ -178,6 +179,59 @@ TEST_F(Gpus, OneNvidiaSmiRunAnswersEveryLine) {
     EXPECT_DOUBLE_EQ(gpu(1).last_w, 31.5);  // from this tick's run, not the last
     EXPECT_EQ(held_watts(1).size(), 2u);
     EXPECT_EQ(press_g(), "voltrace: source: nvidia-smi (GPU 1)\n");
+}
+
+// A display card without a power sensor as NVML's device 0 beside a card
+// with one: device 1 is the primary, device 0 is listed lost and asked again,
+// and nvidia-smi, which reaches the same GPUs, is never run.
+TEST_F(Gpus, NvmlDeviceWithoutAReadingHidesNotTheOthers) {
+    use_nvml();
+    set_env("NVML_STANDIN_COUNT", "2");
+    set_env("NVML_STANDIN_NAME", "NVIDIA T400");
+    set_env("NVML_STANDIN_POWER_RC", "3");  // not supported
+    set_env("NVML_STANDIN_NAME_1", "NVIDIA RTX A2000");
+    set_env("NVML_STANDIN_POWER_RC_1", "0");
+    set_env("NVML_STANDIN_POWER_MW_1", "51000");
+    nv_.print("99.0\n");
+    EXPECT_EQ(track(), "voltrace: source: NVML (NVIDIA RTX A2000)\n      0s   51.0W |" + std::string(40, '#') + "|\n");
+    std::vector<std::string> expected = {"NVML 0 NVIDIA T400 (lost)", "NVML 1 NVIDIA RTX A2000"};
+    EXPECT_EQ(legends(), expected);
+    EXPECT_TRUE(nv_.runs().empty());
+    // Its sensor answers after all: it joins in.
+    set_env("NVML_STANDIN_POWER_RC", "0");
+    set_env("NVML_STANDIN_POWER_MW", "18000");
+    sample();
+    EXPECT_FALSE(gpu(0).lost);
+    EXPECT_DOUBLE_EQ(gpu(0).w_last, 18.0);
+    expected = {"NVML 0 NVIDIA T400", "NVML 1 NVIDIA RTX A2000"};
+    EXPECT_EQ(legends(), expected);
+}
+
+// nvidia-smi's first line "[N/A]": the GPU of the second line is the
+// primary, the first is listed lost and joins in once it reads.
+TEST_F(Gpus, NvidiaSmiLineWithoutAReadingHidesNotTheNext) {
+    nv_.print("[N/A]\n50.0\n");
+    EXPECT_EQ(track(), "voltrace: source: nvidia-smi (GPU 1)\n      0s   50.0W |" + std::string(40, '#') + "|\n");
+    std::vector<std::string> expected = {"nvidia-smi 0 (lost)", "nvidia-smi 1"};
+    EXPECT_EQ(legends(), expected);
+    nv_.print("42.0\n50.0\n");
+    sample();
+    EXPECT_DOUBLE_EQ(gpu(0).w_last, 42.0);
+    expected = {"nvidia-smi 0", "nvidia-smi 1"};
+    EXPECT_EQ(legends(), expected);
+}
+
+// A first nvidia-smi run slower than the deadline (a GPU waking, a busy
+// driver) is a GPU lost and asked again, not "no nvidia-smi".
+TEST_F(Gpus, ASlowFirstNvidiaSmiRunIsALostGpuAskedAgain) {
+    nv_.print("50.0\n");
+    nv_.sleep_once(kBackendDeadlineSeconds + 2);
+    EXPECT_EQ(track(), "voltrace: source: nvidia-smi\n" + std::string(kLostText) +
+                           "\nvoltrace: source: nvidia-smi\n      0s   50.0W |" + std::string(40, '#') + "|\n");
+    EXPECT_EQ(nv_.runs().size(), 2u);
+#if !defined(_WIN32)
+    EXPECT_FALSE(apptest::process_alive(nv_.runs()[0])) << "the slow run was left running";
+#endif
 }
 
 // A laptop's Intel GPU beside its NVIDIA one: a GPU of its own, not the power

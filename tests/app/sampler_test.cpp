@@ -21,15 +21,19 @@
 
 namespace {
 
+using apptest::first_line;
+
 // A GPU whose answers the test writes: a steady reading, or a script of
 // outcomes taken one per read; a counter; whether it is there, asleep, or
-// hangs (its calls do not return until it is let go).
+// hangs (its calls do not return until it is let go). Discovery finds it as
+// a power file, or as the nvidia-smi candidate.
 struct FakeSource : PowerSource {
     explicit FakeSource(std::string legend_text, double steady_watts)
         : legend_(std::move(legend_text)), watts(steady_watts) {}
     std::string name() const override { return legend_ + " source"; }
     std::string kind() const override { return counter_j ? "energy" : "hwmon"; }
     std::string legend() const override { return legend_; }
+    std::string vendor() const override { return vendor_id; }
     bool asleep() const override { return sleeping; }
     bool present() const override { return there; }
     Reading read() override {
@@ -59,6 +63,8 @@ struct FakeSource : PowerSource {
     bool sleeping = false;
     bool there = true;
     bool hung = false;
+    bool nvidia_smi = false;
+    std::string vendor_id;  // empty: unknown, which may stand behind nvidia-smi
     int reads = 0;
 };
 
@@ -73,7 +79,13 @@ std::vector<FakeSource*>& fakes() {
 
 PowerCandidates fake_candidates(const PowerRoots&) {
     PowerCandidates c;
-    for (FakeSource* f : fakes()) c.files.push_back(std::unique_ptr<FakeSource>(f));
+    for (FakeSource* f : fakes()) {
+        if (f->nvidia_smi) {
+            c.nvidia_smi.reset(f);
+        } else {
+            c.files.push_back(std::unique_ptr<FakeSource>(f));
+        }
+    }
     fakes().clear();
     return c;
 }
@@ -314,6 +326,30 @@ TEST_F(SamplerRun, ThePrimaryLostAndBack) {
     EXPECT_DOUBLE_EQ(held(0, 4), 40);
     EXPECT_EQ(g_view.history.readings(0), 3u);
     EXPECT_EQ(g_view.history.readings(1), 5u);
+}
+
+// A first nvidia-smi run that outlasts its deadline: the GPU is listed lost
+// under the name it gave before its probe, and joins once it answers.
+TEST_F(SamplerRun, ASlowFirstNvidiaSmiRunIsAGpuToAskAgain) {
+    gpu("card0 amdgpu", 40)->vendor_id = "0x1002";
+    FakeSource* smi = gpu("nvidia-smi 0", 70);
+    smi->nvidia_smi = true;
+    smi->hung = true;
+    start();
+    run_until(kBackendDeadlineSeconds - 0.01);
+    EXPECT_FALSE(sampler_->sampling()) << "the probe still has time";
+    run_until(kBackendDeadlineSeconds);
+    ASSERT_TRUE(sampler_->sampling());
+    std::vector<XGraph::Series> lines = graph_series(g_view);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].name, "nvidia-smi 0 (lost)");
+    EXPECT_EQ(sampler_->primary(), 1u) << "the GPU that answered";
+    EXPECT_EQ(first_line(take_console()), "voltrace: source: card0 amdgpu source");
+    smi->hung = false;  // the late probe is let go; the next ticks ask again
+    run_until(kBackendDeadlineSeconds + 2);
+    EXPECT_FALSE(state(0).lost);
+    EXPECT_DOUBLE_EQ(state(0).w_last, 70);
+    EXPECT_EQ(graph_series(g_view)[0].name, "nvidia-smi 0");
 }
 
 // An interval the watts check refused adds no energy; a counter that keeps

@@ -9,6 +9,7 @@
 #include "app/power/device_name.hpp"
 #include "app/power/discovery.hpp"
 #include "app/power/smi_source.hpp"
+#include "app/power/spawn.hpp"
 #include "tests/app/app_fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -109,6 +110,29 @@ Reading finished(PowerSource& s) {
         r = s.poll();
     }
     return r;
+}
+
+// A program that is not there, or cannot run, is missing for good; only
+// another failure is worth trying again.
+TEST_F(Sources, ProgramsThatCannotRunAreMissing) {
+    write_file(bin_.path() / "not-a-program", "plain text\n");
+    fs::permissions(bin_.path() / "not-a-program", fs::perms::owner_read);
+    struct Case {
+        std::string program;
+        Spawned expected;
+    };
+    const Case cases[] = {
+        {(bin_.path() / "no-such-program").string(), Spawned::missing},
+        {bin_.path().string(), Spawned::missing},  // a directory
+        {(bin_.path() / "not-a-program").string(), Spawned::missing},
+        {nv_.program(), Spawned::started},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        SpawnedChild child;
+        EXPECT_EQ(spawn_reader({c.program}, child), c.expected);
+        end_child(child);
+    }
 }
 
 // nvidia-smi leaves a helper holding its output: the reading is taken when it

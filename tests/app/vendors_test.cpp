@@ -469,9 +469,10 @@ TEST_F(VendorDiscovery, EveryVendorsGpusInOrder) {
     EXPECT_TRUE(nv_.runs().empty());
 
     env.set("NVML_STANDIN_INIT", "9");  // no driver: nvidia-smi after the libraries
-    EXPECT_EQ(first_line(track()), "voltrace: source: ADL (AMD Radeon RX 7600)");
+    std::string out = track();
+    EXPECT_EQ(first_line(out), "voltrace: source: ADL (AMD Radeon RX 7600)");
     expected = {"ADL 0 AMD Radeon RX 7600", "IGCL 0", "nvidia-smi 0", "EMI iGPU"};
-    EXPECT_EQ(legends(), expected);
+    EXPECT_EQ(legends(), expected) << "nvidia-smi runs: " << nv_.runs().size() << "; printed:\n" << out;
     EXPECT_DOUBLE_EQ(s_->gpu(2).last_w, 70.0);
 
     env.set("ADL_STANDIN_COUNT", "0");

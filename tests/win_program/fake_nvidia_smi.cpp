@@ -3,6 +3,7 @@
 // files in the folder FAKE_SMI_DIR names (else the one beside this program):
 //   watts.txt   printed as it is, exit status 0 (status.txt: another status)
 //   sleep.txt   seconds to sleep before anything else (a wedged driver)
+//   sleep_once.txt  the same for the next run only, which removes it
 //   forever     prints "x" without a newline until it is killed
 //   helper      first starts a copy of itself that inherits the output and
 //               sleeps a minute (a helper process left holding the pipe)
@@ -89,6 +90,11 @@ int main(int argc, char** argv) {
     bool found = false;
     text_of(L"helper", found);
     if (found) start_helper();
+    std::string once = text_of(L"sleep_once.txt", found);
+    if (found) {
+        _wremove(beside(L"sleep_once.txt").c_str());
+        Sleep(static_cast<DWORD>(std::atof(once.c_str()) * 1000));
+    }
     std::string sleep = text_of(L"sleep.txt", found);
     if (found) Sleep(static_cast<DWORD>(std::atof(sleep.c_str()) * 1000));
     text_of(L"forever", found);
