@@ -202,7 +202,7 @@ TEST_F(Gpus, NvmlDeviceWithoutAReadingHidesNotTheOthers) {
     set_env("NVML_STANDIN_POWER_MW", "18000");
     sample();
     EXPECT_FALSE(gpu(0).lost);
-    EXPECT_DOUBLE_EQ(gpu(0).w_last, 18.0);
+    EXPECT_DOUBLE_EQ(gpu(0).last_w, 18.0);
     expected = {"NVML 0 NVIDIA T400", "NVML 1 NVIDIA RTX A2000"};
     EXPECT_EQ(legends(), expected);
 }
@@ -216,7 +216,7 @@ TEST_F(Gpus, NvidiaSmiLineWithoutAReadingHidesNotTheNext) {
     EXPECT_EQ(legends(), expected);
     nv_.print("42.0\n50.0\n");
     sample();
-    EXPECT_DOUBLE_EQ(gpu(0).w_last, 42.0);
+    EXPECT_DOUBLE_EQ(gpu(0).last_w, 42.0);
     expected = {"nvidia-smi 0", "nvidia-smi 1"};
     EXPECT_EQ(legends(), expected);
 }

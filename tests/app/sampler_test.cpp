@@ -348,7 +348,7 @@ TEST_F(SamplerRun, ASlowFirstNvidiaSmiRunIsAGpuToAskAgain) {
     smi->hung = false;  // the late probe is let go; the next ticks ask again
     run_until(kBackendDeadlineSeconds + 2);
     EXPECT_FALSE(state(0).lost);
-    EXPECT_DOUBLE_EQ(state(0).w_last, 70);
+    EXPECT_DOUBLE_EQ(state(0).last_w, 70);
     EXPECT_EQ(graph_series(g_view)[0].name, "nvidia-smi 0");
 }
 
