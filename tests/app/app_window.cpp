@@ -34,16 +34,6 @@ AppWindow::~AppWindow() {
     delete styles_;
 }
 
-#if !defined(_WIN32)
-void report_x_errors_as_failures() {
-    XSetErrorHandler([](Display*, XErrorEvent* e) {
-        ADD_FAILURE() << "X error " << static_cast<int>(e->error_code) << " on request "
-                      << static_cast<int>(e->request_code);
-        return 0;
-    });
-}
-#endif
-
 void ThemedWindowTest::TearDown() {
     window_.reset();
     mk_theme_active_ref() = nullptr;
@@ -53,12 +43,6 @@ void ThemedWindowTest::TearDown() {
 void ThemedWindowTest::open(const MkTheme* theme) {
     mk_theme_active_ref() = theme;
     window_ = std::make_unique<AppWindow>(display_);
-}
-
-const MkTheme* theme_named(const char* id) {
-    for (const MkTheme& t : kMkThemes)
-        if (std::strcmp(t.id, id) == 0) return &t;
-    return nullptr;
 }
 
 unsigned long window_pixel(Display* display, Window window, int x, int y) {
@@ -74,22 +58,14 @@ int pixels_unlike(Display* display, Window window, int x, int y, int w, int h,
 }
 
 void AppDisplayTest::SetUpTestSuite() {
-#if defined(_WIN32)
-    display_ = XOpenDisplay(nullptr);
-#else
-    report_x_errors_as_failures();
-    xvfb_ = new mktest::PrivateXvfb(24, 1280, 1024);
-    if (xvfb_->ok()) display_ = XOpenDisplay(xvfb_->name().c_str());
-#endif
+    session_ = new mktest::XSession(24, 1280, 1024);
+    display_ = session_->display();
 }
 
 void AppDisplayTest::TearDownTestSuite() {
-    if (display_) XCloseDisplay(display_);
+    delete session_;
+    session_ = nullptr;
     display_ = nullptr;
-#if !defined(_WIN32)
-    delete xvfb_;
-    xvfb_ = nullptr;
-#endif
 }
 
 void AppDisplayTest::forget_scene() {

@@ -6,9 +6,7 @@
 
 #include <memory>
 
-#if !defined(_WIN32)
-#include "tests/support/xvfb.hpp"
-#endif
+#include "tests/support/x_session.hpp"
 #include "x11_win32/mkx.h"
 
 struct SStyle_Manager;
@@ -32,8 +30,8 @@ private:
     XExposeEvent first_expose_{};
 };
 
-// Tests that draw the application's window: one private Xvfb and one
-// connection per test suite, the app's state reset before every test.
+// Tests that draw the application's window: one display session per test
+// suite, the app's state reset before every test.
 class AppDisplayTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -42,10 +40,8 @@ protected:
     // Frees the retained scene's pixmap and GC and empties it.
     static void forget_scene();
 
-#if !defined(_WIN32)
-    static inline mktest::PrivateXvfb* xvfb_ = nullptr;
-#endif
-    static inline Display* display_ = nullptr;
+    static inline mktest::XSession* session_ = nullptr;
+    static inline Display* display_ = nullptr;  // session_'s connection
 };
 
 // Tests of the window in a theme or without one: open() makes the window
@@ -57,15 +53,6 @@ protected:
 
     std::unique_ptr<AppWindow> window_;
 };
-
-#if !defined(_WIN32)
-// Makes a protocol error fail the running test instead of ending the process
-// (which would leave a private server behind).
-void report_x_errors_as_failures();
-#endif
-
-// The catalogue's theme of that id; null when there is none.
-const MkTheme* theme_named(const char* id);
 
 // Reads the window's pixel at (x, y) as 0xRRGGBB.
 unsigned long window_pixel(Display* display, Window window, int x, int y);

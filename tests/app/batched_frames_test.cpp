@@ -25,6 +25,8 @@
 
 namespace {
 
+using mktest::theme_named;
+
 constexpr int kWidth = 960;  // pixels, the window's default size
 constexpr int kHeight = 680;
 
@@ -49,12 +51,6 @@ void paint_window(unsigned long pixel) {
     XSetForeground(g_display, gc, pixel);
     XFillRectangle(g_display, g_window, gc, 0, 0, 2000, 2000);
     XFreeGC(g_display, gc);
-}
-
-const MkTheme* theme_named(const std::string& id) {
-    for (const MkTheme& t : kMkThemes)
-        if (id == t.id) return &t;
-    return nullptr;
 }
 
 XEvent pointer_event(int type, int x, int y, unsigned button = 0) {
@@ -261,12 +257,7 @@ TEST_F(BatchedFrames, KeptCardsDoNotOutliveTheirConnection) {
     // Xlib frees no GC at XCloseDisplay: the store's goes here, as the
     // connection closes under its kept cards.
     XFreeGC(display_, xf::kept_card_gc());
-    XCloseDisplay(display_);
-#if defined(_WIN32)
-    display_ = XOpenDisplay(nullptr);
-#else
-    display_ = XOpenDisplay(xvfb_->name().c_str());
-#endif
+    display_ = session_->reconnect();
     ASSERT_NE(display_, nullptr);
     open_window(theme_named("nord"));
     paint_window(0xFF0000);

@@ -29,7 +29,7 @@
 #include "tests/support/find_window.hpp"
 #include "tests/support/pixels.hpp"
 #include "tests/support/png_read.hpp"
-#include "tests/support/xvfb.hpp"
+#include "tests/support/x_session.hpp"
 #include "x11_win32/mkx.h"
 
 namespace {
@@ -62,16 +62,14 @@ int list_row_y(int i) {
 class EndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        apptest::report_x_errors_as_failures();
-        xvfb_ = new mktest::PrivateXvfb(24, 1280, 1024);
-        if (xvfb_->ok()) {
-            display_ = XOpenDisplay(xvfb_->name().c_str());
-            xvfb_->export_display();  // for xdotool
-        }
+        session_ = new mktest::XSession(24, 1280, 1024);
+        display_ = session_->display();
+        session_->export_display();  // for xdotool
     }
     static void TearDownTestSuite() {
-        if (display_) XCloseDisplay(display_);
-        delete xvfb_;
+        delete session_;
+        session_ = nullptr;
+        display_ = nullptr;
     }
     void SetUp() override {
         ASSERT_NE(display_, nullptr) << "no private Xvfb";
@@ -81,7 +79,7 @@ protected:
     std::unique_ptr<ChildProcess> start(std::vector<std::string> args = {},
                                         std::vector<std::string> env = {}) {
         args.insert(args.begin(), VOLTRACE_BIN);
-        env.insert(env.begin(), {"DISPLAY=" + xvfb_->name(), "MOSSKIT_THEME", "MOSSKIT_RENDER_MODE"});
+        env.insert(env.begin(), {"DISPLAY=" + session_->name(), "MOSSKIT_THEME", "MOSSKIT_RENDER_MODE"});
         return std::make_unique<ChildProcess>(args, env);
     }
 
@@ -137,13 +135,13 @@ protected:
         EXPECT_EQ(app.wait_exit(within), 0) << app.err();
     }
 
-    static mktest::PrivateXvfb* xvfb_;
-    static Display* display_;
+    static mktest::XSession* session_;
+    static Display* display_;  // session_'s connection
     apptest::ScratchDir bin_;
     apptest::FakeNvidiaSmi nv_{bin_.path()};
 };
 
-mktest::PrivateXvfb* EndToEnd::xvfb_ = nullptr;
+mktest::XSession* EndToEnd::session_ = nullptr;
 Display* EndToEnd::display_ = nullptr;
 
 TEST_F(EndToEnd, WindowReadingsOnTheClockAndTheCloseProtocol) {
@@ -602,7 +600,7 @@ protected:
         std::string script = "mount -t tmpfs -o strictatime none /sys/class && " + setup + " && exec \"$0\" \"$@\"";
         std::vector<std::string> argv{"unshare", "--mount", "sh", "-c", script, VOLTRACE_BIN};
         argv.insert(argv.end(), args.begin(), args.end());
-        auto app = std::make_unique<ChildProcess>(argv, std::vector<std::string>{"DISPLAY=" + xvfb_->name()});
+        auto app = std::make_unique<ChildProcess>(argv, std::vector<std::string>{"DISPLAY=" + session_->name()});
         root_ = "/proc/" + std::to_string(app->pid()) + "/root";
         return app;
     }

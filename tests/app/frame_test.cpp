@@ -220,9 +220,7 @@ TEST_F(Frame, DrawingAnUnmappedWindowLeavesTheSceneAlone) {
 // must compose them over the background again, not over the last frame, or
 // the shadows darken with every pointer motion until they are black.
 TEST_F(Frame, CardShadowsLookTheSameAfterManyFrames) {
-    const MkTheme* nord = nullptr;
-    for (const MkTheme& t : kMkThemes)
-        if (std::string(t.id) == "nord") nord = &t;
+    const MkTheme* nord = mktest::theme_named("nord");
     ASSERT_NE(nord, nullptr);
     const xf::Design saved = xf::design_ref();
     mk_theme_active_ref() = nord;

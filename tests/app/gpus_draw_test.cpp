@@ -24,7 +24,7 @@ constexpr Srgb kOrange{200, 120, 30};
 
 using apptest::ShownGpu;
 
-using apptest::theme_named;
+using mktest::theme_named;
 
 class GpusDraw : public apptest::ThemedWindowTest {
 protected:

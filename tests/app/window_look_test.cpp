@@ -31,14 +31,11 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 class WindowLook : public apptest::ThemedWindowTest {
 protected:
-#if !defined(_WIN32)
     // A screen that shows the largest window the tests make.
     static void SetUpTestSuite() {
-        apptest::report_x_errors_as_failures();
-        xvfb_ = new mktest::PrivateXvfb(24, 1700, 1100);
-        if (xvfb_->ok()) display_ = XOpenDisplay(xvfb_->name().c_str());
+        session_ = new mktest::XSession(24, 1700, 1100);
+        display_ = session_->display();
     }
-#endif
     // Resizes the window and handles what follows as the event loop does;
     // the size the window then has (Windows may keep it smaller).
     static std::pair<int, int> resize(int width, int height) {
@@ -108,7 +105,7 @@ TEST_F(WindowLook, TheWindowAsksNotToBeMadeSmallerThanItsLayout) {
 TEST_F(WindowLook, AlternatingSummariesLeaveNothingBeyondTheirBox) {
     for (const char* theme : {"", "nord"}) {
         SCOPED_TRACE(theme);
-        open(*theme ? apptest::theme_named(theme) : nullptr);
+        open(*theme ? mktest::theme_named(theme) : nullptr);
         const auto [w, h] = resize(640, 480);
         const GtkLabel& s = *g_summary_label;
         const std::string long_text = std::string(200, 'W') + " (rising)";
@@ -171,7 +168,7 @@ TEST_F(WindowLook, TheLegendHidesNoReadingAndStaysBesideThePlot) {
     for (const char* theme : {"", "tokyo-night"}) {
         for (int n : {1, 6, 12}) {
             SCOPED_TRACE(std::string(theme) + " with " + std::to_string(n) + " GPUs");
-            open(*theme ? apptest::theme_named(theme) : nullptr);
+            open(*theme ? mktest::theme_named(theme) : nullptr);
             apply_snapshot(g_view, apptest::shown_gpus(levelled_gpus(n, kReadings)));
             draw_all();
             const mktest::Pixels p = window();
@@ -224,7 +221,7 @@ TEST_F(WindowLook, LinesStayInsideThePlotWhenZoomedAndPanned) {
     };
     for (const char* theme : {"", "nord"}) {
         SCOPED_TRACE(theme);
-        open(*theme ? apptest::theme_named(theme) : nullptr);
+        open(*theme ? mktest::theme_named(theme) : nullptr);
         // Six GPUs swinging across the whole range from one reading to the next.
         std::vector<apptest::ShownGpu> gpus;
         for (int k = 0; k < 6; ++k) {

@@ -50,7 +50,7 @@ TEST(WindowGeometry, DefaultsFallBackPerSideTheWindowFitsTheScreenAndFullScreenW
     }
 }
 
-using apptest::theme_named;
+using mktest::theme_named;
 
 unsigned long rgb_pixel(Rgb8 c) { return (c.r << 16) | (c.g << 8) | c.b; }
 

@@ -9,7 +9,7 @@
 
 #include "mosskit/draw/caches.hpp"
 #include "tests/draw/x_spy.hpp"
-#include "tests/support/xvfb.hpp"
+#include "tests/support/x_session.hpp"
 
 namespace {
 
@@ -26,23 +26,22 @@ bool expect_bypass() {
 class Caches : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = new mktest::PrivateXvfb(24, 320, 240);
-        if (server_->ok()) display_ = XOpenDisplay(server_->name().c_str());
+        session_ = new mktest::XSession(24, 320, 240);
+        display_ = session_->display();
     }
     static void TearDownTestSuite() {
-        if (display_) XCloseDisplay(display_);
+        delete session_;
+        session_ = nullptr;
         display_ = nullptr;
-        delete server_;
-        server_ = nullptr;
     }
     void SetUp() override {
         ASSERT_NE(display_, nullptr) << "no private Xvfb";
         xspy::calls() = xspy::Calls{};
     }
-    static mktest::PrivateXvfb* server_;
+    static mktest::XSession* session_;
     static Display* display_;
 };
-mktest::PrivateXvfb* Caches::server_ = nullptr;
+mktest::XSession* Caches::session_ = nullptr;
 Display* Caches::display_ = nullptr;
 
 TEST_F(Caches, SwitchIsDecidedOnFirstUse) {
@@ -72,7 +71,7 @@ TEST_F(Caches, FontsAreLoadedOnceUnlessBypassed) {
 // address, gets its own and never a font of the closed one.
 TEST_F(Caches, AFontIsNeverHandedToTheNextConnection) {
     const char* const name = "-misc-fixed-medium-r-normal--13-*";
-    Display* first = XOpenDisplay(server_->name().c_str());
+    Display* first = XOpenDisplay(session_->name().c_str());
     ASSERT_NE(first, nullptr);
     MKXFont* old_font = xf::load_font_cached(first, name);
     ASSERT_NE(old_font, nullptr);
@@ -82,7 +81,7 @@ TEST_F(Caches, AFontIsNeverHandedToTheNextConnection) {
     // A font still held after its connection closed measures and draws nothing.
     EXPECT_EQ(old_font->display, nullptr);
     EXPECT_EQ(MKXTextWidth(old_scalable, "abc", 3), 0);
-    Display* next = XOpenDisplay(server_->name().c_str());
+    Display* next = XOpenDisplay(session_->name().c_str());
     ASSERT_NE(next, nullptr);
     xspy::calls() = xspy::Calls{};
     MKXFont* font = xf::load_font_cached(next, name);

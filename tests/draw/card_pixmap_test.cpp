@@ -9,9 +9,7 @@
 #include "mosskit/draw/rounded.hpp"
 #include "mosskit/runtime/theme.hpp"
 #include "tests/draw/card_expect.hpp"
-#if !defined(_WIN32)
-#include "tests/support/xvfb.hpp"
-#endif
+#include "tests/support/x_session.hpp"
 
 namespace {
 
@@ -22,20 +20,13 @@ constexpr int kH = 120;
 class CardPixmap : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-#if defined(_WIN32)
-        display_ = XOpenDisplay(nullptr);
-#else
-        server_ = new mktest::PrivateXvfb(24, 320, 240);
-        if (server_->ok()) display_ = XOpenDisplay(server_->name().c_str());
-#endif
+        session_ = new mktest::XSession(24, 320, 240);
+        display_ = session_->display();
     }
     static void TearDownTestSuite() {
-        if (display_) XCloseDisplay(display_);
+        delete session_;
+        session_ = nullptr;
         display_ = nullptr;
-#if !defined(_WIN32)
-        delete server_;
-        server_ = nullptr;
-#endif
     }
     void SetUp() override {
         ASSERT_NE(display_, nullptr) << "no display";
@@ -56,17 +47,13 @@ protected:
     }
     mktest::Pixels pixels() const { return mktest::read_pixels(d, pm, 0, 0, kW, kH); }
 
-#if !defined(_WIN32)
-    static mktest::PrivateXvfb* server_;
-#endif
+    static mktest::XSession* session_;
     static Display* display_;
     Display* d = nullptr;
     Pixmap pm = 0;
     GC gc = nullptr;
 };
-#if !defined(_WIN32)
-mktest::PrivateXvfb* CardPixmap::server_ = nullptr;
-#endif
+mktest::XSession* CardPixmap::session_ = nullptr;
 Display* CardPixmap::display_ = nullptr;
 
 TEST_F(CardPixmap, CardIsBlendedOverThePixmap) {

@@ -10,21 +10,20 @@
 
 #include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/style.hpp"
-#include "tests/support/xvfb.hpp"
+#include "tests/support/x_session.hpp"
 
 namespace {
 
 // A core font: the server's font path decides whether it loads.
 const char* const kAppFont = "-misc-fixed-medium-r-normal--13-*";
 
-// One server and one connection per test.
+// One session per test: removing the fonts changes its server for good.
 class StylesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        server_ = std::make_unique<mktest::PrivateXvfb>(24, 320, 240);
-        ASSERT_TRUE(server_->ok()) << "no private Xvfb";
-        m.display = XOpenDisplay(server_->name().c_str());
-        ASSERT_NE(m.display, nullptr);
+        session_ = std::make_unique<mktest::XSession>(24, 320, 240);
+        m.display = session_->display();
+        ASSERT_NE(m.display, nullptr) << "no private Xvfb";
         m.screen = MKXDefaultScreen(m.display);
     }
     // Leaves the server with an empty font path: not even "fixed" loads.
@@ -42,7 +41,7 @@ protected:
         XSync(m.display, False);
     }
     void TearDown() override {
-        if (m.display) XCloseDisplay(m.display);
+        session_.reset();
         if (!dir_.empty()) {
             std::remove((dir_ + "/fonts.dir").c_str());
             rmdir(dir_.c_str());
@@ -56,7 +55,7 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
-    std::unique_ptr<mktest::PrivateXvfb> server_;
+    std::unique_ptr<mktest::XSession> session_;
     SStyle_Manager m;
     std::string dir_;
 };

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/pixels.hpp"
-#include "tests/support/xvfb.hpp"
+#include "tests/support/x_session.hpp"
 #include "x11_win32/mkx.h"
 
 namespace drawtest {
@@ -19,7 +19,7 @@ inline int count_x_error(Display*, XErrorEvent*) {
     return 0;
 }
 
-// One server of the given depth per test suite, one window per test.
+// One session of the given depth per test suite, one window per test.
 template <int Depth>
 class XWindowTest : public ::testing::Test {
 protected:
@@ -29,14 +29,13 @@ protected:
     static constexpr int kWinH = 160;
 
     static void SetUpTestSuite() {
-        server_ = new mktest::PrivateXvfb(Depth, kScreenW, kScreenH);
-        if (server_->ok()) display_ = XOpenDisplay(server_->name().c_str());
+        session_ = new mktest::XSession(Depth, kScreenW, kScreenH);
+        display_ = session_->display();
         XSetErrorHandler(count_x_error);
     }
     static void TearDownTestSuite() {
-        if (display_) XCloseDisplay(display_);
-        delete server_;
-        server_ = nullptr;
+        delete session_;
+        session_ = nullptr;
         display_ = nullptr;
     }
     void SetUp() override {
@@ -65,16 +64,11 @@ protected:
         return c.pixel;
     }
     Window make_window(int x, int y, int w, int h, unsigned long bg) const {
-        Window w_id = XCreateSimpleWindow(display_, MKXRootWindow(display_, 0), x, y,
-                                          static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
-                                          0, bg);
-        XMapWindow(display_, w_id);
-        XSync(display_, False);
-        return w_id;
+        return session_->open_window(x, y, w, h, bg);
     }
     mktest::Pixels window_pixels() const { return mktest::read_pixels(d, win, 0, 0, kWinW, kWinH); }
 
-    static mktest::PrivateXvfb* server_;
+    static mktest::XSession* session_;
     static Display* display_;
     Display* d = nullptr;
     int screen = 0;
@@ -82,7 +76,7 @@ protected:
     GC gc = nullptr;
 };
 template <int Depth>
-mktest::PrivateXvfb* XWindowTest<Depth>::server_ = nullptr;
+mktest::XSession* XWindowTest<Depth>::session_ = nullptr;
 template <int Depth>
 Display* XWindowTest<Depth>::display_ = nullptr;
 

@@ -11,6 +11,7 @@
 #include "tests/runtime/test_args.hpp"
 #include "tests/runtime/test_env.hpp"
 #include "tests/support/usage_text.hpp"
+#include "tests/support/x_session.hpp"
 
 namespace {
 
@@ -62,10 +63,9 @@ const std::vector<std::string> kLogColumns = {"max_temp_millic", "battery_percen
 constexpr int kModeUntouched = -7;
 
 const MkTheme* theme(const char* id) {
-    for (const MkTheme& t : kMkThemes)
-        if (std::string(t.id) == id) return &t;
-    ADD_FAILURE() << "no theme " << id;
-    return nullptr;
+    const MkTheme* t = mktest::theme_named(id);
+    if (!t) ADD_FAILURE() << "no theme " << id;
+    return t;
 }
 
 const char* id_of(const MkTheme* t) { return t != nullptr ? t->id : "(none)"; }

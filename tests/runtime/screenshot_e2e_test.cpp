@@ -82,9 +82,9 @@ class ScreenshotEndToEnd : public mktest::ServiceRun {
 protected:
     // Replaces the suite's screen by one of the given depth and size.
     void use_screen(int depth, int width, int height) {
-        xvfb_ = std::make_unique<mktest::PrivateXvfb>(depth, width, height);
-        ASSERT_TRUE(xvfb_->ok()) << "Xvfb at depth " << depth;
-        xvfb_->export_display();
+        session_ = std::make_unique<mktest::XSession>(depth, width, height);
+        ASSERT_NE(session_->display(), nullptr) << "Xvfb at depth " << depth;
+        session_->export_display();
     }
 
     // Runs voltrace with a screenshot to shot.png; its decoded picture.

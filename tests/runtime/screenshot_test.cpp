@@ -10,11 +10,8 @@
 
 #include "mosskit/runtime/screenshot.hpp"
 #include "tests/support/png_read.hpp"
+#include "tests/support/x_session.hpp"
 #include "x11_win32/mkx.h"
-
-#if !defined(_WIN32)
-#include "tests/support/xvfb.hpp"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -22,39 +19,21 @@ namespace {
 
 class Screenshot : public ::testing::Test {
 protected:
-#if !defined(_WIN32)
-    static void SetUpTestSuite() {
-        xvfb_ = std::make_unique<mktest::PrivateXvfb>(24, 640, 480);
-        if (xvfb_->ok()) xvfb_->export_display();
-    }
-    static void TearDownTestSuite() { xvfb_.reset(); }
-    static inline std::unique_ptr<mktest::PrivateXvfb> xvfb_;
-#endif
+    static void SetUpTestSuite() { session_ = std::make_unique<mktest::XSession>(24, 640, 480); }
+    static void TearDownTestSuite() { session_.reset(); }
+    static inline std::unique_ptr<mktest::XSession> session_;
 
     void SetUp() override {
-        display_ = XOpenDisplay(nullptr);
+        display_ = session_->display();
         ASSERT_NE(display_, nullptr);
         dir_ = fs::temp_directory_path() / ("mk_shot_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir_);
     }
-    void TearDown() override {
-        if (display_) XCloseDisplay(display_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { fs::remove_all(dir_); }
 
     // A mapped window of width × height pixels in the given background pixel.
     Window make_window(int width, int height, unsigned long background) {
-        const int screen = MKXDefaultScreen(display_);
-        const Window w = XCreateSimpleWindow(display_, MKXRootWindow(display_, screen), 10, 10,
-                                             static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                             background, background);
-        XSelectInput(display_, w, ExposureMask);
-        XMapWindow(display_, w);
-        // Wait for the first exposure, so the window is on screen.
-        XEvent event;
-        do XNextEvent(display_, &event);
-        while (event.type != Expose);
-        return w;
+        return session_->open_window(10, 10, width, height, background);
     }
 
     void fill(Drawable w, unsigned long pixel, int x, int y, int width, int height) {

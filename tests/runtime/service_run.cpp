@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace mktest {
 
-std::unique_ptr<PrivateXvfb> ServiceRun::xvfb_;
+std::unique_ptr<XSession> ServiceRun::session_;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -42,14 +42,14 @@ bool is_row(const std::string& line, const char* app, const char* event) {
 }
 
 void ServiceRun::SetUpTestSuite() {
-    xvfb_ = std::make_unique<PrivateXvfb>(24, 1280, 1024);
-    if (xvfb_->ok()) xvfb_->export_display();
+    session_ = std::make_unique<XSession>(24, 1280, 1024);
+    session_->export_display();
 }
 
-void ServiceRun::TearDownTestSuite() { xvfb_.reset(); }
+void ServiceRun::TearDownTestSuite() { session_.reset(); }
 
 void ServiceRun::SetUp() {
-    ASSERT_TRUE(xvfb_->ok()) << "Xvfb did not start";
+    ASSERT_NE(session_->display(), nullptr) << "Xvfb did not start";
     dir_ = fs::temp_directory_path() / ("mk_service_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir_);
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/support/child_process.hpp"
-#include "tests/support/xvfb.hpp"
+#include "tests/support/x_session.hpp"
 #include "x11_win32/mkx.h"
 
 namespace mktest {
@@ -56,7 +56,7 @@ protected:
     // first appeared (seconds since start). False on timeout.
     bool watch_lines(const std::string& log, std::size_t n, double timeout_s);
 
-    static std::unique_ptr<PrivateXvfb> xvfb_;
+    static std::unique_ptr<XSession> session_;  // the display the program runs on, exported
     std::filesystem::path dir_;
     std::unique_ptr<ChildProcess> app_;
     std::string err_;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mosskit/widgets/button.hpp"
-#include "tests/widgets/x_session.hpp"
+#include "tests/widgets/widget_window.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "mosskit/draw/rounded.hpp"
 #include "mosskit/widgets/graph.hpp"
 #include "tests/widgets/look.hpp"
-#include "tests/widgets/x_session.hpp"
+#include "tests/widgets/widget_window.hpp"
 
 namespace {
 

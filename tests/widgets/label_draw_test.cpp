@@ -3,7 +3,7 @@
 
 #include "mosskit/widgets/label.hpp"
 #include "tests/widgets/look.hpp"
-#include "tests/widgets/x_session.hpp"
+#include "tests/widgets/widget_window.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mosskit/widgets/list_view.hpp"
-#include "tests/widgets/x_session.hpp"
+#include "tests/widgets/widget_window.hpp"
 
 namespace {
 

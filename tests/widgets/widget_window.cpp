@@ -1,40 +1,24 @@
-#include "tests/widgets/x_session.hpp"
-
-#include "tests/support/xvfb.hpp"
+#include "tests/widgets/widget_window.hpp"
 
 namespace mktest {
 
 namespace {
 
-struct Session {
-    PrivateXvfb server{24, 1024, 768};
-    Display* display = nullptr;
-    Session() {
-        if (server.ok()) display = XOpenDisplay(server.name().c_str());
-    }
-    ~Session() {
-        if (display) XCloseDisplay(display);
-    }
-};
+XSession& shared_session() {
+    static XSession session(24, 1024, 768);
+    return session;
+}
 
 }  // namespace
 
-Display* shared_display() {
-    static Session session;
-    return session.display;
-}
+Display* shared_display() { return shared_session().display(); }
 
 void XWidgetTest::SetUp() {
     display = shared_display();
     ASSERT_NE(display, nullptr) << "no private Xvfb";
     screen = MKXDefaultScreen(display);
-    window = XCreateSimpleWindow(display, MKXRootWindow(display, screen), 0, 0, 960, 680, 0,
-                                 MKXBlackPixel(display, screen), MKXWhitePixel(display, screen));
+    window = shared_session().open_window(0, 0, 960, 680, MKXWhitePixel(display, screen));
     ASSERT_NE(window, 0u);
-    XSelectInput(display, window, ExposureMask);
-    XMapWindow(display, window);
-    XEvent ev;
-    XWindowEvent(display, window, ExposureMask, &ev);
     gc = MKXDefaultGC(display, screen);
     styles.display = display;
     styles.window = window;

@@ -1,9 +1,6 @@
-// One private Xvfb and one display connection for a whole test program, and a
-// fixture that gives each test a fresh mapped 960 x 680 white window with the
+// One display session (the kit's) for a whole test program, and a fixture
+// that gives each test a fresh mapped 960 x 680 white window with the
 // application's "default" style registered.
-//
-// The connection is never reopened: the font cache is keyed by the display
-// pointer, and a new connection could reuse the address of a closed one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +10,7 @@
 #include "mosskit/draw/style.hpp"
 #include "mosskit/runtime/color.hpp"
 #include "tests/support/pixels.hpp"
+#include "tests/support/x_session.hpp"
 #include "x11_win32/mkx.h"
 
 namespace mktest {
