@@ -284,7 +284,11 @@ TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
     EXPECT_TRUE(many_rows(until(many_rows)));
 
     // Keys on the focused graph: zoom in changes the plot, "r" restores it.
+    // The click is taken once the graph shows its focus ring.
+    const Pixels unfocused = shot(w);
     click_on(kPlaces.graph);
+    EXPECT_NE(graph(until([&](const Pixels& p) { return graph(p) != graph(unfocused); })), graph(unfocused))
+        << "the clicked graph shows no focus";
     const Pixels graph_before = shot(w);
     key("plus");
     EXPECT_NE(graph(until([&](const Pixels& p) { return graph(p) != graph(graph_before); })),

@@ -76,10 +76,14 @@ vt_check "the program runs on for 2 s" program_runs_for 2
 vt_check "no live reading while the example is shown" test "$(readings)" -eq "$stopped"
 
 # Keys reach the focused graph through Wine's keyboard: "+" zooms, "r" resets.
-vt_click_on graph
+# The click is taken once the graph shows its focus ring.
 vt_capture
 graph=$(vt_area $(vt_place graph))
 graph_is() { test "$(vt_area $(vt_place graph))" "$1" "$graph"; }
+vt_click_on graph
+vt_check "the clicked graph shows its focus" vt_capture_until graph_is !=
+vt_capture
+graph=$(vt_area $(vt_place graph))
 xdotool key plus
 vt_check "+ on the focused graph zooms in" vt_capture_until graph_is !=
 xdotool key r
