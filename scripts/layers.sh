@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # layers.sh [ROOT]: checks, from the #include lines, that the program's
 # folders form one-way layers: a file includes only files of its own layer
-# and of the layers below it. Prints the layers and what each one includes;
-# exits 1 with every upward include (or include of something in no layer)
-# listed, else 0. ROOT defaults to the repository this script is in.
+# and of the layers below it, and a few files of one layer keep apart (the
+# views never include the sampler). Prints the layers and what each one
+# includes; exits 1 with every upward include (or include of something in
+# no layer, or across a kept-apart pair) listed, else 0. ROOT defaults to
+# the repository this script is in.
 set -eu
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 
@@ -18,6 +20,12 @@ layers=(
   app/power        # the power sources
   app              # voltrace itself
   app/tools        # build-time helpers (the icon writer)
+)
+
+# Within a layer: files (by the start of their path) that never include
+# others. The views show the sampler's snapshots and never call sampling.
+kept_apart=(
+  "app/views app/sampler"
 )
 
 # Sets $layer to the layer number (1 = lowest) of a folder, 0 when it is in
@@ -56,6 +64,12 @@ while IFS=: read -r file line target; do
   elif ((to != from)); then
     uses["$from $to"]=1
   fi
+  for pair in "${kept_apart[@]}"; do
+    if [[ $file == ${pair% *}* && $target == ${pair#* }* ]]; then
+      echo "layers.sh: $file:$line includes $target: ${pair% *} never includes ${pair#* }" >&2
+      faults=$((faults + 1))
+    fi
+  done
 done < <(grep -rnH --include='*.cpp' --include='*.hpp' --include='*.h' --include='*.c' \
               '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' $tops |
          sed -E 's/^([^:]*):([0-9]+):[^"]*"([^"]*)".*/\1:\2:\3/')

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # layers_test.sh ROOT: scripts/layers.sh passes on the tree as it is, fails
-# on each planted upward include (naming the file, line and layers) and
-# passes on a planted downward one.
+# on each planted upward include (naming the file, line and layers) and on
+# the views including the sampler, and passes on a planted downward one.
 root=$1
 script=layers.sh
 . "$(dirname "$0")/lib.sh"
@@ -22,6 +22,7 @@ mosskit/draw/extra/new_file.cpp|#include "mosskit/widgets/graph.hpp"|mosskit/wid
 app/power/discovery.cpp|#include "app/app_state.hpp"|app/app_state.hpp from app, a layer above app/power
 x11_win32/display.cpp|#include "mosskit/runtime/theme.hpp"|mosskit/runtime/theme.hpp from mosskit/runtime, a layer above x11_win32
 app/views.cpp|#include "tests/support/pixels.hpp"|tests/support/pixels.hpp, which is in no layer
+app/views.hpp|#include "app/sampler_thread.hpp"|app/sampler_thread.hpp: app/views never includes app/sampler
 app/metrics/exposition.cpp|#include "app/gpu_state.hpp"|app/gpu_state.hpp from app, a layer above app/metrics
 CASES
 
