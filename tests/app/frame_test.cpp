@@ -5,6 +5,7 @@
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
 #include "app/input.hpp"
+#include "app/layout.hpp"
 #include "mosskit/runtime/render_mode.hpp"
 #include "mosskit/runtime/theme.hpp"
 #include "mosskit/widgets/label.hpp"
@@ -57,7 +58,10 @@ protected:
     }
     void expose_all() { expose(0, 0, 960, 680); }
     // Text pixels in the status label's area (as far as a 800-pixel window shows it).
-    int status_ink() { return apptest::pixels_unlike(g_display, g_window, 20, 40, 760, 26, kWhite); }
+    int status_ink() {
+        const WidgetRect r = window_layout(800, 600).status;
+        return apptest::pixels_unlike(g_display, g_window, r.x, r.y, r.width, r.height, kWhite);
+    }
     void paint_red() {
         GC gc = XCreateGC(g_display, g_window, 0, nullptr);
         XSetForeground(g_display, gc, kRed);
