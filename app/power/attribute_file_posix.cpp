@@ -11,7 +11,7 @@ namespace {
 
 // A kept file still is what its path names: not unlinked (a removed or
 // replaced file keeps reading its old text through the descriptor), regular.
-bool still_there(int fd) {
+bool names_its_path(int fd) {
     struct stat st;
     return fstat(fd, &st) == 0 && st.st_nlink > 0 && S_ISREG(st.st_mode);
 }
@@ -29,7 +29,7 @@ bool pread_line(int fd, std::string& line) {
 }  // namespace
 
 bool KeptAttribute::read_line(std::string& line) {
-    if (fd_ >= 0 && still_there(fd_) && pread_line(fd_, line)) return true;
+    if (fd_ >= 0 && names_its_path(fd_) && pread_line(fd_, line)) return true;
     // None kept yet, or the one kept is gone: the path again, as a first read.
     close_kept();
     fd_ = open_attribute(path_);
@@ -38,3 +38,5 @@ bool KeptAttribute::read_line(std::string& line) {
     close_kept();
     return false;
 }
+
+bool KeptAttribute::still_there() const { return fd_ >= 0 && names_its_path(fd_); }

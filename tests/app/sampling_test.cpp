@@ -249,15 +249,35 @@ TEST(AttributeFile, AKeptFileReadsWhatItsPathNames) {
         }
     }
 #if !defined(_WIN32)
-    // Kept open between reads: a descriptor of this process names the file.
+    // Kept open between reads: a descriptor of this process names the file,
+    // and tells without a read whether it is still there.
     write_file(path, "50000000\n");
     ASSERT_TRUE(kept.read_line(line));
+    EXPECT_TRUE(kept.still_there());
     int open_on_path = 0;
     for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
         std::error_code ec;
         if (fs::read_symlink(fd.path(), ec) == path) ++open_on_path;
     }
     EXPECT_EQ(open_on_path, 1);
+    fs::remove(path);
+    EXPECT_FALSE(kept.still_there()) << "removed";
+    write_file(path, "51000000\n");
+    EXPECT_FALSE(kept.still_there()) << "made again, not read yet";
+    ASSERT_TRUE(kept.read_line(line));
+    EXPECT_TRUE(kept.still_there());
+    // A read that fails keeps nothing, though the file is still linked: so
+    // a removed device's sysfs file, which still looks linked but answers
+    // ENODEV, is not taken for one still there.
+    write_file(path, "");
+    EXPECT_FALSE(kept.read_line(line));
+    EXPECT_FALSE(kept.still_there()) << "a read that failed";
+    fs::remove(path);
+    fs::create_directory(path);
+    EXPECT_FALSE(kept.read_line(line));
+    EXPECT_FALSE(kept.still_there()) << "a directory in its place";
+#else
+    EXPECT_FALSE(kept.still_there()) << "nothing is kept open";
 #endif
 }
 
@@ -524,7 +544,9 @@ protected:
         return false;
     }
     void TearDown() override {
-        if (thread_) EXPECT_TRUE(thread_->stop(5));
+        if (thread_) {
+            EXPECT_TRUE(thread_->stop(5));
+        }
         Sampling::TearDown();
     }
     std::unique_ptr<SamplerThread> thread_;
@@ -634,6 +656,25 @@ TEST_F(Sampling, LostPrimaryIsAskedAgainAndComesBack) {
     // Stop after all that prints the summary of what is held.
     EXPECT_EQ(first_line(s_->ask(Request::stop)),
               "voltrace: stopped after 2 samples; watts min 20.0, max 30.0, last 30.0 W");
+}
+
+// A card whose directory goes is absent from the next tick on (its power
+// file, kept open, is unlinked), looked for at every tick past the quick
+// retries, and read as soon as it is back.
+TEST_F(Sampling, ACardThatGoesIsAbsentAtOnceAndReadAgainWhenBack) {
+    const fs::path file = drm_hwmon("card0", "hwmon0") / "power1_input";
+    write_file(file, "30000000\n");
+    ASSERT_EQ(first_line(track()), "voltrace: source: " + path_of(file));
+    fs::remove_all(card("card0"));
+    EXPECT_EQ(sample(), kLost);
+    EXPECT_TRUE(primary().absent);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(sample(), "");
+    EXPECT_GE(primary().failures, 3);
+    write_file(file, "31000000\n");
+    const std::string back = sample();
+    EXPECT_EQ(first_line(back), "voltrace: source: " + path_of(file));
+    EXPECT_NE(back.find("   31.0W |"), std::string::npos) << back;
+    EXPECT_FALSE(primary().absent);
 }
 
 TEST_F(Sampling, NoSourceReportsAndSamplesNothing) {
