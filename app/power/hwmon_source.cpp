@@ -38,6 +38,7 @@ public:
     }
     std::string kind() const override { return counting_ ? "energy" : "hwmon"; }
     bool asleep() const override { return device_asleep(status_); }
+    bool quick() const override { return true; }
     bool present() const override {
         // The power file kept open, read last time and still linked, says
         // the directory is there without a walk down its path. A removed
