@@ -108,6 +108,7 @@ JobResult run_job(const Job& job, const std::atomic<bool>& cancelled, JobProgres
     if (job.kind == JobKind::find) {
         PowerCandidates c = (job.find ? job.find : power_candidates)(job.roots);
         result.nvml = std::move(c.nvml);
+        if (result.nvml) describe(*result.nvml, result.nvml_report);
         for (std::unique_ptr<PowerSource>& l : c.libraries) result.libraries.push_back(std::move(l));
         result.nvidia_smi = std::move(c.nvidia_smi);
         if (result.nvidia_smi) describe(*result.nvidia_smi, result.nvidia_smi_report);

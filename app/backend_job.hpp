@@ -62,6 +62,7 @@ struct JobResult {
     std::vector<SourceReport> gpus;  // one per JobGpu
     // find: every candidate; probe: the further GPUs of the backend.
     std::shared_ptr<PowerSource> nvml;
+    SourceReport nvml_report;  // find: its name, legend and kind, before any probe
     std::vector<std::shared_ptr<PowerSource>> libraries;  // other vendors' (ADL, IGCL)
     std::shared_ptr<PowerSource> nvidia_smi;
     SourceReport nvidia_smi_report;  // find: its name, legend and kind, before any probe

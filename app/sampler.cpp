@@ -222,7 +222,10 @@ void Sampler::on_found(JobResult& result) {
     lanes_.erase(&kFindKey);
     // NVML needs no process: it is probed with the other vendors' libraries
     // and the power files, and when it answers nvidia-smi is never run.
-    if (result.nvml) probes_.push_back(probe_of(Probe::Role::nvml, std::move(result.nvml)));
+    if (result.nvml) {
+        probes_.push_back(probe_of(Probe::Role::nvml, std::move(result.nvml)));
+        probes_.back().report = result.nvml_report;
+    }
     for (std::shared_ptr<PowerSource>& l : result.libraries)
         probes_.push_back(probe_of(Probe::Role::library, std::move(l)));
     for (std::shared_ptr<PowerSource>& f : result.found) probes_.push_back(probe_of(Probe::Role::file, std::move(f)));
@@ -427,11 +430,12 @@ bool Sampler::mark_overdue() {
         if (slot.kind == JobKind::find) {
             finds.push_back(key);
         } else if (slot.kind == JobKind::probe) {
-            // Not answering: passed over; a first nvidia-smi run this slow
-            // is a GPU to ask again.
+            // Not answering: passed over; NVML's init (seconds without the
+            // persistence daemon) or a first nvidia-smi run this slow is a
+            // GPU to ask again once its call returned.
             Probe& p = probes_[slot.members.front()];
             p.done = true;
-            p.listed_lost = p.role == Probe::Role::nvidia_smi;
+            p.listed_lost = p.role == Probe::Role::nvml || p.role == Probe::Role::nvidia_smi;
         } else if (phase_ == Phase::sampling) {
             for (std::size_t i = slot.applied; i < slot.members.size(); ++i) fail(slot.members[i]);
         }

@@ -88,8 +88,8 @@ private:
         bool answered = false;
         bool asleep = false;
         // No reading, yet a GPU: the first of a backend with further GPUs,
-        // or a first nvidia-smi run too slow for the deadline. Listed
-        // (lost) and asked again as any lost GPU.
+        // or NVML or a first nvidia-smi run too slow for the deadline.
+        // Listed (lost) and asked again as any lost GPU.
         bool listed_lost = false;
         SourceReport report;
         std::vector<std::shared_ptr<PowerSource>> others;
