@@ -5,9 +5,16 @@
 # address, leak and undefined-behaviour sanitizers, and the Windows tests
 # under Wine. The three trees build and test side by side, each with every
 # core; what each printed is shown when it ends, the first to end first.
+# Naming trees (linux, sanitize, windows) builds and tests only those.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+trees=("$@")
+[ ${#trees[@]} -gt 0 ] || trees=(linux sanitize windows)
+for p in "${trees[@]}"; do
+  case $p in linux|sanitize|windows) ;; *) echo "test.sh: no tree '$p' (linux, sanitize, windows)" >&2; exit 2 ;; esac
+done
+
 "$root/scripts/deps.sh" test
 
 start=$(date +%s)
@@ -43,7 +50,7 @@ windows() {
 }
 
 declare -A platform
-for p in linux sanitize windows; do
+for p in "${trees[@]}"; do
   # The inner shell stops at the first failing step; the outer one reports it.
   ( set +e; ( set -e; "$p" ) >"$logs/$p.log" 2>&1
     echo "$p: $? after $(( $(date +%s) - start )) s" >>"$logs/$p.log" ) &

@@ -1,6 +1,5 @@
 #include "mosskit/runtime/png.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +10,6 @@
 #include "mosskit/runtime/platform.hpp"
 
 #include <zlib.h>
-
 
 namespace {
 
