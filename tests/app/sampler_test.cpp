@@ -351,7 +351,12 @@ TEST_F(SamplerRun, QuickGpusShareALaneAndAHungOneGetsItsOwn) {
     for (std::size_t g : {0u, 2u, 3u, 4u}) EXPECT_DOUBLE_EQ(held(g, 12), 40.0 + g) << g;
     EXPECT_TRUE(std::isnan(held(1, 12)));
     EXPECT_TRUE(state(1).apart);
-    EXPECT_EQ(read_jobs(), (std::vector<std::size_t>{4, 1, 2}));  // the shared, the other, the moved on
+    // The shared and the other backend's at the tick (in the order of their
+    // lanes' keys), then the GPUs moved on.
+    jobs = read_jobs();
+    ASSERT_EQ(jobs.size(), 3u);
+    std::sort(jobs.begin(), jobs.begin() + 2);
+    EXPECT_EQ(jobs, (std::vector<std::size_t>{1, 4, 2}));
 
     read_jobs().clear();
     run_until(14);  // the hung one's lane stays busy: nothing asked of it
