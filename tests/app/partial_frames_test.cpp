@@ -125,21 +125,6 @@ struct Change {
     std::function<Marks()> make;
 };
 
-XEvent pointer_event(int type, int x, int y, unsigned button = 0) {
-    XEvent e{};
-    e.type = type;
-    e.xany.window = g_window;
-    if (type == MotionNotify) {
-        e.xmotion.x = x;
-        e.xmotion.y = y;
-    } else {
-        e.xbutton.x = x;
-        e.xbutton.y = y;
-        e.xbutton.button = button;
-    }
-    return e;
-}
-
 Marks events(std::vector<XEvent> list) {
     Marks marks;
     for (XEvent& e : list) dispatch_event(e, 0, marks);
@@ -170,29 +155,11 @@ Marks status_text(const std::string& text) {
     return apply_snapshot(g_view, s);
 }
 
-class PartialFrames : public apptest::AppDisplayTest {
+class PartialFrames : public apptest::ThemedWindowTest {
 protected:
-    void TearDown() override {
-        window_.reset();
-        xf::design_ref() = xf::Design{};
-        mk_theme_active_ref() = nullptr;
-        apptest::reset_app_state();
-    }
-
-    // The window in the theme with readings of gpus GPUs, its first exposure
-    // answered as the loop does and its scene drawn.
+    // The window in the theme with readings of gpus GPUs, its scene drawn.
     void open_window(const MkTheme* theme, std::size_t gpus) {
-        window_.reset();
-        apptest::reset_app_state();
-        mk_theme_active_ref() = theme;
-        if (theme)
-            mk_apply_design(theme);
-        else
-            xf::design_ref() = xf::Design{};
-        forget_scene();
-        window_ = std::make_unique<apptest::AppWindow>(display_);
-        const XExposeEvent& e = window_->first_expose();
-        on_expose(e.x, e.y, e.width, e.height);
+        open_exposed(theme);
         std::vector<apptest::ShownGpu> shown;
         for (std::size_t k = 0; k < gpus; ++k) {
             std::vector<double> watts;
@@ -256,25 +223,25 @@ protected:
             {"a reading", [] { return next_reading(95); }},
             {"a second reading", [] { return next_reading(140); }},
             {"a status text", [] { return status_text("voltrace: looking for GPUs"); }},
-            {"the crosshair", [] { return events({pointer_event(MotionNotify, 400, 150)}); }},
-            {"the crosshair moved", [] { return events({pointer_event(MotionNotify, 610, 210)}); }},
+            {"the crosshair", [] { return events({apptest::pointer_event(MotionNotify, 400, 150)}); }},
+            {"the crosshair moved", [] { return events({apptest::pointer_event(MotionNotify, 610, 210)}); }},
             {"a reading under the crosshair", [] { return next_reading(60); }},
-            {"the pointer off the plot", [] { return events({pointer_event(MotionNotify, 500, 450)}); }},
-            {"a zoom", [] { return events({pointer_event(ButtonPress, 500, 150, 4)}); }},
+            {"the pointer off the plot", [] { return events({apptest::pointer_event(MotionNotify, 500, 450)}); }},
+            {"a zoom", [] { return events({apptest::pointer_event(ButtonPress, 500, 150, 4)}); }},
             {"a pan",
              [] {
-                 return events({pointer_event(ButtonPress, 600, 150, 1), pointer_event(MotionNotify, 520, 150),
-                                pointer_event(ButtonRelease, 520, 150, 1)});
+                 return events({apptest::pointer_event(ButtonPress, 600, 150, 1), apptest::pointer_event(MotionNotify, 520, 150),
+                                apptest::pointer_event(ButtonRelease, 520, 150, 1)});
              }},
             {"a reading while zoomed", [] { return next_reading(120); }},
             {"a row chosen",
              [row] {
-                 return events({pointer_event(ButtonPress, 300, row, 1), pointer_event(ButtonRelease, 300, row, 1)});
+                 return events({apptest::pointer_event(ButtonPress, 300, row, 1), apptest::pointer_event(ButtonRelease, 300, row, 1)});
              }},
-            {"the list scrolled", [] { return events({pointer_event(ButtonPress, 300, 400, 4)}); }},
+            {"the list scrolled", [] { return events({apptest::pointer_event(ButtonPress, 300, 400, 4)}); }},
             {"a reading with a row chosen", [] { return next_reading(75); }},
-            {"Stop held down", [] { return events({pointer_event(ButtonPress, 200, 560, 1)}); }},
-            {"Stop let go", [] { return events({pointer_event(ButtonRelease, 200, 560, 1)}); }},
+            {"Stop held down", [] { return events({apptest::pointer_event(ButtonPress, 200, 560, 1)}); }},
+            {"Stop let go", [] { return events({apptest::pointer_event(ButtonRelease, 200, 560, 1)}); }},
             {"a resize",
              [] {
                  XResizeWindow(g_display, g_window, 800, 600);
@@ -291,7 +258,6 @@ protected:
         };
     }
 
-    std::unique_ptr<apptest::AppWindow> window_;
 };
 
 TEST_F(PartialFrames, EveryKindOfChangeDrawsAsTheWholeFrameInEveryTheme) {
@@ -336,7 +302,7 @@ TEST_F(PartialFrames, PointerMotionMarksTheGraphOnlyWhenItsCrosshairShowsOrShowe
                           {500, 450, true}, {520, 460, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-        const Marks m = events({pointer_event(MotionNotify, c.x, c.y)});
+        const Marks m = events({apptest::pointer_event(MotionNotify, c.x, c.y)});
         EXPECT_EQ(m.has(Mark::graph), c.graph);
         EXPECT_FALSE(m.has(Mark::table));
     }
