@@ -9,33 +9,31 @@
 
 namespace {
 
-// The snapshots queued: printed and shown; true when there were any.
-bool apply_snapshots(SamplerThread& sampler) {
-    std::vector<Snapshot> snapshots = sampler.take();
-    for (const Snapshot& s : snapshots) {
+// The snapshots queued: printed and shown; the widgets they changed.
+Marks apply_snapshots(SamplerThread& sampler) {
+    Marks marks;
+    for (const Snapshot& s : sampler.take()) {
         print_console(s);
-        apply_snapshot(g_view, s);
+        marks |= apply_snapshot(g_view, s);
     }
-    return !snapshots.empty();
+    return marks;
 }
 
 }  // namespace
 
-bool drain_events(Atom wm_delete, bool changed) {
-    // Events only mark the frame as changed; it is drawn once the queue is
-    // empty, so a burst of motion costs one frame, showing its last event.
+bool drain_events(Atom wm_delete, Marks marks) {
+    // Events only mark what they changed; the frame is drawn once the queue
+    // is empty, so a burst of motion costs one frame, showing its last event.
     for (;;) {
         if (!XPending(g_display)) {
-            if (!changed) return true;
-            draw_all();
-            changed = false;
+            if (!marks.any()) return true;
+            draw_marked(marks);
+            marks = Marks{};
             continue;  // events that came in while drawing are handled too
         }
         XEvent event;
         XNextEvent(g_display, &event);
-        EventAction action = dispatch_event(event, wm_delete);
-        if (action == EventAction::close) return false;
-        changed = changed || action == EventAction::redraw;
+        if (dispatch_event(event, wm_delete, marks) == EventAction::close) return false;
     }
 }
 

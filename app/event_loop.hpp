@@ -2,14 +2,14 @@
 // draw one frame when something changed, and sleep until either comes.
 #pragma once
 
+#include "app/marks.hpp"
 #include "x11_win32/mkx.h"
 
 class SamplerThread;
 
-// Handles every pending event, then draws the frame if one of them (or the
-// caller, with changed) changed something; false once the window was asked
-// to close.
-bool drain_events(Atom wm_delete, bool changed = false);
+// Handles every pending event, then draws what they (and the caller, with
+// marks) changed; false once the window was asked to close.
+bool drain_events(Atom wm_delete, Marks marks = {});
 
 enum class LoopEnd {
     closed,   // the window was asked to close

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "app/app_state.hpp"
+#include "app/frame_plan.hpp"
+#include "app/window_setup.hpp"
 #include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/card.hpp"
 #include "mosskit/draw/card_frame.hpp"
+#include "mosskit/draw/frame_clip.hpp"
 #include "mosskit/draw/rounded.hpp"
 #include "mosskit/runtime/render_mode.hpp"
 #include "mosskit/runtime/theme.hpp"
@@ -20,17 +24,57 @@ namespace {
 constexpr int kImmediate = 0;
 constexpr int kDirty = 1;
 
-void draw_widgets() {
-    if (g_title_label) g_title_label->draw();
-    if (g_status_label) g_status_label->draw();
-    if (g_graph) g_graph->draw();
-    if (g_table) g_table->draw();
-    if (g_refresh_button) g_refresh_button->draw();
-    if (g_stop_button) g_stop_button->draw();
-    if (g_mock_button) g_mock_button->draw();
-    if (g_summary_label) g_summary_label->draw();
-    if (g_energy_label) g_energy_label->draw();
+// One widget of the window as a frame draws it.
+struct Slot {
+    bool present = false;
+    XRectangle box{};         // both edges included: outlines are drawn on x1 and y1
+    bool opaque = false;      // its drawing begins by filling its rectangle
+    XRectangle fill{};
+    Window* target = nullptr;  // the widget's drawable
+    std::function<void()> draw;
+};
+
+template <class Widget>
+Slot slot_of(Widget* w, bool opaque = false) {
+    if (!w) return Slot{};
+    Slot s;
+    s.present = true;
+    s.box = XRectangle{static_cast<short>(w->x0), static_cast<short>(w->y0),
+                       static_cast<unsigned short>(std::max(w->x1 - w->x0 + 1, 0)),
+                       static_cast<unsigned short>(std::max(w->y1 - w->y0 + 1, 0))};
+    s.opaque = opaque && w->visible;
+    s.fill = XRectangle{s.box.x, s.box.y, static_cast<unsigned short>(std::max(s.box.width - 1, 0)),
+                        static_cast<unsigned short>(std::max(s.box.height - 1, 0))};
+    s.target = &w->window;
+    s.draw = [w] { w->draw(); };
+    return s;
 }
+
+// The nine widgets in drawing order, the order of Mark. The list fills its
+// whole rectangle before anything else.
+std::array<Slot, kMarkCount> slots() {
+    return {slot_of(g_title_label), slot_of(g_status_label), slot_of(g_graph),
+            slot_of(g_table, true), slot_of(g_refresh_button), slot_of(g_stop_button),
+            slot_of(g_mock_button), slot_of(g_summary_label), slot_of(g_energy_label)};
+}
+
+// The widgets draw into `drawable` while this lives, then into the window again.
+class DrawInto {
+public:
+    DrawInto(std::array<Slot, kMarkCount>& slots, Drawable drawable) : slots_(slots) {
+        for (Slot& s : slots_)
+            if (s.present) *s.target = drawable;
+    }
+    ~DrawInto() {
+        for (Slot& s : slots_)
+            if (s.present) *s.target = g_window;
+    }
+    DrawInto(const DrawInto&) = delete;
+    DrawInto& operator=(const DrawInto&) = delete;
+
+private:
+    std::array<Slot, kMarkCount>& slots_;
+};
 
 // A label paints no background: its whole box is cleared to the window's.
 void clear_label(const GtkLabel* label) {
@@ -82,12 +126,44 @@ GC make_copy_gc(Drawable drawable) {
     return XCreateGC(g_display, drawable, GCGraphicsExposures, &values);
 }
 
-void keep_scene_locked(const XWindowAttributes& attrs) {
+// What the frame restores under its cards: the window's own background.
+std::uint64_t frame_background() {
+    const MkTheme* theme = mk_theme_active_ref();
+    std::uint64_t bg = theme ? (std::uint64_t(theme->background.r) << 16 | std::uint64_t(theme->background.g) << 8 |
+                                theme->background.b)
+                             : 0x1000000u;  // white, set apart from any theme colour
+    return xf::mix_underlay(static_cast<std::uint64_t>(g_window), bg);
+}
+
+// Straight into the window over the areas it clears: the immediate mode,
+// and any frame without a scene to draw into.
+void clear_and_draw() {
+    // The labels paint no background. The title's text never changes, but
+    // anti-aliased glyphs (Windows fonts) drawn over their own last frame
+    // darken at every frame, so its area is cleared as well.
+    clear_label(g_title_label);
+    clear_label(g_status_label);
+    clear_label(g_summary_label);
+    clear_label(g_energy_label);
+    clear_shadows();
+    for (const Slot& s : slots())
+        if (s.present) s.draw();
+}
+
+// The frame clears around every card before drawing it (clear_shadows).
+void draw_into_window(const XWindowAttributes& attrs) {
+    xf::CardFrameScope cards(g_display, g_window, attrs.width, attrs.height, frame_background());
+    clear_and_draw();
+}
+
+// The scene as the back buffer of a viewable window of that size: made anew
+// for a new window or size (not valid until a whole frame is drawn into it).
+void prepare_scene(const XWindowAttributes& attrs) {
     xf::RetainedScene& scene = xf::retained_scene();
-    if (attrs.map_state != IsViewable) return;
     if (scene.window != g_window) {
         scene.valid = false;
         scene.window = g_window;
+        scene.background = window_background(g_display, MKXDefaultScreen(g_display), mk_theme_active_ref());
     }
     if (scene.pixmap && (scene.width != attrs.width || scene.height != attrs.height)) {
         XFreePixmap(g_display, scene.pixmap);
@@ -102,40 +178,94 @@ void keep_scene_locked(const XWindowAttributes& attrs) {
         scene.height = attrs.height;
         scene.valid = false;
     }
-    XCopyArea(g_display, g_window, scene.pixmap, scene.gc, 0, 0, scene.width, scene.height, 0, 0);
+}
+
+void fill_background(const std::vector<XRectangle>& rects) {
+    XSetForeground(g_display, g_gc, xf::retained_scene().background);
+    XFillRectangles(g_display, xf::retained_scene().pixmap, g_gc, const_cast<XRectangle*>(rects.data()),
+                    static_cast<int>(rects.size()));
+}
+
+void show(const std::vector<XRectangle>& rects) {
+    const xf::RetainedScene& scene = xf::retained_scene();
+    for (const XRectangle& r : rects)
+        XCopyArea(g_display, scene.pixmap, g_window, scene.gc, r.x, r.y, r.width, r.height, r.x, r.y);
+}
+
+// Every widget into the scene over the window's background, then all of it
+// to the window. The display stays locked, so the screenshot's thread never
+// reads a scene half drawn.
+void draw_whole_scene() {
+    xf::RetainedScene& scene = xf::retained_scene();
+    std::array<Slot, kMarkCount> all = slots();
+    const std::vector<XRectangle> everything{
+        XRectangle{0, 0, static_cast<unsigned short>(scene.width), static_cast<unsigned short>(scene.height)}};
+    xf::CardFrameScope cards(g_display, scene.pixmap, scene.width, scene.height, frame_background());
+    DrawInto into(all, scene.pixmap);
+    fill_background(everything);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        xf::DrawnWidget& drawn = scene.drawn[k];
+        drawn = xf::DrawnWidget{};
+        if (!all[k].present) continue;
+        drawn.underlay_in = cards.frame().underlay;
+        cards.frame().painted.clear();
+        all[k].draw();
+        drawn.cards = cards.frame().painted;
+        drawn.underlay_out = cards.frame().underlay;
+        drawn.known = true;
+    }
+    show(everything);
     scene.valid = true;
 }
 
-// Under the display lock, so the service thread's screenshot never sees the
-// scene half replaced.
-void keep_scene(const XWindowAttributes& attrs) {
-    XLockDisplay(g_display);
-    keep_scene_locked(attrs);
-    XUnlockDisplay(g_display);
+bool same_rects(const std::vector<XRectangle>& a, const std::vector<XRectangle>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const XRectangle& p, const XRectangle& q) {
+        return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
+    });
 }
 
-// What the frame restores under its cards: the window's own background.
-std::uint64_t frame_background() {
-    std::uint64_t bg = mk_theme_active_ref() ? (std::uint64_t(mk_theme_active_ref()->background.r) << 16 |
-                                  std::uint64_t(mk_theme_active_ref()->background.g) << 8 | mk_theme_active_ref()->background.b)
-                               : 0x1000000u;  // white, set apart from any theme colour
-    return xf::mix_underlay(static_cast<std::uint64_t>(g_window), bg);
-}
+// The marked widgets' boxes drawn again into the scene and shown; false when
+// that could not equal a whole frame (a widget's cards now reach elsewhere),
+// which then has to be drawn.
+bool draw_partial_scene(const Marks& marks) {
+    xf::RetainedScene& scene = xf::retained_scene();
+    std::array<Slot, kMarkCount> all = slots();
+    std::vector<WidgetPlace> places(all.size());
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (all[k].present != scene.drawn[k].known) return false;
+        places[k] = WidgetPlace{all[k].box, scene.drawn[k].cards, all[k].opaque, all[k].fill};
+    }
+    const std::vector<XRectangle> damage = damage_of(marks, places, scene.width, scene.height);
+    if (damage.empty()) return true;
+    const std::vector<bool> draw = widgets_to_draw(damage, places);
 
-void draw_frame(const XWindowAttributes* attrs) {
-    // The labels paint no background. The title's text never changes, but
-    // anti-aliased glyphs (Windows fonts) drawn over their own last frame
-    // darken at every frame, so its area is cleared as well.
-    clear_label(g_title_label);
-    clear_label(g_status_label);
-    clear_label(g_summary_label);
-    clear_label(g_energy_label);
-    clear_shadows();
-    draw_widgets();
-    XFlush(g_display);  // the one flush (on Windows the one present) of the frame
-    ++frame_count();
-    if (attrs && xf::render_mode_state() != kImmediate && xf::retained_scene().exposed)
-        keep_scene(*attrs);
+    xf::CardFrameScope cards(g_display, scene.pixmap, scene.width, scene.height, frame_background(), damage);
+    DrawInto into(all, scene.pixmap);
+    XSetClipMask(g_display, g_gc, None);
+    fill_background(damage);
+    xf::clip_gc_to_frame(g_display, g_gc, nullptr);
+    bool same = true;
+    for (std::size_t k = 0; k < all.size() && same; ++k) {
+        xf::DrawnWidget& drawn = scene.drawn[k];
+        if (!all[k].present) continue;
+        // A widget left out stands for what it mixed into the cards'
+        // description at the last frame; one whose cards now lie over
+        // something else (a widget before it got a new look) is drawn, if
+        // only outside the damage, to carry the description on as a whole
+        // frame would.
+        if (!draw[k] && cards.frame().underlay == drawn.underlay_in) {
+            cards.frame().underlay = drawn.underlay_out;
+            continue;
+        }
+        drawn.underlay_in = cards.frame().underlay;
+        cards.frame().painted.clear();
+        all[k].draw();
+        same = same_rects(cards.frame().painted, drawn.cards);
+        drawn.underlay_out = cards.frame().underlay;
+    }
+    XSetClipMask(g_display, g_gc, None);
+    if (same) show(damage);
+    return same;
 }
 
 }  // namespace
@@ -183,18 +313,47 @@ bool current_window_attributes(XWindowAttributes& attrs) {
     return shape.known;
 }
 
+namespace {
+
+// Whether frames go into the scene: not in the immediate mode, only from
+// the first Expose on, and never for a window that is not viewable (whose
+// size may not be the scene's).
+bool scene_frames(const XWindowAttributes& attrs) {
+    return xf::render_mode_state() != kImmediate && xf::retained_scene().exposed && attrs.map_state == IsViewable;
+}
+
+// Draws the frame; marks null: all of it.
+void draw_frame(const Marks* marks) {
+    XWindowAttributes attrs;
+    if (!current_window_attributes(attrs)) {
+        clear_and_draw();
+    } else if (!scene_frames(attrs)) {
+        draw_into_window(attrs);
+    } else {
+        XLockDisplay(g_display);
+        prepare_scene(attrs);
+        const bool partial = marks && !marks->whole && xf::retained_scene().valid;
+        if (!partial || !draw_partial_scene(*marks)) draw_whole_scene();
+        XUnlockDisplay(g_display);
+    }
+    XFlush(g_display);  // the one flush (on Windows the one present) of the frame
+    ++frame_count();
+}
+
+}  // namespace
+
 void draw_all() {
     if (!g_display) return;
     const xf::RetainedScene& scene = xf::retained_scene();
     if (scene.wait_for_expose && !scene.exposed) return;
-    XWindowAttributes attrs;
-    if (!current_window_attributes(attrs)) {
-        draw_frame(nullptr);
-        return;
-    }
-    // The frame clears around every card before drawing it (clear_shadows).
-    xf::CardFrameScope cards(g_display, g_window, attrs.width, attrs.height, frame_background());
-    draw_frame(&attrs);
+    draw_frame(nullptr);
+}
+
+void draw_marked(const Marks& marks) {
+    if (!g_display || !marks.any()) return;
+    const xf::RetainedScene& scene = xf::retained_scene();
+    if (scene.wait_for_expose && !scene.exposed) return;
+    draw_frame(&marks);
 }
 
 void on_expose(int ex, int ey, int ew, int eh) {

@@ -1,14 +1,31 @@
-// One complete frame of the window, and the retained scene that answers
-// exposures by copying pixels back instead of redrawing the widgets.
+// Frames of the window: whole, or of what changed since the last one; and
+// the retained scene, the back buffer they are drawn into, which also
+// answers exposures by copying pixels back instead of redrawing widgets.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "app/marks.hpp"
 #include "mosskit/runtime/screenshot.hpp"
 #include "x11_win32/mkx.h"
 
 namespace xf {
 
+// What the last frame drew of one widget, for the next partial frame to
+// draw it again as a whole frame would.
+struct DrawnWidget {
+    bool known = false;
+    std::vector<XRectangle> cards;   // where its cards put pixels
+    std::uint64_t underlay_in = 0;   // the card frame's description before it, and after
+    std::uint64_t underlay_out = 0;
+};
+
 struct RetainedScene {
-    Pixmap pixmap = 0;  // off-screen copy of the window; 0 = none yet
+    // The back buffer: frames are drawn here and the changed rectangles
+    // copied to the window; 0 = none yet.
+    Pixmap pixmap = 0;
     int width = 0;      // pixels
     int height = 0;
     bool valid = false;    // pixmap holds the last finished frame
@@ -16,8 +33,10 @@ struct RetainedScene {
     // Start-up: frames wait for the first Expose, which repaints the window
     // whatever was drawn before it, so the first frame is drawn only once.
     bool wait_for_expose = false;
-    Window window = 0;     // the window the pixmap was taken from
+    Window window = 0;     // the window the pixmap stands behind
     GC gc = nullptr;       // copies to and from the pixmap, without graphics exposures
+    unsigned long background = 0;  // the window's background pixel
+    std::array<DrawnWidget, kMarkCount> drawn{};
 };
 
 RetainedScene& retained_scene();
@@ -43,9 +62,17 @@ struct CopyRect {
 // scene of width x height in the given render mode (1 dirty, 2 retained).
 CopyRect exposure_copy_rect(int render_mode, int ex, int ey, int ew, int eh, int width, int height);
 
-// Clears the label areas, draws every widget, flushes once and keeps the
-// scene; nothing while the scene waits for the first Expose.
+// Draws every widget and shows the whole frame, flushing once; nothing while
+// the scene waits for the first Expose. In the immediate render mode (and
+// before the first Expose, or while the window is not viewable) the widgets
+// draw into the window over their cleared areas; otherwise into the scene.
 void draw_all();
+
+// Draws again what marks say changed and shows only that: the marked
+// widgets' boxes, with every widget that reaches into them drawn there in
+// order, pixel for pixel as draw_all would draw them. A whole frame where
+// that cannot be done (no scene yet, a new size, immediate mode).
+void draw_marked(const Marks& marks);
 
 // The window's attributes as last asked of the server, kept until an event
 // says they may have changed (a resize, a map or unmap, a new parent).
@@ -61,7 +88,7 @@ WindowShape& window_shape();
 // changed; false when the window is gone.
 bool current_window_attributes(XWindowAttributes& attrs);
 
-// Frames drawn by draw_all since the start.
+// Frames drawn by draw_all and draw_marked since the start.
 int& frame_count();
 
 // Answers one Expose event with rectangle (ex, ey, ew, eh).

@@ -18,8 +18,9 @@ GtkButton* button_at(int i) {
 }
 constexpr int kButtonCount = 3;
 
-bool graph_key(KeySym key) {
+bool graph_key(KeySym key, Marks& marks) {
     if (!g_graph || !g_graph->focused || !g_graph->enabled) return false;
+    marks.mark(Mark::graph);
     g_graph->follow();
     double first = static_cast<double>(g_graph->item_first());
     double last_start = std::max(static_cast<double>(g_graph->item_end()) - g_graph->visible_count(), first);
@@ -59,8 +60,9 @@ int last_row_in_view(const TListView& list) {
     return std::min(list.top + std::max(list.page_rows(), 1), list.row_count()) - 1;
 }
 
-bool list_key(KeySym key) {
+bool list_key(KeySym key, Marks& marks) {
     if (!g_table || !g_table->focused || !g_table->enabled || g_table->row_count() == 0) return false;
+    marks.mark(Mark::table);
     TListView& list = *g_table;
     bool vertical = key == XK_Up || key == XK_Down;
     // In the icon grid Up and Down move by one line of cells.
@@ -158,44 +160,98 @@ bool took_press(int i) {
     return true;
 }
 
-bool route_button_press(int x, int y, unsigned button) {
+constexpr Mark kButtonMarks[kButtonCount] = {Mark::refresh, Mark::stop, Mark::mock};
+
+bool route_button_press(int x, int y, unsigned button, Marks& marks) {
     for (int i = 0; i < kButtonCount; ++i)
         if (button_at(i) && button_at(i)->on_button_press(x, y, button)) return took_press(i);
     if (g_graph) {
         bool was = g_graph->focused;
-        if (g_graph->on_button_press(x, y, button)) return took_press(kButtonCount);
+        if (g_graph->on_button_press(x, y, button)) {
+            marks.mark(Mark::graph);  // a zoom, or the start of a drag
+            return took_press(kButtonCount);
+        }
         // A press the graph did not use (button 3) still focuses it.
         if (g_graph->focused && !was) {
             focus_only(kButtonCount);
             return true;
         }
     }
-    return g_table && g_table->on_button_press(x, y, button) && took_press(kButtonCount + 1);
+    if (!g_table || !g_table->on_button_press(x, y, button)) return false;
+    marks.mark(Mark::table);  // a row chosen, or the wheel scrolled
+    return took_press(kButtonCount + 1);
 }
 
-bool route_button_release(int x, int y, unsigned button) {
+bool route_button_release(int x, int y, unsigned button, Marks& marks) {
     for (int i = 0; i < kButtonCount; ++i)
-        if (button_at(i) && button_at(i)->on_button_release(x, y, button)) return true;
-    return button == 1 && g_graph && g_graph->on_button_release(button);
+        if (button_at(i) && button_at(i)->on_button_release(x, y, button)) {
+            marks.mark(kButtonMarks[i]);
+            return true;
+        }
+    if (button != 1 || !g_graph || !g_graph->on_button_release(button)) return false;
+    marks.mark(Mark::graph);
+    return true;
 }
 
-EventAction key_press(XKeyEvent& event) {
+// Whether the graph shows its crosshair for the pointer at (x, y), in the
+// plot of its last frame.
+bool crosshair_at(const XGraph& graph, bool hover, int x, int y) {
+    const XRectangle plot = graph.plot_box();
+    return hover && x >= plot.x && x <= plot.x + plot.width && y >= plot.y && y <= plot.y + plot.height;
+}
+
+void pointer_motion(const XMotionEvent& event, Marks& marks) {
+    if (!g_graph) return;
+    const bool shown = crosshair_at(*g_graph, g_graph->hover, g_graph->hover_x, g_graph->hover_y);
+    g_graph->on_motion(event.x, event.y);
+    if (shown || g_graph->dragging || crosshair_at(*g_graph, g_graph->hover, g_graph->hover_x, g_graph->hover_y))
+        marks.mark(Mark::graph);
+}
+
+EventAction key_press(XKeyEvent& event, Marks& marks);
+
+// What input changes of the widgets' looks besides their contents: the
+// focus, and a button held down.
+struct InputLooks {
+    bool focused[kFocusCount] = {};
+    bool pressed[kButtonCount] = {};
+};
+
+InputLooks input_looks() {
+    InputLooks looks;
+    for (int i = 0; i < kFocusCount; ++i)
+        if (bool* flag = focus_flag(i)) looks.focused[i] = *flag;
+    for (int i = 0; i < kButtonCount; ++i)
+        if (button_at(i)) looks.pressed[i] = button_at(i)->pressed;
+    return looks;
+}
+
+void mark_changed_looks(const InputLooks& before, Marks& marks) {
+    constexpr Mark kFocusMarks[kFocusCount] = {Mark::refresh, Mark::stop, Mark::mock, Mark::graph, Mark::table};
+    const InputLooks after = input_looks();
+    for (int i = 0; i < kFocusCount; ++i)
+        if (before.focused[i] != after.focused[i]) marks.mark(kFocusMarks[i]);
+    for (int i = 0; i < kButtonCount; ++i)
+        if (before.pressed[i] != after.pressed[i]) marks.mark(kButtonMarks[i]);
+}
+
+bool route_key(KeySym key, const char* text, unsigned state, Marks& marks);
+
+EventAction key_action(KeySym key, const char* text, unsigned state, Marks& marks) {
+    // Ctrl+Q closes the window as its close button does.
+    if ((key == XK_q || key == XK_Q) && (state & ControlMask)) return EventAction::close;
+    return route_key(key, text, state, marks) ? EventAction::redraw : EventAction::none;
+}
+
+EventAction key_press(XKeyEvent& event, Marks& marks) {
     char text[32] = "";
     KeySym key = 0;
     int len = XLookupString(&event, text, sizeof text - 1, &key, nullptr);
     text[std::clamp(len, 0, static_cast<int>(sizeof text) - 1)] = '\0';
-    return key_action(key, text, event.state);
+    return key_action(key, text, event.state, marks);
 }
 
-}  // namespace
-
-EventAction key_action(KeySym key, const char* text, unsigned state) {
-    // Ctrl+Q closes the window as its close button does.
-    if ((key == XK_q || key == XK_Q) && (state & ControlMask)) return EventAction::close;
-    return route_key(key, text, state) ? EventAction::redraw : EventAction::none;
-}
-
-bool route_key(KeySym key, const char* text, unsigned state) {
+bool route_key(KeySym key, const char* text, unsigned state, Marks& marks) {
     // g goes to the next GPU whatever has the focus, F5 refreshes; the
     // views change when sampling answers.
     if (key == XK_g) {
@@ -212,23 +268,23 @@ bool route_key(KeySym key, const char* text, unsigned state) {
     }
     for (int i = 0; i < kButtonCount; ++i)
         if (button_at(i) && button_at(i)->on_key(key, text)) return true;
-    return graph_key(key) || list_key(key);
+    return graph_key(key, marks) || list_key(key, marks);
 }
 
-EventAction dispatch_event(XEvent& event, Atom wm_delete) {
+EventAction route_event(XEvent& event, Atom wm_delete, Marks& marks) {
     switch (event.type) {
         case KeyPress:
-            return key_press(event.xkey);
+            return key_press(event.xkey, marks);
         case ButtonPress:
-            return route_button_press(event.xbutton.x, event.xbutton.y, event.xbutton.button)
+            return route_button_press(event.xbutton.x, event.xbutton.y, event.xbutton.button, marks)
                        ? EventAction::redraw
                        : EventAction::none;
         case ButtonRelease:
-            return route_button_release(event.xbutton.x, event.xbutton.y, event.xbutton.button)
+            return route_button_release(event.xbutton.x, event.xbutton.y, event.xbutton.button, marks)
                        ? EventAction::redraw
                        : EventAction::none;
         case MotionNotify:
-            if (g_graph) g_graph->on_motion(event.xmotion.x, event.xmotion.y);
+            pointer_motion(event.xmotion, marks);
             return EventAction::redraw;  // the crosshair follows the pointer
         case Expose:
             on_expose(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
@@ -243,6 +299,7 @@ EventAction dispatch_event(XEvent& event, Atom wm_delete) {
             if (g_display)
                 XClearArea(g_display, g_window, 0, 0, static_cast<unsigned>(event.xconfigure.width),
                            static_cast<unsigned>(event.xconfigure.height), False);
+            marks.whole = true;
             return EventAction::redraw;
         case MapNotify:
         case UnmapNotify:
@@ -256,4 +313,28 @@ EventAction dispatch_event(XEvent& event, Atom wm_delete) {
         default:
             return EventAction::none;
     }
+}
+
+}  // namespace
+
+EventAction key_action(KeySym key, const char* text, unsigned state) {
+    Marks marks;
+    return key_action(key, text, state, marks);
+}
+
+bool route_key(KeySym key, const char* text, unsigned state) {
+    Marks marks;
+    return route_key(key, text, state, marks);
+}
+
+EventAction dispatch_event(XEvent& event, Atom wm_delete, Marks& marks) {
+    const InputLooks before = input_looks();
+    const EventAction action = route_event(event, wm_delete, marks);
+    mark_changed_looks(before, marks);
+    return action;
+}
+
+EventAction dispatch_event(XEvent& event, Atom wm_delete) {
+    Marks marks;
+    return dispatch_event(event, wm_delete, marks);
 }

@@ -1,6 +1,7 @@
 // Routing of display events to the widgets, in the window's fixed order.
 #pragma once
 
+#include "app/marks.hpp"
 #include "x11_win32/mkx.h"
 
 enum class EventAction {
@@ -10,6 +11,8 @@ enum class EventAction {
 };
 
 // Hands one event to the widgets; wm_delete is the WM_DELETE_WINDOW atom.
+// The widgets it changed join marks.
+EventAction dispatch_event(XEvent& event, Atom wm_delete, Marks& marks);
 EventAction dispatch_event(XEvent& event, Atom wm_delete);
 
 // What a key press does: Ctrl+Q closes the window; every other key is routed.

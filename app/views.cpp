@@ -141,14 +141,16 @@ std::vector<XGraph::Series> graph_series(const ViewModel& model) {
     return lines;
 }
 
-void set_label_text(GtkLabel* label, const std::string& text) {
-    if (!label) return;
+bool set_label_text(GtkLabel* label, const std::string& text) {
+    if (!label) return false;
+    const bool changed = label->text != text || label->sel_start != -1 || label->sel_end != -1;
     label->text = text;
     label->sel_start = -1;
     label->sel_end = -1;
+    return changed;
 }
 
-void apply_snapshot(ViewModel& model, const Snapshot& s) {
+Marks apply_snapshot(ViewModel& model, const Snapshot& s) {
     ListPlace place = list_place(model);
     if (s.restart) {
         model.history.restart(s.gpus.size());
@@ -172,22 +174,32 @@ void apply_snapshot(ViewModel& model, const Snapshot& s) {
         for (std::size_t i = 0; i < model.gpus.size(); ++i)
             model.lines.push_back(std::make_unique<HistorySeries>(model.history, i));
     }
-    if (s.status) set_label_text(g_status_label, *s.status);
-    refresh_views(model);
+    Marks marks;
+    if (s.status && set_label_text(g_status_label, *s.status)) marks.mark(Mark::status);
+    marks |= refresh_views(model);
     restore_list_place(model, place);
     if (s.restart && g_graph) g_graph->reset_view();
+    return marks;
 }
 
-void refresh_views(ViewModel& model) {
+Marks refresh_views(ViewModel& model) {
+    // The lines and the rows come from the history, which any snapshot may
+    // have moved on.
+    Marks marks;
     if (g_graph) {
         g_graph->series = graph_series(model);
         fill_limit(model);
+        marks.mark(Mark::graph);
     }
     if (g_table) {
         g_table->rows.clear();
         g_table->row_source = &model.rows;
+        marks.mark(Mark::table);
     }
-    set_label_text(g_summary_label, model.summary ? *model.summary : summary_text(model));
+    if (set_label_text(g_summary_label, model.summary ? *model.summary : summary_text(model)))
+        marks.mark(Mark::summary);
     const GpuView* gpu = model.primary_gpu();
-    set_label_text(g_energy_label, model.have_gpu && gpu ? energy_line(gpu->energy, gpu->limit_w) : std::string());
+    if (set_label_text(g_energy_label, model.have_gpu && gpu ? energy_line(gpu->energy, gpu->limit_w) : std::string()))
+        marks.mark(Mark::energy);
+    return marks;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/history.hpp"
+#include "app/marks.hpp"
 #include "app/snapshot.hpp"
 #include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/list_view.hpp"
@@ -72,13 +73,16 @@ struct ViewModel {
 // (marked when asleep or lost). A single GPU gives one line named "watts".
 std::vector<XGraph::Series> graph_series(const ViewModel& model);
 
-// Puts a new text into a label and clears its selection; a null label is skipped.
-void set_label_text(GtkLabel* label, const std::string& text);
+// Puts a new text into a label and clears its selection; a null label is
+// skipped. True when that changed what the label shows.
+bool set_label_text(GtkLabel* label, const std::string& text);
 
 // Takes a snapshot into the model and the widgets: the history, the graph
 // (zoom and pan kept), the list (its selection kept while the reading is
 // held, else following the newest), the status, summary and energy lines.
-void apply_snapshot(ViewModel& model, const Snapshot& snapshot);
+// Returns the widgets it changed.
+Marks apply_snapshot(ViewModel& model, const Snapshot& snapshot);
 
-// The widgets as the model says: graph lines, list rows, summary and energy.
-void refresh_views(ViewModel& model);
+// The widgets as the model says: graph lines, list rows, summary and energy;
+// returns the widgets changed.
+Marks refresh_views(ViewModel& model);

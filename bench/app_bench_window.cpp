@@ -77,7 +77,8 @@ double trace_watts(Trace trace, int i, int k) {
 
 }  // namespace
 
-void fill_history(int readings, int gpus, int first, Trace trace) {
+Marks fill_history(int readings, int gpus, int first, Trace trace) {
+    Marks marks;
     // In slices, as snapshots bring them; tick 0 begins the history.
     constexpr int kSlice = 60;  // a minute a snapshot: the window never gets bigger ones
     const int end = first + readings;
@@ -102,9 +103,10 @@ void fill_history(int readings, int gpus, int first, Trace trace) {
                 s.gpus[static_cast<std::size_t>(k)].last_w = w;
             }
         }
-        apply_snapshot(g_view, s);
+        marks |= apply_snapshot(g_view, s);
         if (readings == 0) break;
     }
+    return marks;
 }
 
 const MkTheme* bench_theme(const char* id) {

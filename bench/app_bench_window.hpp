@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/marks.hpp"
 #include "mosskit/draw/style.hpp"
 #include "mosskit/runtime/theme.hpp"
 #include "x11_win32/mkx.h"
@@ -44,8 +45,9 @@ private:
 enum class Trace { wave, workday };
 
 // The views' history filled as snapshots fill it: readings of ticks
-// first.., for gpus GPUs; from tick 0 the history begins anew.
-void fill_history(int readings, int gpus, int first = 0, Trace trace = Trace::wave);
+// first.., for gpus GPUs; from tick 0 the history begins anew. Returns the
+// widgets the snapshots changed.
+Marks fill_history(int readings, int gpus, int first = 0, Trace trace = Trace::wave);
 
 const MkTheme* bench_theme(const char* id);
 

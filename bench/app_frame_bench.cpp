@@ -1,4 +1,5 @@
 // Frame cost: draw_all of the full window (120 samples, crosshair shown),
+// and the frames of what a reading and a pointer motion changed (draw_marked),
 // unthemed and themed, with the text in the scalable face and in a core font, taking turns with the floor (one XPutImage of a
 // whole window's image); the round trips a frame waits for (the benchmark's
 // own wait for the screen not counted), the events it sends back (each would
@@ -8,10 +9,13 @@
 // in the default view of the newest 120.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "app/app_state.hpp"
 #include "app/frame.hpp"
+#include "app/input.hpp"
 #include "app/window_setup.hpp"
 #include "bench/app_bench_window.hpp"
 #include "bench/round_trips.hpp"
@@ -46,6 +50,55 @@ double floor_once(XImage* image) {
     return now_ms() - t;
 }
 
+// Median milliseconds of frames drawn as the loop draws them, each after
+// change() marked what it changed, with a round trip; and of the floor,
+// taking turns with them, so that both see the same machine.
+struct Timed {
+    double frame = 0;
+    double floor = 0;
+    double trips = 0;   // per frame
+    double events = 0;  // per frame: what it sends back, each a wake-up of an idle loop
+};
+
+Timed time_frames(int frames, XImage* image, const std::function<void()>& frame) {
+    long trips = 0;
+    int events = 0;
+    std::vector<double> times, floors;
+    for (int i = 0; i < frames; ++i) {
+        double t = now_ms();
+        long before = round_trips();
+        frame();
+        trips += round_trips() - before;
+        finish_frame();
+        times.push_back(now_ms() - t);
+        for (XEvent e; XPending(g_display); ++events) XNextEvent(g_display, &e);
+        floors.push_back(floor_once(image));
+    }
+    return Timed{median(times), median(floors), double(trips) / frames, double(events) / frames};
+}
+
+void print(const std::string& label, const Timed& t, int misses, int kept) {
+    char per_frame[32] = "none (no server)";
+    if (round_trips() >= 0) std::snprintf(per_frame, sizeof per_frame, "%.2f", t.trips);
+    std::printf("%-16s frame median %7.3f ms   floor median %7.3f ms   frame/floor %6.2f   "
+                "round trips per frame %s   events per frame %.2f   card-cache misses after warm-up %d   "
+                "kept cards put %d\n",
+                label.c_str(), t.frame, t.floor, t.floor > 0 ? t.frame / t.floor : 0.0, per_frame, t.events,
+                misses, kept);
+}
+
+XEvent motion_to(int x, int y) {
+    XEvent e{};
+    e.type = MotionNotify;
+    e.xmotion.window = g_window;
+    e.xmotion.x = x;
+    e.xmotion.y = y;
+    return e;
+}
+
+// The whole frame; then the frames the running window draws most: a
+// reading (the newest of 120 in view, the list following it) and the
+// crosshair following the pointer across the plot.
 void run(const char* label, const MkTheme* theme, int frames, const char* font = nullptr) {
     BenchApp app(theme, font);
     if (!app.ok()) {
@@ -58,33 +111,41 @@ void run(const char* label, const MkTheme* theme, int frames, const char* font =
     g_graph->hover_y = 160;
     for (int i = 0; i < 20; ++i) draw_all();
     XSync(g_display, False);
+    XImage* image = floor_image();
     int misses = xf::cache_misses();
     int kept = xf::finished_hits();
-    long trips = 0;
-    int events = 0;  // what a frame sends back to the client, each a wake-up of an idle loop
-    XImage* image = floor_image();
-    // Frames and floors take turns, so that both see the same machine.
-    std::vector<double> times, floors;
-    for (int i = 0; i < frames; ++i) {
-        double t = now_ms();
-        long before = round_trips();
-        draw_all();
-        trips += round_trips() - before;
-        finish_frame();
-        times.push_back(now_ms() - t);
-        for (XEvent e; XPending(g_display); ++events) XNextEvent(g_display, &e);
-        floors.push_back(floor_once(image));
+    const Timed whole = time_frames(frames, image, draw_all);
+    print(label, whole, xf::cache_misses() - misses, xf::finished_hits() - kept);
+    if (font) {
+        XDestroyImage(image);
+        return;
     }
+    // A reading drawn as a whole frame, then as the frame of what it changed.
+    int tick = 120;
+    misses = xf::cache_misses();
+    kept = xf::finished_hits();
+    const Timed reading_whole = time_frames(frames, image, [&] {
+        fill_history(1, 1, tick++);
+        draw_all();
+    });
+    print(std::string(label) + "-reading-all", reading_whole, xf::cache_misses() - misses,
+          xf::finished_hits() - kept);
+    misses = xf::cache_misses();
+    kept = xf::finished_hits();
+    const Timed reading = time_frames(frames, image, [&] { draw_marked(fill_history(1, 1, tick++)); });
+    print(std::string(label) + "-reading", reading, xf::cache_misses() - misses, xf::finished_hits() - kept);
+    int step = 0;
+    misses = xf::cache_misses();
+    kept = xf::finished_hits();
+    const Timed hover = time_frames(frames, image, [&] {
+        Marks marks;
+        XEvent e = motion_to(100 + (step * 37) % 800, 100 + (step * 13) % 160);
+        ++step;
+        dispatch_event(e, app.wm_delete(), marks);
+        draw_marked(marks);
+    });
+    print(std::string(label) + "-hover", hover, xf::cache_misses() - misses, xf::finished_hits() - kept);
     XDestroyImage(image);
-    double frame = median(times);
-    double floor = median(floors);
-    char per_frame[32] = "none (no server)";
-    if (round_trips() >= 0) std::snprintf(per_frame, sizeof per_frame, "%.2f", double(trips) / frames);
-    std::printf("%-8s frame median %7.3f ms   floor median %7.3f ms   frame/floor %6.2f   "
-                "round trips per frame %s   events per frame %.2f   card-cache misses after warm-up %d   "
-                "kept cards put %d\n",
-                label, frame, floor, floor > 0 ? frame / floor : 0.0, per_frame, double(events) / frames,
-                xf::cache_misses() - misses, xf::finished_hits() - kept);
 }
 
 // Median milliseconds of a frame over readings, the graph zoomed out to all

@@ -37,6 +37,7 @@ std::vector<std::unique_ptr<TextFont>>& all_fonts() {
 struct Connection {
     std::vector<TextFont*> fonts;
     std::unordered_map<unsigned long, XRenderColor> colours;  // by pixel, non-TrueColor visuals
+    GC clipped_text = nullptr;  // clipped core-font text, so the caller's context keeps its clip
 };
 
 // Never destroyed: a connection may close while static objects go at exit.
@@ -65,6 +66,7 @@ int forget_connection(Display* d, XExtCodes*) {
         font->xft = nullptr;
         font->core = nullptr;
     }
+    if (it->second.clipped_text) XFreeGC(d, it->second.clipped_text);
     connections().erase(it);
     return 0;
 }
@@ -133,13 +135,18 @@ int draw_xft(Display* d, Drawable drawable, GC gc, TextFont& font, int x, int y,
 
 int draw_core(Display* d, Drawable drawable, GC gc, TextFont& font, int x, int y, const char* text,
               int length, const XRectangle* clip) {
-    XSetFont(d, gc, font.core->fid);
     if (clip) {
+        // A context of our own takes the clip: the caller's may carry one of
+        // its own that later drawing still needs, which Xlib cannot read back.
+        Connection& c = connection(d);
+        if (!c.clipped_text) c.clipped_text = XCreateGC(d, drawable, 0, nullptr);
+        XCopyGC(d, gc, GCForeground | GCFunction | GCPlaneMask, c.clipped_text);
+        gc = c.clipped_text;
         XRectangle r = *clip;
         XSetClipRectangles(d, gc, 0, 0, &r, 1, Unsorted);
     }
+    XSetFont(d, gc, font.core->fid);
     XDrawString(d, drawable, gc, x, y, text, length);
-    if (clip) XSetClipMask(d, gc, None);  // the shared GC draws unclipped elsewhere
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "mosskit/draw/card.hpp"
 #include "mosskit/draw/card_frame.hpp"
+#include "mosskit/draw/frame_clip.hpp"
 #include "mosskit/runtime/theme.hpp"
 
 namespace xf {
@@ -116,6 +117,20 @@ struct Span {
         return {std::max(x0, -t.ox), std::max(y0, -t.oy), std::min(x1, t.width - t.ox),
                 std::min(y1, t.height - t.oy)};
     }
+    // The part on the drawable, in drawable pixels.
+    XRectangle on_drawable(const Target& t) const {
+        const Span c = clipped(t);
+        if (c.empty()) return XRectangle{};
+        return XRectangle{static_cast<short>(t.ox + c.x0), static_cast<short>(t.oy + c.y0),
+                          static_cast<unsigned short>(c.x1 - c.x0), static_cast<unsigned short>(c.y1 - c.y0)};
+    }
+    // The pieces of it that the open frame draws, in image pixels.
+    std::vector<Span> drawn_parts(const Target& t) const {
+        std::vector<Span> out;
+        for (const XRectangle& r : frame_parts(on_drawable(t)))
+            out.push_back({r.x - t.ox, r.y - t.oy, r.x + r.width - t.ox, r.y + r.height - t.oy});
+        return out;
+    }
 };
 
 // Cores smaller than this are read back with the rest: splitting costs three
@@ -132,9 +147,11 @@ Span plain_core(const CachedCard& card, const CardKey& key) {
 
 enum class Outcome { drawn, unreadable, unputtable };
 
+// Inside a frame the pieces are already cut to its clip, and go out through
+// a context without one (a clipped put costs more on some displays).
 bool put_patch(const Target& t, CardPatch& patch) {
-    return put_words(t.display, t.drawable, t.gc, patch.pixels, patch.width, patch.height, patch.x,
-                     patch.y);
+    GC gc = open_card_frame() ? kept_card_gc() : t.gc;
+    return put_words(t.display, t.drawable, gc, patch.pixels, patch.width, patch.height, patch.x, patch.y);
 }
 
 // A pixmap holding the patch's pixels, for putting them again; 0 if none.
@@ -186,21 +203,22 @@ Outcome composite(const Target& t, const CachedCard& card, const Span& part,
 }
 
 // Draws the plain core as one filled rectangle per run of equal row colours
-// (the image words are the TrueColor pixels, as put_words writes them).
-void fill_rows(const Target& t, const CachedCard& card, const Span& core) {
-    for (int y = core.y0; y < core.y1;) {
-        const std::uint32_t colour =
-            card.pixels[static_cast<std::size_t>(y) * card.width + core.x0] & 0xFFFFFFu;
-        int run = 1;
-        while (y + run < core.y1 &&
-               (card.pixels[static_cast<std::size_t>(y + run) * card.width + core.x0] &
-                0xFFFFFFu) == colour) {
-            ++run;
+// (the image words are the TrueColor pixels, as put_words writes them), as
+// far as the open frame draws.
+void fill_rows(const Target& t, const CachedCard& card, const Span& whole_core) {
+    auto colour_of_row = [&](int y, int x) {
+        return card.pixels[static_cast<std::size_t>(y) * card.width + x] & 0xFFFFFFu;
+    };
+    for (const Span& core : whole_core.drawn_parts(t)) {
+        for (int y = core.y0; y < core.y1;) {
+            const std::uint32_t colour = colour_of_row(y, core.x0);
+            int run = 1;
+            while (y + run < core.y1 && colour_of_row(y + run, core.x0) == colour) ++run;
+            XSetForeground(t.display, t.gc, colour);
+            XFillRectangle(t.display, t.drawable, t.gc, t.ox + core.x0, t.oy + y,
+                           static_cast<unsigned>(core.x1 - core.x0), static_cast<unsigned>(run));
+            y += run;
         }
-        XSetForeground(t.display, t.gc, colour);
-        XFillRectangle(t.display, t.drawable, t.gc, t.ox + core.x0, t.oy + y,
-                       static_cast<unsigned>(core.x1 - core.x0), static_cast<unsigned>(run));
-        y += run;
     }
 }
 
@@ -282,16 +300,36 @@ bool draw_card(Display* display, Drawable drawable, GC gc, int x0, int y0, int x
 
     FinishedKey finished{key, target.ox, target.oy, drawable_w, drawable_h,
                          frame ? frame->underlay : 0};
+    // A partial frame draws only the pieces inside its clip; a card that lies
+    // wholly inside it is composited whole and kept as usual.
+    bool whole = true;
     if (frame) {
         note_card(finished);  // the next card may lie over this one
+        const XRectangle reach = painted.on_drawable(target);
+        frame->painted.push_back(reach);
+        if (frame_clips()) {
+            long inside = 0;
+            for (const XRectangle& r : frame_parts(reach)) inside += long(r.width) * r.height;
+            if (inside == 0) return true;
+            whole = inside == long(reach.width) * reach.height;
+        }
         if (const std::vector<CardPatch>* kept = find_finished(finished)) {
-            for (const CardPatch& patch : *kept)
-                XCopyArea(display, patch.pixmap, drawable, kept_card_gc(), 0, 0,
-                          static_cast<unsigned>(patch.width), static_cast<unsigned>(patch.height),
-                          patch.x, patch.y);
+            for (const CardPatch& patch : *kept) {
+                const XRectangle at{static_cast<short>(patch.x), static_cast<short>(patch.y),
+                                    static_cast<unsigned short>(patch.width), static_cast<unsigned short>(patch.height)};
+                for (const XRectangle& r : frame_parts(at))
+                    XCopyArea(display, patch.pixmap, drawable, kept_card_gc(), r.x - patch.x, r.y - patch.y,
+                              r.width, r.height, r.x, r.y);
+            }
             if (split) fill_rows(target, card, core);
             return true;
         }
+    }
+    if (!whole) {
+        std::vector<Span> pieces;
+        for (const Span& part : parts)
+            for (const Span& piece : part.drawn_parts(target)) pieces.push_back(piece);
+        parts = pieces;
     }
     std::vector<CardPatch> patches;
     Outcome outcome = Outcome::drawn;
@@ -301,7 +339,7 @@ bool draw_card(Display* display, Drawable drawable, GC gc, int x0, int y0, int x
     }
     if (outcome == Outcome::drawn) {
         if (split) fill_rows(target, card, core);
-        if (frame) keep_finished(finished, std::move(patches), upload_patch);
+        if (frame && whole) keep_finished(finished, std::move(patches), upload_patch);
         return true;
     }
     if (outcome == Outcome::unputtable) return false;

@@ -26,6 +26,12 @@ struct CardFrame {
     // Starts as the background's description; every card drawn and every
     // note_underlay is mixed in, so it describes what the next card lies over.
     std::uint64_t underlay = 0;
+    // A partial frame draws only inside these rectangles (disjoint, drawable
+    // pixels), over a background it restored there; empty: the whole drawable.
+    std::vector<XRectangle> clip;
+    // Where the cards drawn so far put pixels (their painted boxes, whatever
+    // the clip), for the caller to see how far a widget's drawing reaches.
+    std::vector<XRectangle> painted;
 };
 
 // The open frame, or null (cards are then read back every time).
@@ -35,7 +41,8 @@ CardFrame*& open_card_frame();
 class CardFrameScope {
 public:
     CardFrameScope(Display* display, Drawable drawable, int width, int height,
-                   std::uint64_t background);
+                   std::uint64_t background, std::vector<XRectangle> clip = {});
+    CardFrame& frame() { return frame_; }
     ~CardFrameScope();
     CardFrameScope(const CardFrameScope&) = delete;
     CardFrameScope& operator=(const CardFrameScope&) = delete;

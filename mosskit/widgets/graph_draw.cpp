@@ -103,9 +103,9 @@ struct Frame {
     // What follows is drawn only inside the plot (its frame included), until unclip().
     void clip_to_plot() const {
         XRectangle plot = mk_clip_box(px, py, px + std::max(pw, 0) + 1, py + std::max(ph, 0) + 1);
-        XSetClipRectangles(g.display, g.gc, 0, 0, &plot, 1, Unsorted);
+        mk_clip_gc(g.display, g.gc, &plot);
     }
-    void unclip() const { XSetClipMask(g.display, g.gc, None); }
+    void unclip() const { mk_clip_gc(g.display, g.gc, nullptr); }
 };
 
 

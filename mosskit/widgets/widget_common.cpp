@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mosskit/draw/caches.hpp"
+#include "mosskit/draw/frame_clip.hpp"
 #include "mosskit/runtime/theme.hpp"
 
 SStyle mk_widget_style(SStyle_Manager* styles, const std::string& style_name) {
@@ -57,6 +58,27 @@ XRectangle mk_clip_box(int x0, int y0, int x1, int y1) {
 void mk_draw_text(Display* display, Drawable drawable, GC gc, const SStyle& style, int x, int y,
                   const std::string& text, const XRectangle* clip) {
     if (style.font == nullptr || text.empty()) return;
+    const int length = static_cast<int>(text.size());
+    if (!xf::frame_clips()) {
+        XSetForeground(display, gc, style.text_pixel);
+        MKXDrawText(display, drawable, gc, style.font, x, y, text.data(), length, clip);
+        return;
+    }
+    // Text outside what a partial frame draws costs nothing; the rest is cut
+    // to it. Without a clip of its own the text's box is taken with a line's
+    // height to spare on every side, more than any glyph reaches.
+    XRectangle box{};
+    if (clip) {
+        box = *clip;
+    } else {
+        const int line = style.font->ascent + style.font->descent;
+        box = mk_clip_box(x - line, y - style.font->ascent - line,
+                          x + xf::text_width_cached(style.font, text) + line, y + style.font->descent + line);
+    }
+    const std::vector<XRectangle> parts = xf::frame_parts(box);
+    if (parts.empty()) return;
     XSetForeground(display, gc, style.text_pixel);
-    MKXDrawText(display, drawable, gc, style.font, x, y, text.data(), static_cast<int>(text.size()), clip);
+    for (const XRectangle& part : parts) MKXDrawText(display, drawable, gc, style.font, x, y, text.data(), length, &part);
 }
+
+void mk_clip_gc(Display* display, GC gc, const XRectangle* box) { xf::clip_gc_to_frame(display, gc, box); }

@@ -82,8 +82,11 @@ void mk_draw_focus_ring(Display* display, Drawable drawable, GC gc, const SStyle
 // rectangle; an inverted box is empty.
 XRectangle mk_clip_box(int x0, int y0, int x1, int y1);
 
+// Clips gc to box (null: no box of its own), and to what the open frame draws.
+void mk_clip_gc(Display* display, GC gc, const XRectangle* box);
+
 // Draws text with its baseline at (x, y) in the style's font and text pixel,
-// nothing of it outside clip when one is given; nothing without a font or
-// for an empty text.
+// nothing of it outside clip when one is given, nor outside what the open
+// frame draws; nothing without a font or for an empty text.
 void mk_draw_text(Display* display, Drawable drawable, GC gc, const SStyle& style, int x, int y,
                   const std::string& text, const XRectangle* clip = nullptr);

@@ -36,6 +36,7 @@ AppWindow::~AppWindow() {
 
 void ThemedWindowTest::TearDown() {
     window_.reset();
+    xf::design_ref() = xf::Design{};
     mk_theme_active_ref() = nullptr;
     reset_app_state();
 }
@@ -43,6 +44,35 @@ void ThemedWindowTest::TearDown() {
 void ThemedWindowTest::open(const MkTheme* theme) {
     mk_theme_active_ref() = theme;
     window_ = std::make_unique<AppWindow>(display_);
+}
+
+void ThemedWindowTest::open_exposed(const MkTheme* theme) {
+    window_.reset();
+    reset_app_state();
+    mk_theme_active_ref() = theme;
+    if (theme)
+        mk_apply_design(theme);
+    else
+        xf::design_ref() = xf::Design{};
+    forget_scene();
+    window_ = std::make_unique<AppWindow>(display_);
+    const XExposeEvent& e = window_->first_expose();
+    on_expose(e.x, e.y, e.width, e.height);
+}
+
+XEvent pointer_event(int type, int x, int y, unsigned button) {
+    XEvent e{};
+    e.type = type;
+    e.xany.window = g_window;
+    if (type == MotionNotify) {
+        e.xmotion.x = x;
+        e.xmotion.y = y;
+    } else {
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        e.xbutton.button = button;
+    }
+    return e;
 }
 
 unsigned long window_pixel(Display* display, Window window, int x, int y) {

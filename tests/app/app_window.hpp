@@ -45,14 +45,23 @@ protected:
 };
 
 // Tests of the window in a theme or without one: open() makes the window
-// with the theme active; the theme and the app's state go at the end.
+// with the theme active; the theme, its design and the app's state go at
+// the end.
 class ThemedWindowTest : public AppDisplayTest {
 protected:
     void TearDown() override;
     void open(const MkTheme* theme);
+    // A fresh window as the running program has it: the app's state reset,
+    // the theme and its design active, no scene kept from an earlier window,
+    // and the first exposure answered as the loop does.
+    void open_exposed(const MkTheme* theme);
 
     std::unique_ptr<AppWindow> window_;
 };
+
+// A pointer event for the main window at (x, y): MotionNotify, or a press or
+// release of button.
+XEvent pointer_event(int type, int x, int y, unsigned button = 0);
 
 // Reads the window's pixel at (x, y) as 0xRRGGBB.
 unsigned long window_pixel(Display* display, Window window, int x, int y);

@@ -53,62 +53,30 @@ void paint_window(unsigned long pixel) {
     XFreeGC(g_display, gc);
 }
 
-XEvent pointer_event(int type, int x, int y, unsigned button = 0) {
-    XEvent e{};
-    e.type = type;
-    e.xany.window = g_window;
-    if (type == MotionNotify) {
-        e.xmotion.x = x;
-        e.xmotion.y = y;
-    } else {
-        e.xbutton.x = x;
-        e.xbutton.y = y;
-        e.xbutton.button = button;
-    }
-    return e;
-}
-
 // Zooming in with the wheel, a drag that pans, pointer motion over the plot
 // and a press on Stop released off it: every kind of state the pointer
 // changes, ending with the crosshair at the last motion.
 std::vector<XEvent> pointer_burst() {
     std::vector<XEvent> events;
-    for (int i = 0; i < 3; ++i) events.push_back(pointer_event(ButtonPress, 500, 150, 4));
-    events.push_back(pointer_event(ButtonPress, 600, 150, 1));
-    for (int i = 0; i < 60; ++i) events.push_back(pointer_event(MotionNotify, 600 - 3 * i, 150 + i % 7));
-    events.push_back(pointer_event(ButtonRelease, 420, 156, 1));
-    events.push_back(pointer_event(ButtonPress, 200, 560, 1));
-    events.push_back(pointer_event(MotionNotify, 230, 600));
-    events.push_back(pointer_event(ButtonRelease, 230, 600, 1));
+    for (int i = 0; i < 3; ++i) events.push_back(apptest::pointer_event(ButtonPress, 500, 150, 4));
+    events.push_back(apptest::pointer_event(ButtonPress, 600, 150, 1));
+    for (int i = 0; i < 60; ++i) events.push_back(apptest::pointer_event(MotionNotify, 600 - 3 * i, 150 + i % 7));
+    events.push_back(apptest::pointer_event(ButtonRelease, 420, 156, 1));
+    events.push_back(apptest::pointer_event(ButtonPress, 200, 560, 1));
+    events.push_back(apptest::pointer_event(MotionNotify, 230, 600));
+    events.push_back(apptest::pointer_event(ButtonRelease, 230, 600, 1));
     for (int i = 0; i < 200; ++i)
-        events.push_back(pointer_event(MotionNotify, 80 + (i * 7) % 840, 90 + (i * 3) % 180));
-    events.push_back(pointer_event(MotionNotify, 333, 177));
+        events.push_back(apptest::pointer_event(MotionNotify, 80 + (i * 7) % 840, 90 + (i * 3) % 180));
+    events.push_back(apptest::pointer_event(MotionNotify, 333, 177));
     return events;
 }
 
-class BatchedFrames : public apptest::AppDisplayTest {
+class BatchedFrames : public apptest::ThemedWindowTest {
 protected:
-    void TearDown() override {
-        window_.reset();
-        xf::design_ref() = xf::Design{};
-        mk_theme_active_ref() = nullptr;
-        apptest::reset_app_state();
-    }
-
     // A fresh main window in the theme (null: none) showing 120 readings, its
     // first exposure answered as the loop does.
     void open_window(const MkTheme* theme) {
-        window_.reset();
-        apptest::reset_app_state();
-        mk_theme_active_ref() = theme;
-        if (theme)
-            mk_apply_design(theme);
-        else
-            xf::design_ref() = xf::Design{};
-        forget_scene();
-        window_ = std::make_unique<apptest::AppWindow>(display_);
-        const XExposeEvent& e = window_->first_expose();
-        on_expose(e.x, e.y, e.width, e.height);
+        open_exposed(theme);
         std::vector<double> watts;
         for (int i = 0; i < 120; ++i) watts.push_back(80 + 40 * std::sin(i * 0.21));
         Snapshot s = apptest::shown_gpus({{"nvidia-smi", watts}});
@@ -123,8 +91,6 @@ protected:
         for (XEvent e : events) XSendEvent(g_display, g_window, False, 0, &e);
         XSync(g_display, False);  // all of them are in the client's queue now
     }
-
-    std::unique_ptr<apptest::AppWindow> window_;
 };
 
 TEST_F(BatchedFrames, ABurstOfMotionDrawsAtMostTwoFramesShowingTheLastMotion) {
@@ -132,7 +98,7 @@ TEST_F(BatchedFrames, ABurstOfMotionDrawsAtMostTwoFramesShowingTheLastMotion) {
         SCOPED_TRACE(std::string("theme '") + theme + "'");
         std::vector<XEvent> motion;
         for (int i = 0; i < 500; ++i)
-            motion.push_back(pointer_event(MotionNotify, 80 + (i * 7) % 840, 90 + (i * 3) % 180));
+            motion.push_back(apptest::pointer_event(MotionNotify, 80 + (i * 7) % 840, 90 + (i * 3) % 180));
 
         open_window(theme_named(theme));
         const std::vector<std::uint32_t> still = window_pixels(kWidth, kHeight);

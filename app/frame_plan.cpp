@@ -1,0 +1,63 @@
+#include "app/frame_plan.hpp"
+
+#include <algorithm>
+
+#include "mosskit/draw/frame_clip.hpp"
+
+namespace {
+
+bool empty(const XRectangle& r) { return r.width == 0 || r.height == 0; }
+
+bool inside(const XRectangle& r, const XRectangle& outer) {
+    return r.x >= outer.x && r.y >= outer.y && r.x + r.width <= outer.x + outer.width &&
+           r.y + r.height <= outer.y + outer.height;
+}
+
+// Whether widget k's pixels inside part are all painted over again by an
+// opaque widget drawn after it.
+bool covered_later(const XRectangle& part, std::size_t k, const std::vector<WidgetPlace>& places) {
+    for (std::size_t j = k + 1; j < places.size(); ++j)
+        if (places[j].opaque && inside(part, places[j].fill)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<XRectangle> damage_of(const Marks& marks, const std::vector<WidgetPlace>& places, int width,
+                                  int height) {
+    const XRectangle window{0, 0, static_cast<unsigned short>(std::max(width, 0)),
+                            static_cast<unsigned short>(std::max(height, 0))};
+    std::vector<XRectangle> rects;
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        if (!marks.has(static_cast<Mark>(k))) continue;
+        XRectangle r = xf::intersection(places[k].box, window);
+        if (empty(r)) continue;
+        // Merged with every rectangle it meets, again until it meets none.
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (auto it = rects.begin(); it != rects.end(); ++it) {
+                if (!xf::intersects(*it, r)) continue;
+                r = xf::bounding(*it, r);
+                rects.erase(it);
+                merged = true;
+                break;
+            }
+        }
+        rects.push_back(r);
+    }
+    return rects;
+}
+
+std::vector<bool> widgets_to_draw(const std::vector<XRectangle>& damage, const std::vector<WidgetPlace>& places) {
+    std::vector<bool> draw(places.size(), false);
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        std::vector<XRectangle> reach = places[k].reach;
+        reach.push_back(places[k].box);
+        for (const XRectangle& d : damage)
+            for (const XRectangle& r : reach) {
+                const XRectangle part = xf::intersection(d, r);
+                if (!empty(part) && !covered_later(part, k, places)) draw[k] = true;
+            }
+    }
+    return draw;
+}
