@@ -28,24 +28,38 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$logs"' EXIT
 # half their disk.
 tree=(-DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
       "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG")
+# Each tree is built with Ninja; one that make built before is configured
+# afresh.
+configure() {
+  local dir=$root/build/$1; shift
+  grep -qsx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt" || rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  cmake -G Ninja -S "$root" -B "$dir" "$@"
+}
+# The builds run side by side at falling priority, the tree with the longest
+# tests first (Windows, then the sanitized tree, then Linux): its tests start
+# while the others still build, and those builds take up what the waiting
+# tests leave of the cores. Tests run at normal priority.
+declare -A niceness=([windows]=0 [sanitize]=5 [linux]=10)
+build() {
+  nice -n "${niceness[$1]}" cmake --build "$root/build/$1" -j"$jobs"
+}
 linux() {
-  cmake -S "$root" -B "$root/build/linux" "${tree[@]}"
-  cmake --build "$root/build/linux" -j"$jobs"
+  configure linux "${tree[@]}"
+  build linux
   ctest --test-dir "$root/build/linux" --output-on-failure -j"$jobs"
 }
 # The Linux tree again with AddressSanitizer and UndefinedBehaviorSanitizer:
 # a memory fault, undefined behaviour or a leak fails the test it happens in.
 sanitize() {
-  cmake -S "$root" -B "$root/build/sanitize" -DBUILD_TESTING=ON -DVOLTRACE_SANITIZE=ON -DVOLTRACE_BENCH=OFF
-  cmake --build "$root/build/sanitize" -j"$jobs"
+  configure sanitize -DBUILD_TESTING=ON -DVOLTRACE_SANITIZE=ON -DVOLTRACE_BENCH=OFF
+  build sanitize
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS=suppressions="$root/tests/support/lsan.supp":print_suppressions=0 \
     ctest --test-dir "$root/build/sanitize" --output-on-failure -j"$jobs"
 }
 windows() {
-  cmake -S "$root" -B "$root/build/windows" "${tree[@]}" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake"
-  cmake --build "$root/build/windows" -j"$jobs"
+  configure windows "${tree[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake"
+  build windows
   ctest --test-dir "$root/build/windows" --output-on-failure -j"$jobs"
 }
 
