@@ -43,10 +43,18 @@ declare -A niceness=([windows]=0 [sanitize]=5 [linux]=10)
 build() {
   nice -n "${niceness[$1]}" cmake --build "$root/build/$1" -j"$jobs"
 }
+# The tests wait (on readings, on Xvfb, on Wine) far more than they compute,
+# so several run per core: on 2 cores the Linux tests take 88 s two at a time
+# and 26 s eight at a time; the Windows tests, whose Wine sessions compute
+# more, 157 s two at a time and 98 s four at a time (106 s at eight).
+declare -A tests_per_core=([linux]=4 [sanitize]=2 [windows]=2)
+run_tests() {
+  ctest --test-dir "$root/build/$1" --output-on-failure -j$(( jobs * ${tests_per_core[$1]} ))
+}
 linux() {
   configure linux "${tree[@]}"
   build linux
-  ctest --test-dir "$root/build/linux" --output-on-failure -j"$jobs"
+  run_tests linux
 }
 # The Linux tree again with AddressSanitizer and UndefinedBehaviorSanitizer:
 # a memory fault, undefined behaviour or a leak fails the test it happens in.
@@ -55,12 +63,12 @@ sanitize() {
   build sanitize
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS=suppressions="$root/tests/support/lsan.supp":print_suppressions=0 \
-    ctest --test-dir "$root/build/sanitize" --output-on-failure -j"$jobs"
+    run_tests sanitize
 }
 windows() {
   configure windows "${tree[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake"
   build windows
-  ctest --test-dir "$root/build/windows" --output-on-failure -j"$jobs"
+  run_tests windows
 }
 
 declare -A platform
