@@ -3,8 +3,9 @@
 # the platform, then builds everything for Linux and for Windows (mingw-w64)
 # and runs every test: the Linux tests natively, once more under the
 # address, leak and undefined-behaviour sanitizers, and the Windows tests
-# under Wine. The three trees build and test side by side, each with every
-# core; what each printed is shown when it ends, the first to end first.
+# under Wine. The three trees build (with Ninja) and test side by side, each
+# with every core, the builds at falling priority; what each printed is shown
+# when it ends, the first to end first.
 # Naming trees (linux, sanitize, windows) builds and tests only those.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
