@@ -28,6 +28,11 @@ struct JobGpu {
 
 struct Job {
     JobKind kind = JobKind::read;
+    // read: the GPUs one after the other, each told to the progress as it
+    // is in (quick sources sharing a lane); else every reading is started
+    // first and the pending ones waited for together (one nvidia-smi run
+    // answers all its lines).
+    bool one_by_one = false;
     PowerRoots roots;                                   // find
     PowerCandidates (*find)(const PowerRoots&) = nullptr;  // find: what lists them
     std::vector<JobGpu> gpus;  // probe: one; read and look: every GPU of the lane
@@ -57,6 +62,7 @@ struct JobResult {
     std::vector<SourceReport> gpus;  // one per JobGpu
     // find: every candidate; probe: the further GPUs of the backend.
     std::shared_ptr<PowerSource> nvml;
+    SourceReport nvml_report;  // find: its name, legend and kind, before any probe
     std::vector<std::shared_ptr<PowerSource>> libraries;  // other vendors' (ADL, IGCL)
     std::shared_ptr<PowerSource> nvidia_smi;
     SourceReport nvidia_smi_report;  // find: its name, legend and kind, before any probe
@@ -64,6 +70,19 @@ struct JobResult {
     std::vector<SourceReport> found_reports;  // probe: one per found source
 };
 
+// What a job read one GPU after the other says while it runs, and where it
+// is told to stop.
+class JobProgress {
+public:
+    virtual ~JobProgress() = default;
+    // Asked before GPU i: false once the GPUs from i on were handed to
+    // another lane (they are then not read).
+    virtual bool go_on(std::size_t i) = 0;
+    // GPU i's report is in.
+    virtual void done(std::size_t i, const SourceReport& report) = 0;
+};
+
 // Runs the job's calls; a pending reading is waited for until the backend
-// deadline, or until cancelled is set.
-JobResult run_job(const Job& job, const std::atomic<bool>& cancelled);
+// deadline, or until cancelled is set. A job read one by one tells progress
+// (when given) about each GPU; its result holds the GPUs it read.
+JobResult run_job(const Job& job, const std::atomic<bool>& cancelled, JobProgress* progress = nullptr);

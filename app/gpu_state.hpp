@@ -56,6 +56,7 @@ struct GpuState {
     bool answered = false;  // has answered once (one found asleep has not been probed)
     bool up = false;        // its last attempt answered
     bool absent = false;    // its device was not there at the last look
+    bool apart = false;     // a quick source read on a lane of its own: it was slow on the shared one (until Refresh)
     int failures = 0;       // attempts in a row that gave nothing
     int refusals = 0;       // readings in a row whose interval the watts check refused
     double retry_s = 0;     // while lost: monotonic seconds of the next attempt

@@ -16,7 +16,7 @@ LiveLanes& live_lanes() {
     return *lanes;
 }
 
-struct LaneShared {
+struct LaneShared : JobProgress {
     std::mutex mu;
     std::condition_variable cv;
     std::optional<Job> job;
@@ -26,6 +26,22 @@ struct LaneShared {
     std::vector<std::shared_ptr<PowerSource>> retired;
     std::atomic<bool> cancelled{false};
     std::shared_ptr<Doorbell> bell;
+    // The job in flight, read one by one: its reports so far, the GPUs it
+    // began, and how many it may begin.
+    std::vector<SourceReport> progress;
+    std::size_t begun = 0;
+    std::size_t limit = 0;
+
+    bool go_on(std::size_t i) override {
+        std::lock_guard<std::mutex> lock(mu);
+        if (i >= limit) return false;
+        begun = i + 1;
+        return true;
+    }
+    void done(std::size_t, const SourceReport& report) override {
+        std::lock_guard<std::mutex> lock(mu);
+        progress.push_back(report);
+    }
 };
 
 void lane_main(std::shared_ptr<LaneShared> s) {
@@ -37,7 +53,7 @@ void lane_main(std::shared_ptr<LaneShared> s) {
         s->job.reset();
         s->running = true;
         lock.unlock();
-        std::optional<JobResult> result = run_job(job, s->cancelled);
+        std::optional<JobResult> result = run_job(job, s->cancelled, s.get());
         job = Job{};  // the job's hold on its sources ends here, on this thread
         lock.lock();
         s->running = false;
@@ -83,6 +99,9 @@ public:
         std::lock_guard<std::mutex> lock(s_->mu);
         if (s_->running || s_->job) return false;
         s_->result.reset();
+        s_->progress.clear();
+        s_->begun = 0;
+        s_->limit = job.gpus.size();
         s_->job = std::move(job);
         s_->cv.notify_all();
         return true;
@@ -96,6 +115,17 @@ public:
     bool busy() const override {
         std::lock_guard<std::mutex> lock(s_->mu);
         return s_->running || s_->job.has_value();
+    }
+    std::vector<SourceReport> take_progress(std::size_t from) override {
+        std::lock_guard<std::mutex> lock(s_->mu);
+        if (from >= s_->progress.size()) return {};
+        return std::vector<SourceReport>(s_->progress.begin() + static_cast<std::ptrdiff_t>(from),
+                                         s_->progress.end());
+    }
+    std::size_t move_on() override {
+        std::lock_guard<std::mutex> lock(s_->mu);
+        s_->limit = s_->begun;
+        return s_->begun;
     }
     void retire(std::vector<std::shared_ptr<PowerSource>> sources) override {
         std::lock_guard<std::mutex> lock(s_->mu);
@@ -119,6 +149,9 @@ public:
         return r;
     }
     bool busy() const override { return false; }
+    // Its jobs are over before start() returns.
+    std::vector<SourceReport> take_progress(std::size_t) override { return {}; }
+    std::size_t move_on() override { return 0; }
     void retire(std::vector<std::shared_ptr<PowerSource>>) override {}
 
 private:

@@ -35,6 +35,12 @@ public:
     // The last job's result, once, when it is in.
     virtual std::optional<JobResult> take() = 0;
     virtual bool busy() const = 0;
+    // For a job read one GPU after the other: the reports in so far, from
+    // the job's GPU from on (the result holds them again).
+    virtual std::vector<SourceReport> take_progress(std::size_t from) = 0;
+    // The job in flight reads no GPU it has not begun: returns how many it
+    // began (those stay its own; the rest are the caller's to read elsewhere).
+    virtual std::size_t move_on() = 0;
     // Sources to let go of on the lane's thread, after the job in flight.
     virtual void retire(std::vector<std::shared_ptr<PowerSource>> sources) = 0;
 };

@@ -19,7 +19,12 @@ constexpr int kRefusalsLost = 3;       // refused intervals in a row that make a
 constexpr int kExampleReadings = 12;
 constexpr double kExampleScale = 200.0;  // watts filling a whole bar of the example
 
-const char kFindKey = 0;  // the lane that lists the candidates
+// A quick source still being read this long after its lane's job began
+// is slow: it gets a lane of its own, and the GPUs after it move on.
+constexpr double kMoveOnSeconds = 0.02;
+
+const char kFindKey = 0;    // the lane that lists the candidates
+const char kSharedKey = 0;  // the lane that reads the quick sources
 
 // Triangle wave over one period p in 0..1: -1 -> 1 -> -1.
 double triangle(double p) { return p < 0.5 ? 4 * p - 1 : 3 - 4 * p; }
@@ -70,6 +75,7 @@ std::optional<Snapshot> Sampler::step(double now) {
     for (bool progress = true; progress;) {
         progress = collect();
         progress = mark_overdue() || progress;
+        progress = move_on_from_slow_gpu() || progress;
         progress = advance() || progress;
     }
     if (!out_dirty_ || (!out_urgent_ && holding_back())) return std::nullopt;
@@ -80,8 +86,11 @@ double Sampler::next_step() const {
     if (!requests_.empty()) return -kInf;
     double t = kInf;
     if (phase_ == Phase::sampling || phase_ == Phase::sleeping) t = next_tick_s_;
-    for (const auto& [key, slot] : lanes_)
-        if (slot.busy && !slot.overdue) t = std::min(t, slot.started_s + kBackendDeadlineSeconds);
+    for (const auto& [key, slot] : lanes_) {
+        if (!slot.busy || slot.overdue) continue;
+        t = std::min(t, slot.started_s + kBackendDeadlineSeconds);
+        if (key == &kSharedKey) t = std::min(t, slot.move_on_s);
+    }
     if (out_dirty_ && !out_.readings.empty()) t = std::min(t, tick_started_s_ + kGatherSeconds);
     return t;
 }
@@ -213,7 +222,10 @@ void Sampler::on_found(JobResult& result) {
     lanes_.erase(&kFindKey);
     // NVML needs no process: it is probed with the other vendors' libraries
     // and the power files, and when it answers nvidia-smi is never run.
-    if (result.nvml) probes_.push_back(probe_of(Probe::Role::nvml, std::move(result.nvml)));
+    if (result.nvml) {
+        probes_.push_back(probe_of(Probe::Role::nvml, std::move(result.nvml)));
+        probes_.back().report = result.nvml_report;
+    }
     for (std::shared_ptr<PowerSource>& l : result.libraries)
         probes_.push_back(probe_of(Probe::Role::library, std::move(l)));
     for (std::shared_ptr<PowerSource>& f : result.found) probes_.push_back(probe_of(Probe::Role::file, std::move(f)));
@@ -381,7 +393,7 @@ void Sampler::release_discovery(const std::vector<GpuState>& kept) {
     if (smi_candidate_ && !kept_by_any(smi_candidate_.get())) unused.push_back(std::move(smi_candidate_));
     probes_.clear();
     smi_candidate_.reset();
-    for (const GpuState& g : kept) keep.push_back(g.source->batch_key());
+    for (const GpuState& g : kept) keep.push_back(lane_key(g));
     retire(std::move(unused));
     release_lanes_but(keep);
 }
@@ -418,13 +430,14 @@ bool Sampler::mark_overdue() {
         if (slot.kind == JobKind::find) {
             finds.push_back(key);
         } else if (slot.kind == JobKind::probe) {
-            // Not answering: passed over; a first nvidia-smi run this slow
-            // is a GPU to ask again.
+            // Not answering: passed over; NVML's init (seconds without the
+            // persistence daemon) or a first nvidia-smi run this slow is a
+            // GPU to ask again once its call returned.
             Probe& p = probes_[slot.members.front()];
             p.done = true;
-            p.listed_lost = p.role == Probe::Role::nvidia_smi;
+            p.listed_lost = p.role == Probe::Role::nvml || p.role == Probe::Role::nvidia_smi;
         } else if (phase_ == Phase::sampling) {
-            for (std::size_t g : slot.members) fail(g);
+            for (std::size_t i = slot.applied; i < slot.members.size(); ++i) fail(slot.members[i]);
         }
     }
     // A listing that hangs finds nothing.
@@ -497,20 +510,23 @@ void Sampler::on_result(LaneSlot& slot, JobResult& result, bool late) {
         return;
     }
     if (phase_ != Phase::sampling) return;
-    for (std::size_t i = 0; i < slot.members.size() && i < result.gpus.size(); ++i) {
-        std::size_t g = slot.members[i];
-        if (g >= gpus_.size()) continue;
-        const SourceReport& r = result.gpus[i];
-        GpuState& gpu = gpus_[g];
-        gpu.name = r.name;
-        gpu.legend = r.legend;
-        gpu.kind = r.kind;
-        gpu.vendor = r.vendor;
-        // nvidia-smi gone for good: the power file behind it takes over.
-        if (r.source_gone && gpu.fallback) gpu.source = std::move(gpu.fallback);
-        // A reading after its deadline was already given up on.
-        if (!late) apply_report(g, r, slot.tick, slot.started_s, slot.kind == JobKind::read);
-    }
+    for (std::size_t i = slot.applied; i < slot.members.size() && i < result.gpus.size(); ++i)
+        apply_member(slot, i, result.gpus[i], late);
+}
+
+// What the job's GPU i said, for sampling and its views.
+void Sampler::apply_member(const LaneSlot& slot, std::size_t i, const SourceReport& r, bool late) {
+    std::size_t g = slot.members[i];
+    if (g >= gpus_.size()) return;
+    GpuState& gpu = gpus_[g];
+    gpu.name = r.name;
+    gpu.legend = r.legend;
+    gpu.kind = r.kind;
+    gpu.vendor = r.vendor;
+    // nvidia-smi gone for good: the power file behind it takes over.
+    if (r.source_gone && gpu.fallback) gpu.source = std::move(gpu.fallback);
+    // A reading after its deadline was already given up on.
+    if (!late) apply_report(g, r, slot.tick, slot.started_s, slot.kind == JobKind::read);
 }
 
 // ---- ticks
@@ -528,19 +544,16 @@ void Sampler::begin_tick() {
     std::map<const void*, std::vector<std::size_t>> lanes;
     for (std::size_t i = 0; i < gpus_.size(); ++i) {
         const GpuState& g = gpus_[i];
-        if (g.source && (!g.lost || g.absent || now_ >= g.retry_s)) lanes[g.source->batch_key()].push_back(i);
+        if (g.source && (!g.lost || g.absent || now_ >= g.retry_s)) lanes[lane_key(g)].push_back(i);
     }
     std::vector<const void*> keep;
     for (auto& [key, members] : lanes) {
         keep.push_back(key);
-        Job job;
-        job.kind = JobKind::read;
-        for (std::size_t i : members) job.gpus.push_back(JobGpu{gpus_[i].source, gpus_[i].fallback});
         // A lane still busy with an older reading gives its GPUs none this tick.
-        start_job(key, std::move(job), tick, members);
+        start_job(key, read_job(members, key == &kSharedKey), tick, members);
     }
     for (const GpuState& g : gpus_)
-        if (g.source) keep.push_back(g.source->batch_key());
+        if (g.source) keep.push_back(lane_key(g));
     release_lanes_but(keep);
     schedule_next_tick();
 }
@@ -661,6 +674,53 @@ void Sampler::fall_asleep(std::size_t gpu) {
 
 // ---- lanes
 
+// The quick sources share one lane, unless one was slow there; the others
+// have their backend's own (a lane per GPU, one for the lines of nvidia-smi).
+const void* Sampler::lane_key(const GpuState& g) const {
+    return g.source->quick() && !g.apart ? &kSharedKey : g.source->batch_key();
+}
+
+Job Sampler::read_job(const std::vector<std::size_t>& members, bool shared) const {
+    Job job;
+    job.kind = JobKind::read;
+    job.one_by_one = shared;
+    for (std::size_t i : members) job.gpus.push_back(JobGpu{gpus_[i].source, gpus_[i].fallback});
+    return job;
+}
+
+// A GPU still being read on the shared lane kMoveOnSeconds after the job
+// began holds up nobody further: it keeps that lane as its own from now on
+// (its call returns when it returns), what the GPUs before it said is
+// applied, and the GPUs after it are read on a new shared lane at once.
+bool Sampler::move_on_from_slow_gpu() {
+    auto it = lanes_.find(&kSharedKey);
+    if (it == lanes_.end()) return false;
+    LaneSlot& slot = it->second;
+    if (!slot.busy || slot.overdue || slot.kind != JobKind::read || now_ < slot.move_on_s) return false;
+    const std::size_t begun = std::min(slot.lane->move_on(), slot.members.size());
+    if (begun == 0) {
+        slot.move_on_s = now_ + kMoveOnSeconds;  // its thread has not begun yet: nothing is slow
+        return false;
+    }
+    for (const SourceReport& r : slot.lane->take_progress(slot.applied)) {
+        if (slot.applied >= begun) break;
+        apply_member(slot, slot.applied++, r, false);
+    }
+    std::vector<std::size_t> rest(slot.members.begin() + static_cast<std::ptrdiff_t>(begun), slot.members.end());
+    slot.members.resize(begun);
+    GpuState& slow = gpus_[slot.members.back()];
+    slow.apart = true;
+    LaneSlot own = std::move(slot);
+    lanes_.erase(it);
+    lanes_.erase(slow.source->batch_key());  // an idle lane of its own from discovery
+    const std::int64_t tick = own.tick;
+    lanes_[slow.source->batch_key()] = std::move(own);
+    if (rest.empty()) return true;
+    Job job = read_job(rest, true);
+    start_job(&kSharedKey, std::move(job), tick, std::move(rest));
+    return true;
+}
+
 Sampler::LaneSlot& Sampler::lane_for(const void* key) {
     LaneSlot& slot = lanes_[key];
     if (!slot.lane) slot.lane = config_.lanes();
@@ -676,7 +736,9 @@ bool Sampler::start_job(const void* key, Job job, std::int64_t tick, std::vector
     slot.kind = kind;
     slot.tick = tick;
     slot.started_s = now_;
+    slot.move_on_s = now_ + kMoveOnSeconds;
     slot.members = std::move(members);
+    slot.applied = 0;
     return true;
 }
 

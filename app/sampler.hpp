@@ -77,6 +77,8 @@ private:
         std::int64_t tick = -1;
         double started_s = 0;
         std::vector<std::size_t> members;  // GPUs (read, look), the sleepers (look) or the probe
+        std::size_t applied = 0;  // members whose reports were applied before the result came
+        double move_on_s = 0;     // the shared lane: when a GPU still being read counts as slow
     };
 
     struct Probe {
@@ -86,8 +88,8 @@ private:
         bool answered = false;
         bool asleep = false;
         // No reading, yet a GPU: the first of a backend with further GPUs,
-        // or a first nvidia-smi run too slow for the deadline. Listed
-        // (lost) and asked again as any lost GPU.
+        // or NVML or a first nvidia-smi run too slow for the deadline.
+        // Listed (lost) and asked again as any lost GPU.
         bool listed_lost = false;
         SourceReport report;
         std::vector<std::shared_ptr<PowerSource>> others;
@@ -99,7 +101,9 @@ private:
     bool collect();
     bool mark_overdue();
     bool advance();
+    bool move_on_from_slow_gpu();
     void on_result(LaneSlot& slot, JobResult& result, bool late);
+    void apply_member(const LaneSlot& slot, std::size_t i, const SourceReport& r, bool late);
 
     void start_discovery();
     void on_found(JobResult& result);
@@ -120,6 +124,8 @@ private:
     void fail(std::size_t gpu);
     void fall_asleep(std::size_t gpu);
 
+    const void* lane_key(const GpuState& g) const;
+    Job read_job(const std::vector<std::size_t>& members, bool shared) const;
     LaneSlot& lane_for(const void* key);
     bool start_job(const void* key, Job job, std::int64_t tick, std::vector<std::size_t> members);
     void retire(std::vector<std::shared_ptr<PowerSource>> sources);
@@ -137,7 +143,7 @@ private:
     Phase phase_ = Phase::stopped;
     double now_ = 0;  // monotonic seconds of the step under way
     std::deque<Request> requests_;
-    std::map<const void*, LaneSlot> lanes_;  // by batch key
+    std::map<const void*, LaneSlot> lanes_;  // by batch key, or the shared lane's key
 
     std::vector<GpuState> gpus_;
     std::size_t primary_ = 0;

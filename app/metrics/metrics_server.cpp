@@ -144,6 +144,7 @@ void MetricsServer::run() {
             close(c);
         }
         std::erase_if(connections, [](const Connection& c) { return c.phase == Connection::Phase::closed; });
+        counters_.open = connections.size();
         if (waits[1].ready) {
             for (SocketHandle s; (s = accept_client(listener_)) != kNoSocket;) {
                 if (connections.size() >= limits_.max_connections) {
@@ -151,12 +152,13 @@ void MetricsServer::run() {
                     ++counters_.refused;
                     continue;
                 }
-                ++counters_.accepted;
                 connections.push_back(Connection{s, Connection::Phase::request, now + limits_.request_s,
                                                  RequestReader(limits_.max_head), {}, 0});
+                // Open before accepted: whoever sees a connection counted sees it open.
+                counters_.open = connections.size();
+                ++counters_.accepted;
             }
         }
-        counters_.open = connections.size();
     }
     for (Connection& c : connections) close_socket(c.socket);
     counters_.open = 0;

@@ -41,9 +41,14 @@ public:
     const std::string& path() const { return path_; }
     // As read_attribute_line(path(), line).
     bool read_line(std::string& line);
+    // The last read worked and the file kept is still linked and regular,
+    // asked of its descriptor without a walk down the path; false when none
+    // is kept (after a failed read, and always on Windows). A removed
+    // device's sysfs file may still look linked: its next read fails.
+    bool still_there() const;
 
 private:
     void close_kept();
     std::string path_;
-    int fd_ = -1;
+    int fd_ = -1;  // kept only while the last read worked
 };

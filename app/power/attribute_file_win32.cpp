@@ -3,3 +3,5 @@
 #include "app/power/attribute_file.hpp"
 
 bool KeptAttribute::read_line(std::string& line) { return read_attribute_line(path_, line); }
+
+bool KeptAttribute::still_there() const { return false; }

@@ -38,7 +38,14 @@ public:
     }
     std::string kind() const override { return counting_ ? "energy" : "hwmon"; }
     bool asleep() const override { return device_asleep(status_); }
+    bool quick() const override { return true; }
     bool present() const override {
+        // The power file kept open, read last time and still linked, says
+        // the directory is there without a walk down its path. A removed
+        // device's sysfs file may still look linked, but its read fails
+        // (ENODEV) and lets go of it: from the next tick on the path is
+        // walked, and the GPU is absent.
+        if (file_.still_there()) return true;
         std::error_code ec;
         return std::filesystem::is_directory(dir_, ec);
     }

@@ -98,7 +98,10 @@ public:
     NvmlSource(std::shared_ptr<NvmlLibrary> library, unsigned index, std::string pci_root)
         : pci_root_(std::move(pci_root)), library_(std::move(library)), index_(index) {}
 
-    std::string name() const override { return "NVML (" + device_name_ + ")"; }
+    std::string name() const override {
+        // Before the library is up (a slow init) the device has no name yet.
+        return device_name_.empty() ? "NVML" : "NVML (" + device_name_ + ")";
+    }
     std::string kind() const override { return "nvml"; }
     std::string legend() const override {
         // A device found asleep has not been asked its name yet.

@@ -45,6 +45,10 @@ public:
     // Sources with the same key are read together, one after the other on
     // one thread: the lines of one nvidia-smi run share it.
     virtual const void* batch_key() const { return this; }
+    // Its calls read small files, which answer at once unless the driver
+    // hangs: sampling reads the GPUs of all quick sources one after the
+    // other on one thread, and gives one that was slow a thread of its own.
+    virtual bool quick() const { return false; }
     // Whether the GPU's device is there at all (its sysfs directory), looked
     // at without reading it: a lost GPU that is present again is read at once.
     virtual bool present() const { return true; }

@@ -1,15 +1,22 @@
 // The sampler on its own, driven step by step at made-up monotonic times with
 // fake sources and lanes: the cadence whatever the window asks meanwhile, a
 // late tick, a source that hangs, GPUs lost and back, counters that jump,
-// and a day of history wrapping. No thread, no sleep. Also the --period
-// option.
+// a day of history wrapping, the quick GPUs sharing a lane. No thread, no
+// sleep; but for a lane on its own thread. Also the --period option.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_options.hpp"
@@ -26,7 +33,8 @@ using apptest::first_line;
 // A GPU whose answers the test writes: a steady reading, or a script of
 // outcomes taken one per read; a counter; whether it is there, asleep, or
 // hangs (its calls do not return until it is let go). Discovery finds it as
-// a power file, or as the nvidia-smi candidate.
+// a power file (a quick source, unless told otherwise), or as the
+// nvidia-smi candidate.
 struct FakeSource : PowerSource {
     explicit FakeSource(std::string legend_text, double steady_watts)
         : legend_(std::move(legend_text)), watts(steady_watts) {}
@@ -36,6 +44,7 @@ struct FakeSource : PowerSource {
     std::string vendor() const override { return vendor_id; }
     bool asleep() const override { return sleeping; }
     bool present() const override { return there; }
+    bool quick() const override { return quick_file && !nvidia_smi; }
     Reading read() override {
         ++reads;
         if (!counts.empty()) {
@@ -64,6 +73,7 @@ struct FakeSource : PowerSource {
     bool there = true;
     bool hung = false;
     bool nvidia_smi = false;
+    bool quick_file = true;
     std::string vendor_id;  // empty: unknown, which may stand behind nvidia-smi
     int reads = 0;
 };
@@ -90,40 +100,79 @@ PowerCandidates fake_candidates(const PowerRoots&) {
     return c;
 }
 
-bool hangs(const Job& job) {
-    for (const JobGpu& g : job.gpus)
-        if (auto* f = dynamic_cast<FakeSource*>(g.source.get()); f && f->hung) return true;
-    return false;
+bool hung(const JobGpu& g) {
+    auto* f = dynamic_cast<FakeSource*>(g.source.get());
+    return f && f->hung;
 }
 
-// Runs a job at once, unless a source of it hangs: then the job stays in
-// flight until the source is let go, as a call that does not return.
+// The GPUs of each read job the fake lanes began, in order.
+std::vector<std::size_t>& read_jobs() {
+    static std::vector<std::size_t> sizes;
+    return sizes;
+}
+
+// Runs a job as far as it goes at once. A source that hangs holds it there,
+// in flight until the source is let go, as a call that does not return: a
+// job read together waits whole; one read one by one has read the GPUs
+// before the hung one, and reads no further than move_on() says.
 class FakeLane : public Lane {
 public:
     bool start(Job job) override {
         if (held_ || result_) return false;
-        if (hangs(job)) {
-            held_ = std::move(job);
-        } else {
-            result_ = run_job(job, never_);
-        }
+        if (job.kind == JobKind::read) read_jobs().push_back(job.gpus.size());
+        reports_.clear();
+        begun_ = 0;
+        limit_ = job.gpus.size();
+        held_ = std::move(job);
+        go();
         return true;
     }
     std::optional<JobResult> take() override {
-        if (held_ && !hangs(*held_)) {
-            result_ = run_job(*held_, never_);
-            held_.reset();
-        }
+        go();
         std::optional<JobResult> r = std::move(result_);
         result_.reset();
         return r;
     }
     bool busy() const override { return held_.has_value(); }
+    std::vector<SourceReport> take_progress(std::size_t from) override {
+        go();
+        if (from >= reports_.size()) return {};
+        return std::vector<SourceReport>(reports_.begin() + static_cast<std::ptrdiff_t>(from), reports_.end());
+    }
+    std::size_t move_on() override {
+        limit_ = begun_;
+        return begun_;
+    }
     void retire(std::vector<std::shared_ptr<PowerSource>>) override {}
 
 private:
+    void go() {
+        if (!held_) return;
+        if (!held_->one_by_one) {
+            if (std::any_of(held_->gpus.begin(), held_->gpus.end(), hung)) return;
+            result_ = run_job(*held_, never_);
+            held_.reset();
+            return;
+        }
+        while (reports_.size() < limit_) {
+            const std::size_t i = reports_.size();
+            begun_ = i + 1;
+            if (hung(held_->gpus[i])) return;
+            Job one = *held_;
+            one.gpus = {held_->gpus[i]};
+            reports_.push_back(run_job(one, never_).gpus.front());
+        }
+        JobResult r;
+        r.gpus = reports_;
+        result_ = std::move(r);
+        held_.reset();
+    }
+
     std::optional<Job> held_;
     std::optional<JobResult> result_;
+    std::vector<SourceReport> reports_;  // of a job read one by one
+    std::size_t begun_ = 0;
+    std::size_t limit_ = 0;
     std::atomic<bool> never_{false};
 };
 
@@ -131,7 +180,10 @@ private:
 // widgets) and collected.
 class SamplerRun : public ::testing::Test {
 protected:
-    void SetUp() override { apptest::reset_app_state(); }
+    void SetUp() override {
+        apptest::reset_app_state();
+        read_jobs().clear();
+    }
     void TearDown() override {
         sampler_.reset();
         apptest::reset_app_state();
@@ -266,6 +318,60 @@ TEST_F(SamplerRun, AHungSourceHoldsUpNothingElse) {
     EXPECT_DOUBLE_EQ(held(1, 7), 12);
     EXPECT_TRUE(std::isnan(held(1, 2)));
     EXPECT_EQ(graph_series(g_view)[1].name, "card1 i915");
+}
+
+// The power files are read one after the other on one lane, a GPU of
+// another backend on a lane of its own. One that hangs on the shared lane
+// holds up the GPUs after it only for a moment: they are read on a new lane
+// within the same tick, and the hung one keeps the old lane as its own.
+TEST_F(SamplerRun, QuickGpusShareALaneAndAHungOneGetsItsOwn) {
+    for (int i = 0; i < 4; ++i) gpu("card" + std::to_string(i) + " amdgpu", 40 + i);
+    FakeSource* b = fakes()[1];
+    FakeSource* other = gpu("NVML 0 fake", 44);
+    other->quick_file = false;
+    start();
+    run_until(10);
+    read_jobs().clear();
+    run_until(11);
+    std::vector<std::size_t> jobs = read_jobs();
+    std::sort(jobs.begin(), jobs.end());
+    EXPECT_EQ(jobs, (std::vector<std::size_t>{1, 4}));
+
+    b->hung = true;
+    read_jobs().clear();
+    const std::size_t published = snapshots_.size();
+    run_until(12.5);
+    // Tick 12 as one snapshot: the GPUs after the hung one moved on to a new lane.
+    ASSERT_GE(snapshots_.size(), published + 1);
+    std::vector<std::size_t> answered;
+    for (const GpuReading& r : snapshots_[published].readings)
+        if (r.tick == 12) answered.push_back(r.gpu);
+    std::sort(answered.begin(), answered.end());
+    EXPECT_EQ(answered, (std::vector<std::size_t>{0, 2, 3, 4}));
+    for (std::size_t g : {0u, 2u, 3u, 4u}) EXPECT_DOUBLE_EQ(held(g, 12), 40.0 + g) << g;
+    EXPECT_TRUE(std::isnan(held(1, 12)));
+    EXPECT_TRUE(state(1).apart);
+    // The shared and the other backend's at the tick (in the order of their
+    // lanes' keys), then the GPUs moved on.
+    jobs = read_jobs();
+    ASSERT_EQ(jobs.size(), 3u);
+    std::sort(jobs.begin(), jobs.begin() + 2);
+    EXPECT_EQ(jobs, (std::vector<std::size_t>{1, 4, 2}));
+
+    read_jobs().clear();
+    run_until(14);  // the hung one's lane stays busy: nothing asked of it
+    jobs = read_jobs();
+    std::sort(jobs.begin(), jobs.end());
+    EXPECT_EQ(jobs, (std::vector<std::size_t>{1, 1, 3, 3}));
+    EXPECT_DOUBLE_EQ(held(3, 14), 43);
+    EXPECT_FALSE(state(1).lost);
+    run_until(15);  // its deadline
+    EXPECT_TRUE(state(1).lost);
+    b->hung = false;  // the call returns: asked again on its own lane
+    run_until(16);
+    EXPECT_FALSE(state(1).lost);
+    EXPECT_DOUBLE_EQ(held(1, 16), 41);
+    EXPECT_TRUE(state(1).apart);
 }
 
 // A GPU that stops answering is asked at every tick three times, then every
@@ -425,6 +531,84 @@ TEST_F(SamplerRun, RefreshDoesNotWaitForAHungCall) {
     ASSERT_EQ(sampler_->gpus().size(), 1u);
     EXPECT_EQ(state(0).legend, "card9 amdgpu");
     EXPECT_DOUBLE_EQ(held(0, 0), 90);
+}
+
+// A source whose reads block while its gate is shut, as a wedged driver's.
+struct GatedSource : PowerSource {
+    explicit GatedSource(double w, bool shut) : watts(w), closed(shut) {}
+    std::string name() const override { return "gated"; }
+    std::string kind() const override { return "hwmon"; }
+    std::string legend() const override { return "gated"; }
+    bool asleep() const override { return false; }
+    bool quick() const override { return true; }
+    Reading read() override {
+        ++reads;
+        std::unique_lock<std::mutex> lock(mu);
+        cv.wait(lock, [this] { return !closed; });
+        return Reading{Outcome::reading, watts};
+    }
+    void open() {
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            closed = false;
+        }
+        cv.notify_all();
+    }
+    double watts;
+    bool closed;
+    std::mutex mu;
+    std::condition_variable cv;
+    std::atomic<int> reads{0};
+};
+
+// Whether done() came true within seconds: only a safety net, never a verdict on speed.
+bool within(double seconds, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// On a lane's own thread a job read one by one tells each GPU's report as
+// it is in. Told to move on while a read blocks, it reads no GPU after that
+// one; its result, once the blocked call returns, holds the GPUs it read.
+TEST(ThreadLanes, AJobReadOneByOneTellsItsProgressAndMovesOn) {
+    auto bell = std::make_shared<Doorbell>();
+    std::unique_ptr<Lane> lane = thread_lanes(bell)();
+    auto a = std::make_shared<GatedSource>(40, false);
+    auto b = std::make_shared<GatedSource>(41, true);
+    auto c = std::make_shared<GatedSource>(42, false);
+    Job job;
+    job.kind = JobKind::read;
+    job.one_by_one = true;
+    job.gpus = {JobGpu{a, nullptr}, JobGpu{b, nullptr}, JobGpu{c, nullptr}};
+    ASSERT_TRUE(lane->start(job));
+    std::vector<SourceReport> in;
+    ASSERT_TRUE(within(10, [&] { return b->reads == 1; }));
+    in = lane->take_progress(0);
+    ASSERT_EQ(in.size(), 1u);
+    EXPECT_DOUBLE_EQ(in[0].reading.watts, 40);
+    EXPECT_TRUE(lane->busy());
+    EXPECT_FALSE(lane->start(job)) << "one job at a time";
+    EXPECT_EQ(lane->move_on(), 2u);
+    EXPECT_TRUE(lane->take_progress(1).empty());
+    b->open();
+    std::optional<JobResult> result;
+    ASSERT_TRUE(within(10, [&] { return (result = lane->take()).has_value(); }));
+    ASSERT_EQ(result->gpus.size(), 2u);
+    EXPECT_DOUBLE_EQ(result->gpus[1].reading.watts, 41);
+    EXPECT_EQ(c->reads, 0);
+    // Rung once the result was in (rung just after it is set: waited for).
+    EXPECT_TRUE(bell->wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+
+    // The next job goes the whole way.
+    ASSERT_TRUE(lane->start(job));
+    ASSERT_TRUE(within(10, [&] { return (result = lane->take()).has_value(); }));
+    ASSERT_EQ(result->gpus.size(), 3u);
+    EXPECT_DOUBLE_EQ(result->gpus[2].reading.watts, 42);
+    EXPECT_EQ(lane->take_progress(0).size(), 3u);
 }
 
 TEST(AppOptions, PeriodInSecondsFromAFifthOfATenthToAnHour) {

@@ -21,6 +21,7 @@
 #endif
 
 #include "app/app_state.hpp"
+#include "app/lane.hpp"
 #include "app/power/attribute_file.hpp"
 #include "app/power/counter_rate.hpp"
 #include "app/power/directory.hpp"
@@ -249,15 +250,35 @@ TEST(AttributeFile, AKeptFileReadsWhatItsPathNames) {
         }
     }
 #if !defined(_WIN32)
-    // Kept open between reads: a descriptor of this process names the file.
+    // Kept open between reads: a descriptor of this process names the file,
+    // and tells without a read whether it is still there.
     write_file(path, "50000000\n");
     ASSERT_TRUE(kept.read_line(line));
+    EXPECT_TRUE(kept.still_there());
     int open_on_path = 0;
     for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
         std::error_code ec;
         if (fs::read_symlink(fd.path(), ec) == path) ++open_on_path;
     }
     EXPECT_EQ(open_on_path, 1);
+    fs::remove(path);
+    EXPECT_FALSE(kept.still_there()) << "removed";
+    write_file(path, "51000000\n");
+    EXPECT_FALSE(kept.still_there()) << "made again, not read yet";
+    ASSERT_TRUE(kept.read_line(line));
+    EXPECT_TRUE(kept.still_there());
+    // A read that fails keeps nothing, though the file is still linked: so
+    // a removed device's sysfs file, which still looks linked but answers
+    // ENODEV, is not taken for one still there.
+    write_file(path, "");
+    EXPECT_FALSE(kept.read_line(line));
+    EXPECT_FALSE(kept.still_there()) << "a read that failed";
+    fs::remove(path);
+    fs::create_directory(path);
+    EXPECT_FALSE(kept.read_line(line));
+    EXPECT_FALSE(kept.still_there()) << "a directory in its place";
+#else
+    EXPECT_FALSE(kept.still_there()) << "nothing is kept open";
 #endif
 }
 
@@ -524,7 +545,9 @@ protected:
         return false;
     }
     void TearDown() override {
-        if (thread_) EXPECT_TRUE(thread_->stop(5));
+        if (thread_) {
+            EXPECT_TRUE(thread_->stop(5));
+        }
         Sampling::TearDown();
     }
     std::unique_ptr<SamplerThread> thread_;
@@ -636,6 +659,25 @@ TEST_F(Sampling, LostPrimaryIsAskedAgainAndComesBack) {
               "voltrace: stopped after 2 samples; watts min 20.0, max 30.0, last 30.0 W");
 }
 
+// A card whose directory goes is absent from the next tick on (its power
+// file, kept open, is unlinked), looked for at every tick past the quick
+// retries, and read as soon as it is back.
+TEST_F(Sampling, ACardThatGoesIsAbsentAtOnceAndReadAgainWhenBack) {
+    const fs::path file = drm_hwmon("card0", "hwmon0") / "power1_input";
+    write_file(file, "30000000\n");
+    ASSERT_EQ(first_line(track()), "voltrace: source: " + path_of(file));
+    fs::remove_all(card("card0"));
+    EXPECT_EQ(sample(), kLost);
+    EXPECT_TRUE(primary().absent);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(sample(), "");
+    EXPECT_GE(primary().failures, 3);
+    write_file(file, "31000000\n");
+    const std::string back = sample();
+    EXPECT_EQ(first_line(back), "voltrace: source: " + path_of(file));
+    EXPECT_NE(back.find("   31.0W |"), std::string::npos) << back;
+    EXPECT_FALSE(primary().absent);
+}
+
 TEST_F(Sampling, NoSourceReportsAndSamplesNothing) {
     EXPECT_EQ(track(), kNoGpu);
     EXPECT_FALSE(sampling());
@@ -739,9 +781,9 @@ class Nvml : public Sampling {
 protected:
     void SetUp() override {
         Sampling::SetUp();
-        PowerRoots roots = apptest::scratch_roots(dir_, nv_);
-        roots.nvml = {(dir_.path() / "missing.so").generic_string(), NVML_STANDIN_LIB};
-        s_->set_roots(roots);
+        roots_ = apptest::scratch_roots(dir_, nv_);
+        roots_.nvml = {(dir_.path() / "missing.so").generic_string(), NVML_STANDIN_LIB};
+        s_->set_roots(roots_);
         log_ = (dir_.path() / "nvml.log").string();
         set_env("NVML_STANDIN_LOG", log_.c_str());
         set_env("NVML_STANDIN_NAME", "NVIDIA GeForce RTX 4090");
@@ -750,7 +792,8 @@ protected:
     void TearDown() override {
         Sampling::TearDown();
         for (const char* v : {"NVML_STANDIN_LOG", "NVML_STANDIN_NAME", "NVML_STANDIN_POWER_MW",
-                              "NVML_STANDIN_POWER_RC", "NVML_STANDIN_INIT", "NVML_STANDIN_COUNT"})
+                              "NVML_STANDIN_POWER_RC", "NVML_STANDIN_INIT", "NVML_STANDIN_COUNT",
+                              "NVML_STANDIN_INIT_GATE"})
             set_env(v, nullptr);
     }
     // The calls logged since the last look.
@@ -761,6 +804,7 @@ protected:
         seen_ = all.size();
         return fresh;
     }
+    PowerRoots roots_;
     std::string log_;
     std::size_t seen_ = 0;
 };
@@ -826,6 +870,57 @@ TEST_F(Nvml, SuspendedDeviceIsNeitherInitialisedNorQueried) {
     runtime_status(gpu, "active");
     EXPECT_EQ(sample().substr(0, 8), "      3s");
     EXPECT_EQ(calls(), kReading);
+}
+
+
+// nvmlInit slower than the probe's deadline (seconds without the persistence
+// daemon): NVML is a lost GPU, named before its device is known, and
+// nvidia-smi, which reaches the same GPUs, is not run; once the init has
+// returned, the next tick reads it and it says its name. The sampler runs
+// its calls on lanes of their own threads, at made-up times.
+TEST_F(Nvml, ASlowInitIsALostGpuReadOnceItReturns) {
+    nv_.print("50.0\n");
+    const fs::path gate = dir_.path() / "init-gate";
+    write_file(gate, "shut\n");
+    set_env("NVML_STANDIN_INIT_GATE", gate.string().c_str());
+    auto bell = std::make_shared<Doorbell>();
+    SamplerConfig config;
+    config.roots = roots_;
+    config.lanes = thread_lanes(bell);
+    auto sampler = std::make_unique<Sampler>(config);
+    std::string printed;
+    double t = 0;
+    // Steps at made-up time t while the lanes work until done() holds,
+    // moving t on by dt whenever they have been quiet a moment (the bound is
+    // only a safety net).
+    auto step_until = [&](double dt, const std::function<bool()>& done) {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             std::chrono::steady_clock::now() < end;) {
+            if (std::optional<Snapshot> s = sampler->step(t))
+                for (const std::string& line : s->console) printed += line + "\n";
+            if (done()) return true;
+            if (!bell->wait_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(20))) t += dt;
+        }
+        return false;
+    };
+    sampler->request(Request::refresh);
+    ASSERT_TRUE(step_until(0, [&] { return calls().find("nvmlInit_v2") != std::string::npos; }));
+    t = kBackendDeadlineSeconds + 0.1;  // the init still held at its gate
+    ASSERT_TRUE(step_until(0, [&] { return sampler->sampling(); })) << printed;
+    EXPECT_EQ(printed, "voltrace: source: NVML\n" + std::string(kLost));
+    ASSERT_EQ(sampler->gpus().size(), 1u);
+    EXPECT_EQ(sampler->gpus()[0].legend, "NVML 0");
+    EXPECT_TRUE(sampler->gpus()[0].lost);
+
+    fs::remove(gate);
+    const std::string back = "voltrace: source: NVML (NVIDIA GeForce RTX 4090)\n";
+    ASSERT_TRUE(step_until(0.1, [&] { return printed.find(back + "  ") != std::string::npos; })) << printed;
+    EXPECT_NE(printed.find("  287.4W |", printed.find(back)), std::string::npos) << printed;
+    EXPECT_FALSE(sampler->gpus()[0].lost);
+    EXPECT_EQ(sampler->gpus()[0].legend, "NVML 0 NVIDIA GeForce RTX 4090");
+    EXPECT_TRUE(nv_.runs().empty());
+    sampler.reset();
+    EXPECT_TRUE(lane_threads_end_within(10));  // before the stand-in's variables go
 }
 
 }  // namespace

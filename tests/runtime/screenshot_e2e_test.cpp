@@ -59,11 +59,13 @@ Picture live_window(Display* display, Window window, const XWindowAttributes& at
 
 // The last picture of the window before it goes away: the program draws
 // nothing between the capture and its exit, so this is what the capture saw.
+// A program that never ends is left to finish() to report, with what it said.
 Picture last_picture(Display* display, Window window, mktest::ChildProcess& app) {
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(display, window, &attrs)) return {};
     Picture last;
-    while (app.wait_exit(0) == -1 && !app.signal()) {
+    const auto give_up = mktest::Clock::now() + std::chrono::seconds(60);
+    while (app.wait_exit(0) == -1 && !app.signal() && mktest::Clock::now() < give_up) {
         Picture now = live_window(display, window, attrs);
         if (now.px.empty()) break;
         last = std::move(now);
