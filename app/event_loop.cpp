@@ -33,7 +33,11 @@ bool drain_events(Atom wm_delete, Marks marks) {
         }
         XEvent event;
         XNextEvent(g_display, &event);
+        const int frames = frame_count();
         if (dispatch_event(event, wm_delete, marks) == EventAction::close) return false;
+        // An exposure that drew the whole window (the first one) showed
+        // everything marked before it too.
+        if (frame_count() != frames) marks = Marks{};
     }
 }
 

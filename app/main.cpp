@@ -77,6 +77,9 @@ int run_with_window(Run& run) {
     create_main_window();
     install_stop(run, wake_window);
     SamplerThread sampler(sampler_config(run.app), wake_window);
+    // Discovery runs while the window is made and the fonts load, so the
+    // first frame can show the first reading.
+    sampler.request(Request::refresh);
     publish_status(run, sampler);
     if (!g_opts.logging.empty() || !g_opts.screenshot.empty())
         mk_start_common(g_display, g_window, retained_window_copy);
@@ -84,7 +87,6 @@ int run_with_window(Run& run) {
     Atom wm_delete = show_main_window(styles);
     xf::retained_scene().wait_for_expose = true;
     g_ask_sampler = [&sampler](Request r) { sampler.request(r); };
-    sampler.request(Request::refresh);
 
     LoopEnd end = run_event_loop(wm_delete, sampler);
     g_ask_sampler = nullptr;

@@ -2,6 +2,8 @@
 // at offset 0 again.
 #include "app/power/attribute_file.hpp"
 
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,12 +18,15 @@ bool names_its_path(int fd) {
     return fstat(fd, &st) == 0 && st.st_nlink > 0 && S_ISREG(st.st_mode);
 }
 
-// The first line of a kept file, read from offset 0 without moving it.
+// The first line of a kept file, read from offset 0 without moving it. A
+// line end in what came settles the line: no second read to meet the end of
+// the file.
 bool pread_line(int fd, std::string& line) {
     char buf[kMaxLineBytes + 2];  // one byte past the longest line, as read_line_of
     std::size_t got = 0;
     ssize_t n = 0;
-    while (got < sizeof buf && (n = pread(fd, buf + got, sizeof buf - got, static_cast<off_t>(got))) > 0)
+    while (got < sizeof buf && std::memchr(buf, '\n', got) == nullptr &&
+           (n = pread(fd, buf + got, sizeof buf - got, static_cast<off_t>(got))) > 0)
         got += static_cast<std::size_t>(n);
     return n >= 0 && first_line_of(std::string(buf, got), got < sizeof buf, line);
 }

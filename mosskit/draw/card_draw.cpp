@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 
 #include "mosskit/draw/card.hpp"
 #include "mosskit/draw/card_frame.hpp"
@@ -69,15 +70,20 @@ void find_painted_box(CachedCard& card) {
     card.painted_x0 = card.width;
     card.painted_y0 = card.height;
     card.painted_x1 = card.painted_y1 = 0;
+    // Per row only its first and last painted pixel count: a scan from each
+    // end stops at the card's edge.
+    auto painted = [](std::uint32_t word) { return (word >> 24) != 0; };
     for (int y = 0; y < card.height; ++y) {
         const std::uint32_t* row = card.pixels.data() + static_cast<std::size_t>(y) * card.width;
-        for (int x = 0; x < card.width; ++x) {
-            if ((row[x] >> 24) == 0) continue;
-            card.painted_x0 = std::min(card.painted_x0, x);
-            card.painted_x1 = std::max(card.painted_x1, x + 1);
-            card.painted_y0 = std::min(card.painted_y0, y);
-            card.painted_y1 = std::max(card.painted_y1, y + 1);
-        }
+        const std::uint32_t* end = row + card.width;
+        const std::uint32_t* first = std::find_if(row, end, painted);
+        if (first == end) continue;
+        const std::uint32_t* last =
+            std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first + 1), painted).base();
+        card.painted_x0 = std::min(card.painted_x0, static_cast<int>(first - row));
+        card.painted_x1 = std::max(card.painted_x1, static_cast<int>(last - row));
+        card.painted_y0 = std::min(card.painted_y0, y);
+        card.painted_y1 = y + 1;
     }
 }
 

@@ -119,7 +119,11 @@ std::vector<std::uint32_t> render_words(const CardSpec& s, int& width, int& heig
         std::uint32_t shared = 0, interior = 0;
         bool have_shared = false, have_interior = false;
         std::uint32_t* out = pixels.data() + std::size_t(j) * std::size_t(width);
-        for (int i = 0; i < width; ++i) {
+        // A row is its own mirror image about the card's middle column (every
+        // distance is measured from it): its left half is worked out, the
+        // right copied. A card of negative width has another middle.
+        const int half = s.width >= 0 ? (width + 1) / 2 : width;
+        for (int i = 0; i < half; ++i) {
             const int c = i - m;
             if (in_interior(s, c, k)) {
                 if (!have_interior) interior = word(s, card_pixel(s, row, c, k));
@@ -133,6 +137,7 @@ std::vector<std::uint32_t> render_words(const CardSpec& s, int& width, int& heig
                 out[i] = word(s, card_pixel(s, row, c, k));
             }
         }
+        for (int i = half; i < width; ++i) out[i] = out[width - 1 - i];
     }
     return pixels;
 }
