@@ -35,7 +35,7 @@ unset NVML_STANDIN_COUNT NVML_STANDIN_NAME NVML_STANDIN_POWER_MW NVML_STANDIN_NA
 vt_group_nvidia_smi() {
 # Without NVML, one nvidia-smi.exe run answers both GPUs, a line each.
 vt_fake_smi $'50.0\n30.5'
-vt_start --period 0.2
+vt_start --period 0.2 --logging gpus.csv --interval 60
 vt_check "nvidia-smi's first line is the primary" vt_wait_for "voltrace: source: nvidia-smi" 15
 primary_readings() { # until $1 readings of the primary, whatever their seconds, for up to 10 s
     for _ in $(seq 100); do [ "$(vt_out | grep -c '   50.0W |')" -ge "$1" ] && return 0; sleep 0.1; done
@@ -53,6 +53,7 @@ vt_check "g makes the second line's GPU primary" vt_wait_for "voltrace: source: 
 vt_check "and the console follows its readings" vt_wait_for "   30.5W |" 5
 vt_check "the window closes" vt_close
 vt_check "the program ends" vt_wait_exit 5
+vt_finished_run bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown, ]]' _ gpus.csv
 vt_check "with status 0" test "$vt_status" = 0
 }
 

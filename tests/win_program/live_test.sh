@@ -144,16 +144,7 @@ vt_wait_for "      0s   50.0W" 5
 vt_interrupt
 vt_check "SIGINT ends the program" test "$vt_status" != timeout
 vt_check "after the log's shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,,,,$ ]]' _ sigint.csv
-# When a process's last thread has ended, wineserver checks that its Unix
-# process is gone and SIGKILLs it if it is still there about half a second
-# later (its sigkill timer); on a loaded machine the Unix side's exit takes
-# that long now and then: status 137, though the program had finished. Only
-# that status, and only with the shutdown row written, stands for the
-# program's 0; any other status is the program's own.
-if [ "$vt_status" = 137 ] && [[ "$(tr -d '\r' <sigint.csv | tail -n 1)" =~ ,voltrace,shutdown,,,,,$ ]]; then
-    echo "      (Wine killed the process while it was ending: status 137 after a complete shutdown)"
-    vt_status=0
-fi
+vt_finished_run bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,,,,$ ]]' _ sigint.csv
 vt_check "with status 0" test "$vt_status" = 0
 vt_check "Stop's summary on the console" bash -c 'tr -d "\r" <"$1" | grep -q "^voltrace: stopped after "' _ "$vt_work/out"
 
@@ -162,10 +153,7 @@ vt_start --period 0.2
 vt_wait_for "voltrace: source: nvidia-smi" 15
 vt_wait_for "    0.2s   50.0W" 5
 vt_interrupt
-if [ "$vt_status" = 137 ] && vt_out | grep -q "^voltrace: energy "; then
-    echo "      (Wine killed the process while it was ending: status 137 after a complete shutdown)"
-    vt_status=0
-fi
+vt_finished_run bash -c 'tr -d "\r" <"$1" | grep -q "^voltrace: energy "' _ "$vt_work/out"
 vt_check "SIGINT without --logging ends the program with status 0" test "$vt_status" = 0
 vt_check "after Stop's summary and energy line" bash -c 'tr -d "\r" <"$1" | grep -A1 "^voltrace: stopped after " | grep -q "^voltrace: energy "' _ "$vt_work/out"
 }
