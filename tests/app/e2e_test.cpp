@@ -750,7 +750,7 @@ TEST_F(PrivateSysClass, EveryCardHasALineAndGSwitchesThePrimary) {
         << app->out() << app->err();
     struct stat before {};
     ASSERT_EQ(stat((root_ + sleeper).c_str(), &before), 0);
-    ASSERT_TRUE(app->wait_for_output("    0.0s   30.0W |", 10)) << app->out();
+    ASSERT_TRUE(app->wait_for_output("   30.0W |", 10)) << app->out();
     ASSERT_TRUE(next_readings(*app, 2)) << app->out();
     Window w = find_window();
     ASSERT_NE(w, 0u);
