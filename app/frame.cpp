@@ -17,6 +17,7 @@
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/label.hpp"
+#include "mosskit/widgets/list_scroll.hpp"
 #include "mosskit/widgets/list_view.hpp"
 
 namespace {
@@ -224,6 +225,19 @@ bool same_rects(const std::vector<XRectangle>& a, const std::vector<XRectangle>&
     });
 }
 
+// A list that only scrolled since the scene's last frame: its rows move up
+// within the scene, and only plan.redraw is drawn again.
+bool scroll_table(const std::vector<WidgetPlace>& places, TListScroll& plan) {
+    std::vector<XRectangle> cards;
+    for (const WidgetPlace& place : places) cards.insert(cards.end(), place.reach.begin(), place.reach.end());
+    if (!g_table || !mk_list_scroll(*g_table, cards, plan)) return false;
+    const xf::RetainedScene& scene = xf::retained_scene();
+    if (plan.moves)
+        XCopyArea(g_display, scene.pixmap, scene.pixmap, scene.gc, plan.from.x, plan.from.y, plan.from.width,
+                  plan.from.height, plan.from.x, plan.to_y);
+    return true;
+}
+
 // The marked widgets' boxes drawn again into the scene and shown; false when
 // that could not equal a whole frame (a widget's cards now reach elsewhere),
 // which then has to be drawn.
@@ -235,8 +249,16 @@ bool draw_partial_scene(const Marks& marks) {
         if (all[k].present != scene.drawn[k].known) return false;
         places[k] = WidgetPlace{all[k].box, scene.drawn[k].cards, all[k].opaque, all[k].fill};
     }
-    const std::vector<XRectangle> damage = damage_of(marks, places, scene.width, scene.height);
-    if (damage.empty()) return true;
+    // All that changed is shown; a list that scrolled is drawn only where
+    // rows came in.
+    const std::vector<XRectangle> shown = marked_boxes(marks, places);
+    Marks redrawn = marks;
+    TListScroll plan;
+    if (marks.has(Mark::table) && !marks.whole && scroll_table(places, plan)) redrawn.clear(Mark::table);
+    std::vector<XRectangle> changed = marked_boxes(redrawn, places);
+    changed.insert(changed.end(), plan.redraw.begin(), plan.redraw.end());
+    const std::vector<XRectangle> damage = damage_of(changed, scene.width, scene.height);
+    if (damage.empty() && shown.empty()) return true;
     const std::vector<bool> draw = widgets_to_draw(damage, places);
 
     xf::CardFrameScope cards(g_display, scene.pixmap, scene.width, scene.height, frame_background(), damage);
@@ -264,7 +286,7 @@ bool draw_partial_scene(const Marks& marks) {
         drawn.underlay_out = cards.frame().underlay;
     }
     XSetClipMask(g_display, g_gc, None);
-    if (same) show(damage);
+    if (same) show(damage_of(shown, scene.width, scene.height));
     return same;
 }
 

@@ -23,14 +23,19 @@ bool covered_later(const XRectangle& part, std::size_t k, const std::vector<Widg
 
 }  // namespace
 
-std::vector<XRectangle> damage_of(const Marks& marks, const std::vector<WidgetPlace>& places, int width,
-                                  int height) {
+std::vector<XRectangle> marked_boxes(const Marks& marks, const std::vector<WidgetPlace>& places) {
+    std::vector<XRectangle> boxes;
+    for (std::size_t k = 0; k < places.size(); ++k)
+        if (marks.has(static_cast<Mark>(k))) boxes.push_back(places[k].box);
+    return boxes;
+}
+
+std::vector<XRectangle> damage_of(const std::vector<XRectangle>& changed, int width, int height) {
     const XRectangle window{0, 0, static_cast<unsigned short>(std::max(width, 0)),
                             static_cast<unsigned short>(std::max(height, 0))};
     std::vector<XRectangle> rects;
-    for (std::size_t k = 0; k < places.size(); ++k) {
-        if (!marks.has(static_cast<Mark>(k))) continue;
-        XRectangle r = xf::intersection(places[k].box, window);
+    for (const XRectangle& box : changed) {
+        XRectangle r = xf::intersection(box, window);
         if (empty(r)) continue;
         // Merged with every rectangle it meets, again until it meets none.
         for (bool merged = true; merged;) {

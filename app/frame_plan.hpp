@@ -1,5 +1,5 @@
-// Where a partial frame draws: the boxes of the widgets that changed, and
-// the widgets whose drawing reaches into them. Pure, for the frame and the
+// Where a partial frame draws: the rectangles that changed, and the
+// widgets whose drawing reaches into them. Pure, for the frame and the
 // tests.
 #pragma once
 
@@ -16,10 +16,12 @@ struct WidgetPlace {
     XRectangle fill{};               // that filled rectangle
 };
 
-// The boxes of the marked widgets inside a window of width x height pixels,
-// those that meet merged into one, so that none of them overlap.
-std::vector<XRectangle> damage_of(const Marks& marks, const std::vector<WidgetPlace>& places, int width,
-                                  int height);
+// The boxes of the marked widgets.
+std::vector<XRectangle> marked_boxes(const Marks& marks, const std::vector<WidgetPlace>& places);
+
+// The changed rectangles inside a window of width x height pixels, those
+// that meet merged into one, so that none of them overlap.
+std::vector<XRectangle> damage_of(const std::vector<XRectangle>& changed, int width, int height);
 
 // For each widget, in drawing order: whether its drawing reaches into the
 // damage at a pixel that no later opaque widget covers again.

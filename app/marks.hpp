@@ -12,6 +12,7 @@ struct Marks {
     bool whole = false;    // everything: a new size, a scene not drawn yet
 
     void mark(Mark m) { widgets |= 1u << static_cast<unsigned>(m); }
+    void clear(Mark m) { widgets &= ~(1u << static_cast<unsigned>(m)); }
     bool has(Mark m) const { return whole || ((widgets >> static_cast<unsigned>(m)) & 1u) != 0; }
     bool any() const { return whole || widgets != 0; }
     Marks& operator|=(const Marks& other) {

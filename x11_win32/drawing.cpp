@@ -283,12 +283,16 @@ int XFillRectangle(Display*, Drawable d, GC gc, int x, int y, unsigned int width
     });
 }
 
-int XFillRectangles(Display* display, Drawable d, GC gc, XRectangle* rectangles,
-                    int nrectangles) {
-    for (int i = 0; rectangles && i < nrectangles; ++i)
-        XFillRectangle(display, d, gc, rectangles[i].x, rectangles[i].y, rectangles[i].width,
-                       rectangles[i].height);
-    return 1;
+int XFillRectangles(Display*, Drawable d, GC gc, XRectangle* rectangles, int nrectangles) {
+    if (!rectangles || nrectangles <= 0) return 1;
+    // The context is applied once for all of them.
+    return draw_with_gc(d, gc, Paint::fill, [&](const Applied& a, const _XGC&) {
+        for (int i = 0; i < nrectangles; ++i) {
+            const XRectangle& r = rectangles[i];
+            RECT rect{r.x, r.y, r.x + static_cast<int>(r.width), r.y + static_cast<int>(r.height)};
+            FillRect(a.hdc, &rect, a.brush);
+        }
+    });
 }
 
 int XDrawArc(Display*, Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height,

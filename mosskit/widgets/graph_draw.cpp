@@ -8,6 +8,7 @@
 #include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/card.hpp"
 #include "mosskit/draw/rounded.hpp"
+#include "mosskit/widgets/column_fill.hpp"
 #include "mosskit/widgets/time_axis.hpp"
 
 namespace {
@@ -180,8 +181,9 @@ void draw_line_columns(const Frame& f, const LineValues& line) {
         prev_bottom = bottom;
         joined = true;
     }
-    if (!columns.empty())
-        XFillRectangles(f.g.display, f.g.window, f.g.gc, columns.data(), static_cast<int>(columns.size()));
+    std::vector<XRectangle> rects = mk_column_rectangles(columns);
+    if (!rects.empty())
+        XFillRectangles(f.g.display, f.g.window, f.g.gc, rects.data(), static_cast<int>(rects.size()));
 }
 
 void set_dashed(const XGraph& g, bool dashed) {

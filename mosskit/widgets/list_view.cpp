@@ -5,6 +5,7 @@
 
 #include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/card_frame.hpp"
+#include "mosskit/draw/frame_clip.hpp"
 #include "mosskit/draw/rounded.hpp"
 #include "mosskit/runtime/theme.hpp"
 
@@ -151,6 +152,37 @@ void draw_cell_text(TListView& list, const SStyle& style, const TListView::TList
     mk_draw_text(list.display, list.window, list.gc, style, tx, y, shown, &clip);
 }
 
+// The styles and pixels a frame of the list draws with.
+struct ListPixels {
+    SStyle style;
+    SStyle text_style;  // in the disabled colour when the list is disabled
+    unsigned long fill = 0, selection = 0, grid = 0;
+};
+
+ListPixels list_pixels(const TListView& list) {
+    ListPixels p;
+    p.style = mk_widget_style(list.styles, list.style_name);
+    p.text_style = p.style;
+    if (!list.enabled) mk_style_set_text(p.text_style, list.display, list.screen, list.disabled_rgb);
+    p.fill = pixel_of(list, list.fill_rgb);
+    p.selection = pixel_of(list, list.selection_rgb);
+    p.grid = pixel_of(list, list.grid_rgb);
+    return p;
+}
+
+std::uint64_t report_look_of(const TListView& list, const ListPixels& p) {
+    std::uint64_t h = 0x3c6ef372fe94f82bull;
+    for (long v : {long(p.fill), long(p.selection), long(p.grid), long(p.style.line_pixel),
+                   long(p.style.line_width), long(p.text_style.text_pixel),
+                   long(p.text_style.font ? p.text_style.font->fid : 0), long(list.x0), long(list.y0),
+                   long(list.x1), long(list.y1), long(list.header_h), long(list.row_h), long(list.view_mode),
+                   long(list.focused)})
+        h = xf::mix_underlay(h, static_cast<std::uint64_t>(v));
+    for (const TListView::TListColumn& column : list.columns)
+        h = xf::mix_underlay(xf::mix_underlay(h, static_cast<std::uint64_t>(column.width)), column.align_right);
+    return h ? h : 1;
+}
+
 }  // namespace
 
 TListView::TListView(Display* display, int screen, Window window, GC gc, SStyle_Manager* styles,
@@ -171,29 +203,32 @@ void TListView::add_column(std::string title, int width, bool align_right) {
     columns.push_back({std::move(title), width, align_right});
 }
 
+std::uint64_t TListView::report_look() const { return report_look_of(*this, list_pixels(*this)); }
+
 void TListView::draw() {
+    shown = ShownReport{};
     if (!visible) return;
-    SStyle style = mk_widget_style(styles, style_name);
-    unsigned long fill_pixel = pixel_of(*this, fill_rgb);
-    unsigned long selection_pixel = pixel_of(*this, selection_rgb);
-    unsigned long grid_pixel = pixel_of(*this, grid_rgb);
+    const ListPixels p = list_pixels(*this);
+    SStyle style = p.style;
+    SStyle text_style = p.text_style;
     int w = x1 - x0;
     int h = y1 - y0;
 
-    fill(*this, fill_pixel, x0, y0, w, h);
+    fill(*this, p.fill, x0, y0, w, h);
     XSetForeground(display, gc, style.line_pixel);
     mk_set_line_width(display, gc, style.line_width);
     XDrawRectangle(display, window, gc, x0, y0, std::max(w - 1, 0), std::max(h - 1, 0));
 
-    SStyle text_style = style;
-    if (!enabled) mk_style_set_text(text_style, display, screen, disabled_rgb);
-    xf::note_underlay(underlay_of(*this, text_style, fill_pixel, selection_pixel));
+    xf::note_underlay(underlay_of(*this, text_style, p.fill, p.selection));
 
     switch (view_mode) {
-    case 3: draw_report(style, text_style, selection_pixel, grid_pixel); break;
-    case 2: draw_list_mode(*this, style, text_style, selection_pixel, kLarge); break;
-    case 1: draw_list_mode(*this, style, text_style, selection_pixel, kCompact); break;
-    case 0: draw_icon_grid(*this, style, text_style, selection_pixel); break;
+    case 3:
+        draw_report(style, text_style, p.selection, p.grid);
+        shown.look = report_look_of(*this, p);
+        break;
+    case 2: draw_list_mode(*this, style, text_style, p.selection, kLarge); break;
+    case 1: draw_list_mode(*this, style, text_style, p.selection, kCompact); break;
+    case 0: draw_icon_grid(*this, style, text_style, p.selection); break;
     default: break;
     }
     if (focused) mk_draw_focus_ring(display, window, gc, style, x0, y0, x1, y1, true);
@@ -214,18 +249,23 @@ void TListView::draw_report(SStyle& style, SStyle& text_style, unsigned long sel
         x += column.width;
     }
 
-    if (row_h <= 0) return;
-    int visible_rows = (y1 - y0 - header_h - 4) / row_h;
+    int visible_rows = page_rows();
     if (visible_rows <= 0 || top < 0) return;
+    shown.top = top;
     for (int i = 0; i < visible_rows; ++i) {
         int n = top + i;
         if (n >= row_count()) break;
+        shown.rows.push_back(row_at(n));
+        if (n == selected) shown.selected_place = i;
         int ry = report_row_top(i);
+        // A frame that draws only part of the window passes over the rows
+        // outside it (their grid line, below them, included).
+        if (!xf::frame_draws(mk_clip_box(x0, ry, x1, ry + row_h + 1))) continue;
         if (n == selected) fill(*this, selection_pixel, x0 + 2, ry, x1 - x0 - 4, row_h);
         XSetForeground(display, gc, grid_pixel);
         XDrawLine(display, window, gc, x0 + 2, ry + row_h, x1 - 2, ry + row_h);
 
-        const std::vector<std::string> row = row_at(n);
+        const std::vector<std::string>& row = shown.rows.back();
         int cx = x0 + 2;
         for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c) {
             draw_cell_text(*this, text_style, columns[c], cx, insets[c], ry + (row_h + ascent - descent) / 2, ry,

@@ -2,6 +2,7 @@
 // with column headers; one selected row and a scroll position.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +42,16 @@ struct TListView {
     Srgb disabled_rgb;
     std::function<void()> on_select;  // after a click selects a row
 
+    // What the report view showed at its last draw, so that a frame can move
+    // rows that only scrolled instead of drawing them again (list_scroll.hpp).
+    struct ShownReport {
+        std::uint64_t look = 0;  // what the rows' pixels depend on besides the rows; 0: nothing shown
+        int top = 0;
+        std::vector<std::vector<std::string>> rows;  // the rows shown, the first at top
+        int selected_place = -1;                     // where among them the selected row was
+    };
+    ShownReport shown;
+
     TListView(Display* display, int screen, Window window, GC gc, SStyle_Manager* styles, int x,
               int y, int width, int height);
 
@@ -65,4 +76,7 @@ struct TListView {
     int last_top() const;
     // Moves top by rows (negative: toward the first row), within 0..last_top().
     void scroll_by(int rows);
+    // What the report's rows look like besides their texts: the colours,
+    // font, places, columns and focus (never 0).
+    std::uint64_t report_look() const;
 };

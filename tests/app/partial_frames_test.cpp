@@ -85,7 +85,7 @@ TEST(FramePlan, TheDamageIsTheMarkedBoxesInsideTheWindowMergedWhereTheyMeet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<XRectangle> got = damage_of(c.marks, places, c.width, c.height);
+        const std::vector<XRectangle> got = damage_of(marked_boxes(c.marks, places), c.width, c.height);
         ASSERT_EQ(got.size(), c.expected.size());
         for (std::size_t i = 0; i < got.size(); ++i)
             EXPECT_TRUE(same(got[i], c.expected[i])) << i << ": " << got[i].x << "," << got[i].y << " "
@@ -158,12 +158,12 @@ Marks status_text(const std::string& text) {
 class PartialFrames : public apptest::ThemedWindowTest {
 protected:
     // The window in the theme with readings of gpus GPUs, its scene drawn.
-    void open_window(const MkTheme* theme, std::size_t gpus) {
+    void open_window(const MkTheme* theme, std::size_t gpus, int readings = 120) {
         open_exposed(theme);
         std::vector<apptest::ShownGpu> shown;
         for (std::size_t k = 0; k < gpus; ++k) {
             std::vector<double> watts;
-            for (int i = 0; i < 120; ++i) watts.push_back(80 + 20.0 * k + 40 * std::sin(i * 0.21 + k));
+            for (int i = 0; i < readings; ++i) watts.push_back(80 + 20.0 * k + 40 * std::sin(i * 0.21 + k));
             shown.push_back({"card" + std::to_string(k) + " amdgpu", watts, k == 0 ? 250.0 : 0.0});
         }
         apply_snapshot(g_view, apptest::shown_gpus(shown));
@@ -214,7 +214,9 @@ protected:
         EXPECT_EQ(differences, 0) << "the scene after the partial frame is the whole frame";
         EXPECT_EQ(hidden, 0) << "every pixel that changed is shown";
         EXPECT_EQ(wrong, 0) << "the window shows the frame or what it showed before";
-        if (!marks.whole) EXPECT_GT(red, 0) << "a partial frame shows only what changed";
+        if (!marks.whole) {
+            EXPECT_GT(red, 0) << "a partial frame shows only what changed";
+        }
     }
 
     std::vector<Change> changes() {
@@ -242,6 +244,10 @@ protected:
             {"a reading with a row chosen", [] { return next_reading(75); }},
             {"Stop held down", [] { return events({apptest::pointer_event(ButtonPress, 200, 560, 1)}); }},
             {"Stop let go", [] { return events({apptest::pointer_event(ButtonRelease, 200, 560, 1)}); }},
+            // The chosen row stays; the wheel, which takes no focus, moves the
+            // rows under it.
+            {"the list scrolled down", [] { return events({apptest::pointer_event(ButtonPress, 300, 400, 5)}); }},
+            {"a reading after the list scrolled", [] { return next_reading(110); }},
             {"a resize",
              [] {
                  XResizeWindow(g_display, g_window, 800, 600);
@@ -270,6 +276,15 @@ TEST_F(PartialFrames, EveryKindOfChangeDrawsAsTheWholeFrameInEveryTheme) {
             open_window(theme, gpus);
             for (const Change& change : changes()) check(change);
         }
+    }
+}
+
+// A list not yet full takes the new rows below the others.
+TEST_F(PartialFrames, TheFirstReadingsDrawAsTheWholeFrame) {
+    for (const char* id : {"", "nord"}) {
+        SCOPED_TRACE(id);
+        open_window(*id ? mktest::theme_named(id) : nullptr, 1, 2);
+        for (double watts : {90.0, 130.0, 70.0}) check({"a reading", [watts] { return next_reading(watts); }});
     }
 }
 
