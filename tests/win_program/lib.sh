@@ -162,9 +162,9 @@ vt_grab() {
     import -window root -depth 8 -crop "${vt_cw}x${vt_ch}+${vt_ox}+${vt_oy}" txt:"$vt_work/shot.txt" 2>/dev/null
 }
 # The client area once two grabs in a row agree (drawing has settled), for
-# up to 5 s.
+# up to 30 s (only a safety net: Wine on a loaded machine can take seconds).
 vt_capture() {
-    local before= now end=$(( $(date +%s) + 5 ))
+    local before= now end=$(( $(date +%s) + 30 ))
     while :; do
         vt_grab
         now=$(md5sum <"$vt_work/shot.txt")
@@ -175,9 +175,9 @@ vt_capture() {
     done
 }
 # Grabs the client area until the command given holds (a check of shot.txt),
-# for up to 5 s; its status then.
+# for up to 30 s (a safety net, as above); its status then.
 vt_capture_until() {
-    local end=$(( $(date +%s) + 5 ))
+    local end=$(( $(date +%s) + 30 ))
     while :; do
         vt_grab
         "$@" && return 0
