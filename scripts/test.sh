@@ -47,8 +47,10 @@ build() {
 # The tests wait (on readings, on Xvfb, on Wine) far more than they compute,
 # so several run per core: on 2 cores the Linux tests take 88 s two at a time
 # and 26 s eight at a time; the Windows tests, whose Wine sessions compute
-# more, 157 s two at a time and 98 s four at a time (106 s at eight).
-declare -A tests_per_core=([linux]=4 [sanitize]=2 [windows]=2)
+# more, 157 s two at a time and 98 s four at a time (106 s at eight). The
+# sanitized tests compute several times more and run one per core: two per
+# core on a loaded machine let the clock of some of them run out.
+declare -A tests_per_core=([linux]=4 [sanitize]=1 [windows]=2)
 run_tests() {
   ctest --test-dir "$root/build/$1" --output-on-failure -j$(( jobs * ${tests_per_core[$1]} ))
 }
