@@ -49,10 +49,14 @@ build() {
 # and 26 s eight at a time; the Windows tests, whose Wine sessions compute
 # more, 157 s two at a time and 98 s four at a time (106 s at eight). The
 # sanitized tests compute several times more and run one per core: two per
-# core on a loaded machine let the clock of some of them run out.
+# core on a loaded machine let the clock of some of them run out. On many
+# cores the builds take the time and more tests at once would only add load,
+# so no more than six tests beyond the cores run at once in a tree.
 declare -A tests_per_core=([linux]=4 [sanitize]=1 [windows]=2)
 run_tests() {
-  ctest --test-dir "$root/build/$1" --output-on-failure -j$(( jobs * ${tests_per_core[$1]} ))
+  local n=$(( jobs * ${tests_per_core[$1]} ))
+  [ $n -le $(( jobs + 6 )) ] || n=$(( jobs + 6 ))
+  ctest --test-dir "$root/build/$1" --output-on-failure -j$n
 }
 linux() {
   configure linux "${tree[@]}"
