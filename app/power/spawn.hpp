@@ -43,5 +43,6 @@ bool child_ended(SpawnedChild& child, int& status);
 void end_child(SpawnedChild& child);
 
 // Kills every child still running, and what they started, from any thread;
-// for a process about to end.
+// for a process about to end: from then on no child is started (spawn_reader
+// fails), so one started meanwhile by another thread cannot outlive it.
 void kill_running_children();

@@ -35,6 +35,11 @@ std::vector<pid_t>& running() {
     static std::vector<pid_t> groups;
     return groups;
 }
+// Set by kill_running_children: the process is ending, and starts no child.
+bool& ending() {
+    static bool flag = false;
+    return flag;
+}
 void forget_running(pid_t group) {
     std::lock_guard<std::mutex> lock(running_mu());
     std::erase(running(), group);
@@ -72,7 +77,13 @@ Spawned spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) 
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, args.data(), environ);
+    // Started and listed under one hold of the list, so that an ending
+    // process kills every child it started: one that kill_running_children
+    // missed would outlive it.
+    std::unique_lock<std::mutex> listed(running_mu());
+    int rc = ending() ? EAGAIN : posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, args.data(), environ);
+    if (rc == 0) running().push_back(pid);
+    listed.unlock();
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
@@ -83,10 +94,6 @@ Spawned spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) 
         return missing ? Spawned::missing : Spawned::failed;
     }
     fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-    {
-        std::lock_guard<std::mutex> lock(running_mu());
-        running().push_back(pid);
-    }
     child.pid = pid;
     child.group = pid;
     child.pipe = fds[0];
@@ -147,5 +154,6 @@ void end_child(SpawnedChild& child) {
 
 void kill_running_children() {
     std::lock_guard<std::mutex> lock(running_mu());
+    ending() = true;
     for (pid_t group : running()) kill(-group, SIGKILL);
 }

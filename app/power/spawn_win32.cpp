@@ -55,6 +55,11 @@ std::vector<Running>& running() {
     static std::vector<Running> children;
     return children;
 }
+// Set by kill_running_children: the process is ending, and starts no child.
+bool& ending() {
+    static bool flag = false;
+    return flag;
+}
 void close_process(SpawnedChild& child) {
     {
         std::lock_guard<std::mutex> lock(running_mu());
@@ -125,12 +130,22 @@ Spawned spawn_reader(const std::vector<std::string>& argv, SpawnedChild& child) 
         CloseHandle(job);
         job = nullptr;
     }
-    ResumeThread(pi.hThread);
-    CloseHandle(pi.hThread);
     {
+        // Listed before it runs, so that an ending process kills every
+        // child it started; once it ends, none runs at all.
         std::lock_guard<std::mutex> lock(running_mu());
+        if (ending()) {
+            TerminateProcess(pi.hProcess, 1);
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+            if (job) CloseHandle(job);
+            CloseHandle(read_end);
+            return Spawned::failed;
+        }
         running().push_back(Running{pi.hProcess, job});
     }
+    ResumeThread(pi.hThread);
+    CloseHandle(pi.hThread);
     child.pid = pi.dwProcessId;
     child.process = pi.hProcess;
     child.job = job;
@@ -186,5 +201,6 @@ void end_child(SpawnedChild& child) {
 
 void kill_running_children() {
     std::lock_guard<std::mutex> lock(running_mu());
+    ending() = true;
     for (const Running& r : running()) kill_tree(r.process, r.job);
 }

@@ -87,6 +87,14 @@ protected:
     Window find_window() { return mktest::find_window(display_, kWindowTitle); }
     // The window once its drawing has settled.
     Pixels shot(Window w) { return mktest::read_settled(display_, w); }
+    // Waits for n more reading lines than the output holds now (each up to
+    // the safety net of 10 s): whatever seconds they carry, so a tick a slow
+    // reading left out changes nothing.
+    static bool next_readings(ChildProcess& app, int n) {
+        for (int i = 0; i < n; ++i)
+            if (!app.wait_for_output("W |", 10, app.out().size())) return false;
+        return true;
+    }
 
     // xdotool with window coordinates turned into screen coordinates (the
     // window sits at (20, 20) inside a 1-pixel border).
@@ -145,7 +153,7 @@ mktest::XSession* EndToEnd::session_ = nullptr;
 Display* EndToEnd::display_ = nullptr;
 
 TEST_F(EndToEnd, WindowReadingsOnTheClockAndTheCloseProtocol) {
-    auto app = start();
+    auto app = start({"--period", "0.2"});
     Window w = find_window();
     ASSERT_NE(w, 0u) << app->err();
     XWindowAttributes attrs;
@@ -155,14 +163,13 @@ TEST_F(EndToEnd, WindowReadingsOnTheClockAndTheCloseProtocol) {
     EXPECT_EQ(attrs.width, 960);
     EXPECT_EQ(attrs.height, 680);
 
-    ASSERT_TRUE(app->wait_for_output("voltrace: source: nvidia-smi\n      0s   50.0W |", 10)) << app->out();
-    ASSERT_TRUE(app->wait_for_output("      1s   50.0W |", 10)) << app->out();
-    ASSERT_TRUE(app->wait_for_output("      2s   50.0W |", 10)) << app->out();
+    ASSERT_TRUE(app->wait_for_output("voltrace: source: nvidia-smi\n    0.0s   50.0W |", 10)) << app->out();
+    ASSERT_TRUE(next_readings(*app, 2)) << app->out();
 
     send_close(w, false);  // another protocol leaves the window open
     // The loop prints a snapshot's lines before it drains the events: the
     // second reading after the message comes from a turn after it was seen.
-    ASSERT_TRUE(app->wait_for_output("      4s   50.0W |", 10)) << app->out();
+    ASSERT_TRUE(next_readings(*app, 2)) << app->out();
     EXPECT_EQ(app->wait_exit(0), -1);
     send_close(w);
     EXPECT_EQ(app->wait_exit(5), 0) << app->err();
@@ -240,10 +247,10 @@ TEST_F(EndToEnd, GeometryOptionSizesTheWindow) {
 }
 
 TEST_F(EndToEnd, NordThemePaintsItsBackgroundAndForegroundAndNoWhite) {
-    auto app = start({"--theme", "nord"});
+    auto app = start({"--theme", "nord", "--period", "0.2"});
     Window w = find_window();
     ASSERT_NE(w, 0u) << app->err();
-    ASSERT_TRUE(app->wait_for_output("      1s", 10)) << app->out();
+    ASSERT_TRUE(next_readings(*app, 2)) << app->out();
     Pixels s = shot(w);
     ASSERT_EQ(s.w, 960);
     EXPECT_EQ(s.at(5, 5), 0x2E3440u);      // nord background
@@ -255,10 +262,11 @@ TEST_F(EndToEnd, NordThemePaintsItsBackgroundAndForegroundAndNoWhite) {
 TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
     apptest::ScratchDir logs;
     const std::string log = (logs.path() / "run.csv").string();
-    auto app = start({"--logging", log, "--interval", "0.2"});
+    auto app = start({"--logging", log, "--interval", "0.2", "--period", "0.2"});
     Window w = find_window();
     ASSERT_NE(w, 0u) << app->err();
-    ASSERT_TRUE(app->wait_for_output("      1s   50.0W", 10)) << app->out();
+    ASSERT_TRUE(app->wait_for_output("    0.0s   50.0W", 10)) << app->out();
+    ASSERT_TRUE(next_readings(*app, 1)) << app->out();
     const Pixels live = shot(w);
     // A steady 50 W draws a flat line (the legend's entry sits above the plot, over y 100).
     EXPECT_LE(live.rows_with(kWattsLine, 120, 100, 920, 260), 3);
@@ -273,7 +281,7 @@ TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
     click_on(kPlaces.stop);
     ASSERT_TRUE(app->wait_for_output("voltrace: stopped after ", 5)) << app->out();
     std::size_t stopped_at = app->out().size();
-    ASSERT_TRUE(program_runs_for(*app, log, 2));
+    ASSERT_TRUE(program_runs_for(*app, log, 1));  // five periods
     EXPECT_EQ(app->out().size(), stopped_at) << app->out();
     EXPECT_NE(summary(until([&](const Pixels& p) { return summary(p) != summary(live); })), summary(live));
 
@@ -310,9 +318,9 @@ TEST_F(EndToEnd, ButtonsAndKeysShowTheirEffects) {
 
     std::size_t before_refresh = app->out().size();
     click_on(kPlaces.refresh);
-    EXPECT_TRUE(app->wait_for_output("voltrace: source: nvidia-smi\n      0s   50.0W", 5, before_refresh))
+    EXPECT_TRUE(app->wait_for_output("voltrace: source: nvidia-smi\n    0.0s   50.0W", 5, before_refresh))
         << app->out();
-    ASSERT_TRUE(app->wait_for_output("\n      1s   50.0W", 5, before_refresh));
+    ASSERT_TRUE(next_readings(*app, 1)) << app->out();
     auto flat = [](const Pixels& p) {
         const int rows = p.empty() ? 0 : p.rows_with(kWattsLine, 120, 100, 920, 260);
         return rows > 0 && rows <= 3;
@@ -420,11 +428,12 @@ TEST_F(EndToEnd, NvmlStandInIsPreferredAndNvidiaSmiNeverRun) {
     std::string lib = VOLTRACE_NVML_STANDIN;
     apptest::ScratchDir scratch;
     std::string log = (scratch.path() / "nvml.log").string();
-    auto app = start({}, {"LD_LIBRARY_PATH=" + lib.substr(0, lib.rfind('/')), "NVML_STANDIN_LOG=" + log,
-                          "NVML_STANDIN_NAME=NVIDIA GeForce RTX 4090", "NVML_STANDIN_POWER_MW=287450"});
+    auto app = start({"--period", "0.2"},
+                     {"LD_LIBRARY_PATH=" + lib.substr(0, lib.rfind('/')), "NVML_STANDIN_LOG=" + log,
+                      "NVML_STANDIN_NAME=NVIDIA GeForce RTX 4090", "NVML_STANDIN_POWER_MW=287450"});
     ASSERT_TRUE(app->wait_for_output(
-        "voltrace: source: NVML (NVIDIA GeForce RTX 4090)\n      0s  287.4W |", 10)) << app->out();
-    ASSERT_TRUE(app->wait_for_output("      1s  287.4W |", 5)) << app->out();
+        "voltrace: source: NVML (NVIDIA GeForce RTX 4090)\n    0.0s  287.4W |", 10)) << app->out();
+    ASSERT_TRUE(next_readings(*app, 1)) << app->out();
     close_expecting_exit(*app);
     EXPECT_TRUE(nv_.runs().empty());
     std::ifstream in(log);
@@ -686,7 +695,8 @@ TEST_F(PrivateSysClass, SuspendedCardIsNotReadUntilItWakes) {
     const std::string file = card + "/hwmon/hwmon0/power1_input";
     auto app = start_in_private_sys("mkdir -p " + card + "/hwmon/hwmon0 " + card + "/power && " +
                                     "printf 'suspended\\n' > " + card + "/power/runtime_status && " +
-                                    "printf '30000000\\n' > " + file);
+                                    "printf '30000000\\n' > " + file,
+                                    {"--period", "0.2"});
     ASSERT_TRUE(app->wait_for_output("voltrace: GPU asleep (not polled)\n", 10)) << app->out() << app->err();
     struct stat before {};
     ASSERT_EQ(stat((root_ + file).c_str(), &before), 0);
@@ -713,7 +723,7 @@ TEST_F(PrivateSysClass, SuspendedCardIsNotReadUntilItWakes) {
     EXPECT_EQ(app->out(), "voltrace: GPU asleep (not polled)\n");
 
     std::ofstream(root_ + card + "/power/runtime_status") << "active\n";
-    EXPECT_TRUE(app->wait_for_output("voltrace: source: " + file + "\n      0s   30.0W |", 5)) << app->out();
+    EXPECT_TRUE(app->wait_for_output("voltrace: source: " + file + "\n    0.0s   30.0W |", 5)) << app->out();
     ASSERT_EQ(stat((root_ + file).c_str(), &after), 0);
     EXPECT_NE(after.st_atim.tv_nsec + after.st_atim.tv_sec * 1000000000LL,
               before.st_atim.tv_nsec + before.st_atim.tv_sec * 1000000000LL);  // the check can see a read
@@ -734,12 +744,14 @@ TEST_F(PrivateSysClass, EveryCardHasALineAndGSwitchesThePrimary) {
         "printf '12000000\\n' > " + drm + "/card1/device/hwmon/hwmon1/power1_input && "
         "printf 'amdgpu\\n' > " + drm + "/card2/device/hwmon/hwmon2/name && "
         "printf 'suspended\\n' > " + drm + "/card2/device/power/runtime_status && "
-        "printf '7000000\\n' > " + sleeper);
+        "printf '7000000\\n' > " + sleeper,
+        {"--period", "0.2"});
     ASSERT_TRUE(app->wait_for_output("voltrace: source: " + drm + "/card0/device/hwmon/hwmon0/power1_average\n", 10))
         << app->out() << app->err();
     struct stat before {};
     ASSERT_EQ(stat((root_ + sleeper).c_str(), &before), 0);
-    ASSERT_TRUE(app->wait_for_output("      2s   30.0W |", 10)) << app->out();
+    ASSERT_TRUE(app->wait_for_output("   30.0W |", 10)) << app->out();
+    ASSERT_TRUE(next_readings(*app, 2)) << app->out();
     Window w = find_window();
     ASSERT_NE(w, 0u);
     constexpr std::uint32_t kSecondLine = 0x2878DC;

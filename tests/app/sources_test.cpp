@@ -148,6 +148,26 @@ TEST_F(Sources, NvidiaSmiHelperHoldingThePipeEndsWithTheReading) {
     EXPECT_FALSE(apptest::process_alive(nv_.helpers()[0])) << "the helper outlived the reading";
 }
 
+// A process about to end kills its children and starts no more: a child
+// that another thread starts meanwhile would outlive it. In a child process
+// of the test's, whose exit status says what it saw (the flag stays set).
+TEST_F(Sources, AnEndingProcessKillsItsChildrenAndStartsNoMore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    nv_.sleep(30);
+    // What the child saw: 0 when all went as it should.
+    auto ending = [this] {
+        SpawnedChild hung;
+        SpawnedChild late;
+        if (spawn_reader({nv_.program()}, hung) != Spawned::started) return 2;
+        if (!nv_.wait_for_runs(1)) return 3;
+        kill_running_children();
+        if (apptest::process_alive(nv_.runs()[0])) return 4;
+        if (spawn_reader({nv_.program()}, late) != Spawned::failed) return 5;
+        return nv_.runs().size() == 1 ? 0 : 6;
+    };
+    EXPECT_EXIT(std::_Exit(ending()), ::testing::ExitedWithCode(0), "");
+}
+
 // A reading abandoned while nvidia-smi hangs: the child and its helper go.
 TEST_F(Sources, AbandonedNvidiaSmiTakesItsHelperAlong) {
     nv_.print("50.0\n");

@@ -114,6 +114,20 @@ vt_wait_exit() {
     return 1
 }
 
+# When a process's last thread has ended, wineserver checks that its Unix
+# process is gone and SIGKILLs it if it is still there about half a second
+# later (its sigkill timer); on a loaded machine the Unix side's exit takes
+# that long now and then: status 137, though the program had finished. Only
+# that status, and only when the command given shows a finished run (the
+# log's shutdown row, the energy line, NVML shut down), stands for the
+# program's 0 in vt_status; any other status is the program's own.
+vt_finished_run() {
+    if [ "$vt_status" = 137 ] && "$@"; then
+        echo "      (Wine killed the process while it was ending: status 137 after a complete shutdown)"
+        vt_status=0
+    fi
+}
+
 # Ends voltrace with Ctrl+C (SIGINT, which Wine turns into the console's
 # Ctrl+C); its status is in vt_status. On a loaded machine Wine has been seen
 # to drop a SIGINT that arrives early in the process's life (it never reached

@@ -11,6 +11,9 @@ wait_readings() { # until at least $1 reading lines, for up to $2 seconds
     for _ in $(seq $(( $2 * 20 ))); do [ "$(readings)" -ge "$1" ] && return 0; sleep 0.05; done
     return 1
 }
+# Until $1 more reading lines than now, whatever seconds they carry (a tick
+# that a slow nvidia-smi run left out changes nothing), for up to 10 s.
+next_readings() { wait_readings $(( $(readings) + $1 )) 10; }
 now() { date +%s.%N; }
 seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
@@ -28,14 +31,14 @@ program_runs_for() {
 
 vt_group_readings() {
 vt_fake_smi 50.0
-vt_start
+vt_start --period 0.2
 vt_check "nvidia-smi is found in the system folder" vt_wait_for "voltrace: source: nvidia-smi" 15
-vt_check "the first reading follows at once" vt_wait_for "      0s   50.0W |$(bar 40)|" 5
+vt_check "the first reading follows at once" vt_wait_for "    0.0s   50.0W |$(bar 40)|" 5
 vt_check "the source line comes first" test "$(vt_out | head -n 1)" = "voltrace: source: nvidia-smi"
 vt_check "the window is on the screen" vt_locate
 vt_check "its client area is 960x680" test "${vt_cw:-0}x${vt_ch:-0}" = 960x680
 
-vt_wait_for "      1s   50.0W" 5
+next_readings 1
 vt_capture
 vt_check "a steady 50 W draws a flat line" \
     between "$(vt_rows_with $kWattsLine 120 100 800 160)" 1 3  # below the legend entry over the plot
@@ -63,8 +66,8 @@ vt_wait_exit 5
 
 vt_group_buttons_and_keys() {
 vt_fake_smi 50.0
-vt_start --logging "$(winepath -w "$vt_work/live.csv" 2>/dev/null)" --interval 0.2
-vt_check "the program starts" vt_wait_for "      0s   50.0W |" 15
+vt_start --logging "$(winepath -w "$vt_work/live.csv" 2>/dev/null)" --interval 0.2 --period 0.2
+vt_check "the program starts" vt_wait_for "    0.0s   50.0W |" 15
 vt_check "the window is on the screen" vt_locate
 vt_click_on mock  # Show example data
 vt_check "the example trace is announced" vt_wait_for "voltrace (mock trace, W)" 5
@@ -72,7 +75,7 @@ vt_check "its twelfth value is printed" vt_wait_for "     11s   86.1W |" 5
 many_rows() { test "$(vt_rows_with $kWattsLine 120 80 800 180)" -gt 40; }
 vt_check "the example trace draws a line over many rows" vt_capture_until many_rows
 stopped=$(readings)
-vt_check "the program runs on for 2 s" program_runs_for 2
+vt_check "the program runs on for five periods" program_runs_for 1
 vt_check "no live reading while the example is shown" test "$(readings)" -eq "$stopped"
 
 # Keys reach the focused graph through Wine's keyboard: "+" zooms, "r" resets.
@@ -95,13 +98,13 @@ shown=$(vt_out | wc -l)
 vt_click_on refresh
 vt_check "Refresh finds nvidia-smi again" \
     bash -c 'for _ in $(seq 50); do tr -d "\r" <"$1" | tail -n +$(($2 + 1)) | grep -q "^voltrace: source: nvidia-smi$" && exit 0; sleep 0.1; done; exit 1' _ "$vt_work/out" "$shown"
-vt_wait_for "      1s   25.0W" 5
+vt_wait_for "s   25.0W |" 5
 
 # nvidia-smi failing, with no power file to fall back on, stops sampling.
 rm smi/watts.txt
 vt_check "a failing nvidia-smi loses the source" vt_wait_for "voltrace: lost GPU power source" 5
 lost=$(vt_out | wc -l)
-vt_check "the program runs on for 2 s" program_runs_for 2
+vt_check "the program runs on for five periods" program_runs_for 1
 vt_check "nothing follows the lost source" test "$(vt_out | wc -l)" -eq "$lost"
 
 vt_check "the close box's message is accepted" vt_close
@@ -141,16 +144,7 @@ vt_wait_for "      0s   50.0W" 5
 vt_interrupt
 vt_check "SIGINT ends the program" test "$vt_status" != timeout
 vt_check "after the log's shutdown row" bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,,,,$ ]]' _ sigint.csv
-# When a process's last thread has ended, wineserver checks that its Unix
-# process is gone and SIGKILLs it if it is still there about half a second
-# later (its sigkill timer); on a loaded machine the Unix side's exit takes
-# that long now and then: status 137, though the program had finished. Only
-# that status, and only with the shutdown row written, stands for the
-# program's 0; any other status is the program's own.
-if [ "$vt_status" = 137 ] && [[ "$(tr -d '\r' <sigint.csv | tail -n 1)" =~ ,voltrace,shutdown,,,,,$ ]]; then
-    echo "      (Wine killed the process while it was ending: status 137 after a complete shutdown)"
-    vt_status=0
-fi
+vt_finished_run bash -c '[[ "$(tr -d "\r" <"$1" | tail -n 1)" =~ ,voltrace,shutdown,,,,,$ ]]' _ sigint.csv
 vt_check "with status 0" test "$vt_status" = 0
 vt_check "Stop's summary on the console" bash -c 'tr -d "\r" <"$1" | grep -q "^voltrace: stopped after "' _ "$vt_work/out"
 
@@ -159,10 +153,7 @@ vt_start --period 0.2
 vt_wait_for "voltrace: source: nvidia-smi" 15
 vt_wait_for "    0.2s   50.0W" 5
 vt_interrupt
-if [ "$vt_status" = 137 ] && vt_out | grep -q "^voltrace: energy "; then
-    echo "      (Wine killed the process while it was ending: status 137 after a complete shutdown)"
-    vt_status=0
-fi
+vt_finished_run bash -c 'tr -d "\r" <"$1" | grep -q "^voltrace: energy "' _ "$vt_work/out"
 vt_check "SIGINT without --logging ends the program with status 0" test "$vt_status" = 0
 vt_check "after Stop's summary and energy line" bash -c 'tr -d "\r" <"$1" | grep -A1 "^voltrace: stopped after " | grep -q "^voltrace: energy "' _ "$vt_work/out"
 }

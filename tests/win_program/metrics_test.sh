@@ -24,15 +24,10 @@ scrape() {
     tr -d '\r' <response.txt | sed '1,/^$/d' >body.txt
 }
 
-# Ends voltrace with Ctrl+C. Wine's sigkill timer may turn a finished run's
-# 0 into 137 (see live_test.sh): only with the energy line written does that
-# stand for 0.
+# Ends voltrace with Ctrl+C; a run that wrote its energy line has finished.
 ctrl_c() {
     vt_interrupt
-    if [ "$vt_status" = 137 ] && vt_out | grep -q "^voltrace: energy "; then
-        echo "      (Wine killed the process while it was ending: status 137 after a complete shutdown)"
-        vt_status=0
-    fi
+    vt_finished_run bash -c 'tr -d "\r" <"$1" | grep -q "^voltrace: energy "' _ "$vt_work/out"
 }
 
 vt_group_headless() {

@@ -41,8 +41,10 @@ for folder in "$vt_system32" "$vt_nvsmi"; do
     vt_check "nvidia-smi is never run" test ! -e smi/runs.txt
     vt_check "the window closes" vt_close
     vt_wait_exit 5
+    nvml_shut_down() { test "$(tail -n 1 nvml.log | tr -d '\r')" = nvmlShutdown; }
+    vt_finished_run nvml_shut_down
     vt_check "with status 0" test "$vt_status" = 0
-    vt_check "NVML is shut down at the end" test "$(tail -n 1 nvml.log | tr -d '\r')" = nvmlShutdown
+    vt_check "NVML is shut down at the end" nvml_shut_down
     rm -f "$folder/nvml.dll"
 done
 unset NVML_STANDIN_NAME NVML_STANDIN_POWER_MW NVML_STANDIN_LOG
