@@ -691,7 +691,8 @@ Job Sampler::read_job(const std::vector<std::size_t>& members, bool shared) cons
 // A GPU still being read on the shared lane kMoveOnSeconds after the job
 // began holds up nobody further: it keeps that lane as its own from now on
 // (its call returns when it returns), what the GPUs before it said is
-// applied, and the GPUs after it are read on a new shared lane at once.
+// applied, and the GPUs after it are read on a new shared lane at once,
+// their readings still the tick's.
 bool Sampler::move_on_from_slow_gpu() {
     auto it = lanes_.find(&kSharedKey);
     if (it == lanes_.end()) return false;
@@ -714,10 +715,12 @@ bool Sampler::move_on_from_slow_gpu() {
     lanes_.erase(it);
     lanes_.erase(slow.source->batch_key());  // an idle lane of its own from discovery
     const std::int64_t tick = own.tick;
+    const double tick_began_s = own.started_s;
     lanes_[slow.source->batch_key()] = std::move(own);
     if (rest.empty()) return true;
     Job job = read_job(rest, true);
-    start_job(&kSharedKey, std::move(job), tick, std::move(rest));
+    // Their readings keep the tick's time, and its deadline.
+    if (start_job(&kSharedKey, std::move(job), tick, std::move(rest))) lanes_[&kSharedKey].started_s = tick_began_s;
     return true;
 }
 

@@ -1,3 +1,14 @@
+# Test code is optimised at -O1 in the optimised trees: -O2 on GoogleTest's
+# expanded assertions costs about half again the compile time of a test file
+# and buys nothing for code that runs once per build (the tests run as fast).
+# The code under test keeps the tree's own flags.
+set(MK_TEST_CODE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+if(CMAKE_CROSSCOMPILING)
+  # GoogleTest itself, when the cross build compiles it.
+  target_compile_options(gtest PRIVATE ${MK_TEST_CODE_OPTIONS})
+  target_compile_options(gtest_main PRIVATE ${MK_TEST_CODE_OPTIONS})
+endif()
+
 # GoogleTest's header, compiled once for every test source (most of what a
 # test file costs to compile is that header); mk_gtest_pch(TARGET) gives it to
 # a target of test code, as mk_add_gtest does to its executables.
@@ -5,6 +16,7 @@ file(WRITE ${CMAKE_BINARY_DIR}/mk_gtest_pch.cpp "// GoogleTest's precompiled hea
 add_library(mk_gtest_pch STATIC ${CMAKE_BINARY_DIR}/mk_gtest_pch.cpp)
 target_link_libraries(mk_gtest_pch PUBLIC GTest::gtest mk_warnings)
 target_precompile_headers(mk_gtest_pch PRIVATE <gtest/gtest.h>)
+target_compile_options(mk_gtest_pch PRIVATE ${MK_TEST_CODE_OPTIONS})
 function(mk_gtest_pch target)
   target_precompile_headers(${target} REUSE_FROM mk_gtest_pch)
 endfunction()

@@ -14,7 +14,7 @@ if [ "$mode" = package ] || [ "$mode" = test ]; then
   pkgs+=(dpkg-dev mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev)
 fi
 if [ "$mode" = test ]; then
-  pkgs+=(googletest libgtest-dev libpng-dev xdotool x11-utils util-linux wine wine64
+  pkgs+=(ninja-build googletest libgtest-dev libpng-dev xdotool x11-utils util-linux wine wine64
          imagemagick bc
          librsvg2-bin lintian desktop-file-utils man-db groff unzip
          conky-std x11-apps xosview prometheus prometheus-node-exporter)

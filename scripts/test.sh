@@ -3,8 +3,9 @@
 # the platform, then builds everything for Linux and for Windows (mingw-w64)
 # and runs every test: the Linux tests natively, once more under the
 # address, leak and undefined-behaviour sanitizers, and the Windows tests
-# under Wine. The three trees build and test side by side, each with every
-# core; what each printed is shown when it ends, the first to end first.
+# under Wine. The three trees build (with Ninja) and test side by side, each
+# with every core, the builds at falling priority; what each printed is shown
+# when it ends, the first to end first.
 # Naming trees (linux, sanitize, windows) builds and tests only those.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,25 +29,47 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$logs"' EXIT
 # half their disk.
 tree=(-DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
       "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG")
+# Each tree is built with Ninja; one that make built before is configured
+# afresh.
+configure() {
+  local dir=$root/build/$1; shift
+  grep -qsx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt" || rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  cmake -G Ninja -S "$root" -B "$dir" "$@"
+}
+# The builds run side by side at falling priority, the tree with the longest
+# tests first (Windows, then the sanitized tree, then Linux): its tests start
+# while the others still build, and those builds take up what the waiting
+# tests leave of the cores. Tests run at normal priority.
+declare -A niceness=([windows]=0 [sanitize]=5 [linux]=10)
+build() {
+  nice -n "${niceness[$1]}" cmake --build "$root/build/$1" -j"$jobs"
+}
+# The tests wait (on readings, on Xvfb, on Wine) far more than they compute,
+# so several run per core: on 2 cores the Linux tests take 88 s two at a time
+# and 26 s eight at a time; the Windows tests, whose Wine sessions compute
+# more, 157 s two at a time and 98 s four at a time (106 s at eight).
+declare -A tests_per_core=([linux]=4 [sanitize]=2 [windows]=2)
+run_tests() {
+  ctest --test-dir "$root/build/$1" --output-on-failure -j$(( jobs * ${tests_per_core[$1]} ))
+}
 linux() {
-  cmake -S "$root" -B "$root/build/linux" "${tree[@]}"
-  cmake --build "$root/build/linux" -j"$jobs"
-  ctest --test-dir "$root/build/linux" --output-on-failure -j"$jobs"
+  configure linux "${tree[@]}"
+  build linux
+  run_tests linux
 }
 # The Linux tree again with AddressSanitizer and UndefinedBehaviorSanitizer:
 # a memory fault, undefined behaviour or a leak fails the test it happens in.
 sanitize() {
-  cmake -S "$root" -B "$root/build/sanitize" -DBUILD_TESTING=ON -DVOLTRACE_SANITIZE=ON -DVOLTRACE_BENCH=OFF
-  cmake --build "$root/build/sanitize" -j"$jobs"
+  configure sanitize -DBUILD_TESTING=ON -DVOLTRACE_SANITIZE=ON -DVOLTRACE_BENCH=OFF
+  build sanitize
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS=suppressions="$root/tests/support/lsan.supp":print_suppressions=0 \
-    ctest --test-dir "$root/build/sanitize" --output-on-failure -j"$jobs"
+    run_tests sanitize
 }
 windows() {
-  cmake -S "$root" -B "$root/build/windows" "${tree[@]}" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake"
-  cmake --build "$root/build/windows" -j"$jobs"
-  ctest --test-dir "$root/build/windows" --output-on-failure -j"$jobs"
+  configure windows "${tree[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-posix.cmake"
+  build windows
+  run_tests windows
 }
 
 declare -A platform

@@ -30,7 +30,9 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
                COMMAND bash ${script} ${MK_WINE_TEMPLATE}
                        $<TARGET_FILE:voltrace> $<TARGET_FILE:win_program_window_probe>
                        $<TARGET_FILE:win_program_fake_smi> $<TARGET_FILE:nvml_standin> ${group})
-      set_tests_properties(${test} PROPERTIES TIMEOUT 180 LABELS win_program)
+      # The longest tests of the tree (4 to 45 s, the rest mostly 2 s): they
+      # start first, so that the short ones fill the cores at the end.
+      set_tests_properties(${test} PROPERTIES TIMEOUT 180 LABELS win_program COST 10)
     endforeach()
   endforeach()
   # The icon resource, read from the built voltrace.exe through Wine's Z: drive.
