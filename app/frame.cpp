@@ -258,7 +258,11 @@ bool draw_partial_scene(const Marks& marks) {
     std::vector<XRectangle> changed = marked_boxes(redrawn, places);
     changed.insert(changed.end(), plan.redraw.begin(), plan.redraw.end());
     const std::vector<XRectangle> damage = damage_of(changed, scene.width, scene.height);
-    if (damage.empty() && shown.empty()) return true;
+    // (An empty clip would open a frame of the whole window.)
+    if (damage.empty()) {
+        show(damage_of(shown, scene.width, scene.height));
+        return true;
+    }
     const std::vector<bool> draw = widgets_to_draw(damage, places);
 
     xf::CardFrameScope cards(g_display, scene.pixmap, scene.width, scene.height, frame_background(), damage);
