@@ -880,8 +880,7 @@ TEST_F(Nvml, SuspendedDeviceIsNeitherInitialisedNorQueried) {
 // its calls on lanes of their own threads, at made-up times.
 TEST_F(Nvml, ASlowInitIsALostGpuReadOnceItReturns) {
     nv_.print("50.0\n");
-    const fs::path gate = dir_.path() / "init-gate";
-    write_file(gate, "shut\n");
+    const fs::path gate = dir_.path() / "init-gate";  // the init returns once it exists
     set_env("NVML_STANDIN_INIT_GATE", gate.string().c_str());
     auto bell = std::make_shared<Doorbell>();
     SamplerConfig config;
@@ -912,7 +911,7 @@ TEST_F(Nvml, ASlowInitIsALostGpuReadOnceItReturns) {
     EXPECT_EQ(sampler->gpus()[0].legend, "NVML 0");
     EXPECT_TRUE(sampler->gpus()[0].lost);
 
-    fs::remove(gate);
+    write_file(gate, "open\n");
     const std::string back = "voltrace: source: NVML (NVIDIA GeForce RTX 4090)\n";
     ASSERT_TRUE(step_until(0.1, [&] { return printed.find(back + "  ") != std::string::npos; })) << printed;
     EXPECT_NE(printed.find("  287.4W |", printed.find(back)), std::string::npos) << printed;

@@ -13,8 +13,10 @@
  *   NVML_STANDIN_POWER_STEP_MW  added to the power for each call, up to nine times,
  *                               then from zero again (a trace that moves)
  *   NVML_STANDIN_INIT_DELAY_MS  nvmlInit_v2 takes that long (no persistence daemon)
- *   NVML_STANDIN_INIT_GATE nvmlInit_v2 returns only once the file it names is gone
- *                          (an initialisation as slow as the test wants)
+ *   NVML_STANDIN_INIT_GATE nvmlInit_v2 returns only once the file it names exists
+ *                          (an initialisation as slow as the test wants; made,
+ *                          not removed, to open the gate: Windows refuses to
+ *                          remove a file that this loop has open)
  *   NVML_STANDIN_POWER_HANG_AFTER  the power query after that many answers never
  *                               returns (a wedged driver)
  * Device N > 0 reads the same variables with "_N" appended (NVML_STANDIN_NAME_1),
@@ -80,9 +82,10 @@ EXPORT int nvmlInit_v2(void) {
     long delay = env_number("NVML_STANDIN_INIT_DELAY_MS", 0);
     if (delay > 0) sleep_ms(delay);
     const char* gate = getenv("NVML_STANDIN_INIT_GATE");
-    for (FILE* f; gate && *gate && (f = fopen(gate, "r")) != NULL;) {
+    if (gate && *gate) {
+        FILE* f;
+        while ((f = fopen(gate, "r")) == NULL) sleep_ms(5);
         fclose(f);
-        sleep_ms(5);
     }
     int rc = (int)env_number("NVML_STANDIN_INIT", 0);
     if (rc == 0) initialised = 1;

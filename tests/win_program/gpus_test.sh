@@ -35,7 +35,10 @@ unset NVML_STANDIN_COUNT NVML_STANDIN_NAME NVML_STANDIN_POWER_MW NVML_STANDIN_NA
 vt_group_nvidia_smi() {
 # Without NVML, one nvidia-smi.exe run answers both GPUs, a line each.
 vt_fake_smi $'50.0\n30.5'
-vt_start --period 0.2 --logging gpus.csv --interval 60
+# At one reading a second: a run of nvidia-smi.exe under Wine on a busy
+# machine takes longer than a short period, every other tick then has no
+# reading, and a graph of lone readings between gaps has no lines to find.
+vt_start --period 1 --logging gpus.csv --interval 60
 vt_check "nvidia-smi's first line is the primary" vt_wait_for "voltrace: source: nvidia-smi" 15
 primary_readings() { # until $1 readings of the primary, whatever their seconds, for up to 10 s
     for _ in $(seq 100); do [ "$(vt_out | grep -c '   50.0W |')" -ge "$1" ] && return 0; sleep 0.1; done
