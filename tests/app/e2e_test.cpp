@@ -672,20 +672,28 @@ TEST_F(PrivateSysClass, EnergyCounterAdvancedWhileTheProgramRuns) {
     // rename replaces the file whole, so no read sees it half written.
     std::string file = root_ + dir + "/energy1_input";
     auto begin = std::chrono::steady_clock::now();
-    while (app->out().find("      2s") == std::string::npos &&
-           std::chrono::steady_clock::now() - begin < std::chrono::seconds(10)) {
-        long long us = std::chrono::duration_cast<std::chrono::microseconds>(
-                           std::chrono::steady_clock::now() - begin).count();
+    // A read finds the counter as last written: at most the longest gap
+    // between two writes behind, which a busy machine makes longer.
+    double longest_gap_s = 0;
+    for (auto written = begin; app->out().find("      2s") == std::string::npos &&
+                               std::chrono::steady_clock::now() - begin < std::chrono::seconds(10);) {
+        auto now = std::chrono::steady_clock::now();
+        longest_gap_s = std::max(longest_gap_s, std::chrono::duration<double>(now - written).count());
+        written = now;
+        long long us = std::chrono::duration_cast<std::chrono::microseconds>(now - begin).count();
         { std::ofstream(file + ".new") << 1000000 + us * 25 << "\n"; }
         std::rename((file + ".new").c_str(), file.c_str());
         app->pump(0.01);
     }
-    // The first reading may span the start of the writer; the later ones are steady.
+    // The first reading may span the start of the writer; the later ones are
+    // steady: the lags at the two ends of their second differ by at most the
+    // longest gap, 25 W's worth of it in a second.
+    const double off_w = 1.5 + 25.0 * longest_gap_s;
     for (const char* line : {"      1s ", "      2s "}) {
         std::size_t at = app->out().find(line);
         ASSERT_NE(at, std::string::npos) << app->out();
         double watts = std::atof(app->out().c_str() + at + 9);
-        EXPECT_NEAR(watts, 25.0, 1.5) << app->out();
+        EXPECT_NEAR(watts, 25.0, off_w) << app->out() << "longest gap between writes " << longest_gap_s << " s";
     }
     close_expecting_exit(*app);
 }

@@ -295,8 +295,9 @@ TEST_F(ServiceFaults, AClosedStandardOutputEndsTheRunWithTheShutdownRow) {
     ASSERT_TRUE(app_->wait_for_output("voltrace: source: nvidia-smi\n", 10)) << app_->out();
     ASSERT_TRUE(app_->wait_for_output("W |", 10)) << app_->out();  // the first reading: two lines
     app_->close_output();
-    // The next reading (within a second) meets the closed pipe.
-    EXPECT_EQ(finish(5), 0) << err();
+    // The next reading (within a second) meets the closed pipe; a program
+    // that went on would be ended unfinished after the safety net's 30 s.
+    EXPECT_EQ(finish(30), 0) << err();
     const std::vector<std::string> lines = lines_of(read_text(file("run.csv")));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_TRUE(is_row(lines.back(), "voltrace", "shutdown")) << lines.back();

@@ -130,7 +130,11 @@ TEST_F(ServiceThread, AnIntervalTooSmallToMeetIsClampedToOneMillisecond) {
     EXPECT_EXIT(
         {
             start_logging(log_, "1e-320");
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Clamped to 1 ms, ten rows take about 10 ms; a stopped service
+            // never writes them, and the bound is only a safety net.
+            for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                 log_lines().size() < 11 && std::chrono::steady_clock::now() < end;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
