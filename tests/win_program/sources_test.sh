@@ -76,21 +76,23 @@ vt_check "with no helper left" no_smi_left
 }
 
 vt_group_hung_nvml() {
-# nvmlInit taking ten seconds: the window is drawn meanwhile (looking for
-# GPUs) and the close ends the program at once.
+# nvmlInit that does not return (its gate is never opened): the window is
+# drawn meanwhile (looking for GPUs) and the close ends the program. The
+# waits below are only safety nets: the initialisation never ends.
 vt_fake_smi 50.0
 rm smi/watts.txt  # no nvidia-smi to fall back on
 vt_install "$vt_nvml" nvml.dll
-export NVML_STANDIN_INIT_DELAY_MS=10000
+export NVML_STANDIN_INIT_GATE=nvml-init-gate
 vt_start
-vt_check "the window appears during the slow initialisation" vt_locate
+located() { for _ in 1 2 3; do vt_locate && return 0; done; return 1; }
+vt_check "the window appears during the initialisation" located
 shown=0
-for _ in $(seq 20); do shown=$(status_text); [ "$shown" -gt 20 ] && break; sleep 0.1; done
+for _ in $(seq 300); do shown=$(status_text); [ "$shown" -gt 20 ] && break; sleep 0.1; done
 vt_check "it shows its status line meanwhile ($shown pixels)" test "$shown" -gt 20
 vt_close
-vt_check "the close ends the program before the initialisation does" vt_wait_exit 5
+vt_check "the close ends the program with the initialisation still waiting" vt_wait_exit 30
 vt_check "with status 0" test "$vt_status" = 0
-unset NVML_STANDIN_INIT_DELAY_MS
+unset NVML_STANDIN_INIT_GATE
 
 # A power call that never returns: the GPU is lost after its 3 s, the
 # window stays drawn, and the close still ends the program at once.
