@@ -183,18 +183,26 @@ TEST_F(EventTest, KeysymsFollowTheKeyTable) {
 
 TEST_F(EventTest, StateAndPositionOfKeyEvents) {
     set_keys({VK_CONTROL}, true);
+    // The pointer in the window's coordinates, before and after the press:
+    // Wine may still be placing a new window, which moves them once.
+    auto pointer = [&] {
+        POINT p{};
+        GetCursorPos(&p);
+        ScreenToClient(hwnd, &p);
+        return p;
+    };
+    const POINT before = pointer();
     std::vector<XEvent> events = press(WM_KEYDOWN, 'Q', key_lparam(0x10));
+    const POINT after = pointer();
     ASSERT_EQ(events.size(), 1u);
     const XKeyEvent& key = events[0].xkey;
     EXPECT_EQ(key.state, static_cast<unsigned>(ControlMask | LockMask));
     EXPECT_EQ(key.root, 1u);
     EXPECT_EQ(key.x_root, 0);
     EXPECT_EQ(key.same_screen, True);
-    POINT cursor{};
-    GetCursorPos(&cursor);
-    ScreenToClient(hwnd, &cursor);
-    EXPECT_EQ(key.x, cursor.x);
-    EXPECT_EQ(key.y, cursor.y);
+    EXPECT_TRUE((key.x == after.x && key.y == after.y) || (key.x == before.x && key.y == before.y))
+        << "key at " << key.x << "," << key.y << "; pointer at " << before.x << "," << before.y << " then "
+        << after.x << "," << after.y;
 }
 
 TEST_F(EventTest, AltF4IsAKeyPressAndDoesNotClose) {
