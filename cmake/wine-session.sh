@@ -63,6 +63,13 @@ stop_session() {
   rm -f "$dir/display" "$dir/display.tmp"
 }
 
+# The session's prefix, and where it really lies when it had to be made
+# beside the template (see start).
+remove_prefix() {
+  if [ -L "$dir/prefix" ]; then rm -rf "$(dirname "$(readlink "$dir/prefix")")"; fi
+  rm -rf "$dir/prefix"
+}
+
 case "$cmd" in
 prepare)
   stop_session
@@ -84,9 +91,17 @@ start)
   template=$3
   [ -f "$template/ready" ] || { echo "no prepared Wine prefix in $template (build the wine_template target)" >&2; exit 1; }
   stop_session
-  rm -rf "$dir/prefix"
+  remove_prefix
   mkdir -p "$dir"
-  cp -al "$template/prefix" "$dir/prefix" || exit 1
+  # Hard links need one filesystem: where the session's folder is on another
+  # (a tmpfs /tmp), the copy lies beside the template and the session points
+  # at it.
+  if ! cp -al "$template/prefix" "$dir/prefix" 2>/dev/null; then
+    rm -rf "$dir/prefix"
+    beside=$(mktemp -d "$(dirname "$template")/wine-session.XXXXXX") || exit 1
+    cp -al "$template/prefix" "$beside/prefix" || { rm -rf "$beside"; exit 1; }
+    ln -s "$beside/prefix" "$dir/prefix"
+  fi
   for f in "$template"/prefix/*.reg; do cp --remove-destination "$f" "$dir/prefix/" || exit 1; done
   ln -sf "$template/fonts.conf" "$dir/fonts.conf"
   start_xvfb || exit 1
@@ -95,7 +110,7 @@ start)
   ;;
 stop)
   stop_session
-  rm -rf "$dir/prefix"
+  remove_prefix
   ;;
 esac
 exit 0
