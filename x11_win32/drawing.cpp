@@ -127,6 +127,36 @@ std::vector<POINT> absolute_points(const XPoint* points, int n, int mode) {
     return out;
 }
 
+// Wine unites a wide pen's segments and joins into one region, at a cost
+// that grows with the region: a long wide polyline (the graph's trace) costs
+// several times what the same path does as short runs. Runs that share their
+// last segment with the next one cover the same pixels, since every join then
+// lies inside one run and a flat cap adds nothing beyond its segment; that
+// holds where painting a pixel twice paints it alike (a solid pen that
+// copies) and every segment has a length (a zero-length one is left out and
+// the join made across it).
+constexpr std::size_t kRunSegments = 4;
+
+bool runs_paint_alike(const _XGC& gc, const std::vector<POINT>& path) {
+    const bool flat_caps = gc.cap_style == CapButt || gc.cap_style == CapNotLast;
+    const bool sharp_joins = gc.join_style == JoinMiter || gc.join_style == JoinBevel;
+    if (gc.line_width < 2 || gc.line_style != LineSolid || !flat_caps || !sharp_joins ||
+        mix_mode(gc.function) != R2_COPYPEN)
+        return false;
+    return std::adjacent_find(path.begin(), path.end(), [](const POINT& p, const POINT& q) {
+               return p.x == q.x && p.y == q.y;
+           }) == path.end();
+}
+
+void polyline(HDC hdc, const _XGC& gc, const std::vector<POINT>& path) {
+    if (path.size() <= kRunSegments + 2 || !runs_paint_alike(gc, path)) {
+        Polyline(hdc, path.data(), static_cast<int>(path.size()));
+        return;
+    }
+    for (std::size_t first = 0; first + 1 < path.size(); first += kRunSegments)
+        Polyline(hdc, path.data() + first, static_cast<int>(std::min(kRunSegments + 2, path.size() - first)));
+}
+
 constexpr int kFullCircle = 360 * 64;  // angles are in 64ths of a degree
 
 int draw_arc(Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height, int angle1,
@@ -253,7 +283,7 @@ int XDrawLines(Display*, Drawable d, GC gc, XPoint* points, int npoints, int mod
     if (!points || npoints < 2) return 0;
     const std::vector<POINT> path = absolute_points(points, npoints, mode);
     return draw_with_gc(d, gc, Paint::fill, [&](const Applied& a, const _XGC& context) {
-        Polyline(a.hdc, path.data(), npoints);
+        polyline(a.hdc, context, path);
         SetPixelV(a.hdc, path.back().x, path.back().y, gdi_colour(context.foreground));
     });
 }

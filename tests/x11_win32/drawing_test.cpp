@@ -79,6 +79,60 @@ TEST_F(DrawingTest, PolylineEndsOnItsLastPointInEitherCoordinateMode) {
     EXPECT_EQ(XDrawLines(display, q, gc, absolute, 1, CoordModeOrigin), 0);
 }
 
+// A long wide polyline is drawn in short runs (Wine's cost grows with the
+// region of one call); the pixels must be those of one GDI Polyline of the
+// whole path with the same pen, and X's last pixel.
+TEST_F(DrawingTest, LongWidePolylineCoversWhatOnePolylineDoes) {
+    std::vector<XPoint> trace, zigzag, spikes;
+    for (int i = 0; i < 120; ++i) {
+        trace.push_back(XPoint{static_cast<short>(5 + i * 3), static_cast<short>(60 + (i * 37 % 23) - (i / 10) * 3)});
+        zigzag.push_back(XPoint{static_cast<short>(5 + i * 3), static_cast<short>(i % 2 ? 10 : 110)});
+        spikes.push_back(XPoint{static_cast<short>(5 + i * 3 + (i % 7 == 3 ? 40 : 0)), static_cast<short>(i % 9 ? 70 : 20)});
+    }
+    std::vector<XPoint> repeated = zigzag;  // zero-length segments, one at each place of a run
+    for (std::size_t i : {21u, 42u, 63u, 84u}) repeated[i] = repeated[i - 1];
+    struct Case {
+        const char* what;
+        const std::vector<XPoint>& path;
+        int width;
+        int join_style;
+    };
+    const Case cases[] = {
+        {"trace, miter", trace, 2, JoinMiter},
+        {"trace, bevel", trace, 3, JoinBevel},
+        {"zigzag past the miter limit", zigzag, 2, JoinMiter},
+        {"spikes that turn back", spikes, 4, JoinMiter},
+        {"points repeated", repeated, 3, JoinMiter},
+        {"round joins", trace, 3, JoinRound},
+    };
+    const DWORD gdi_joins[] = {PS_JOIN_MITER, PS_JOIN_ROUND, PS_JOIN_BEVEL};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pixmap drawn = make_canvas(420, 130);
+        Pixmap expected = make_canvas(420, 130);
+        XSetLineAttributes(display, gc, static_cast<unsigned>(c.width), LineSolid, CapButt, c.join_style);
+        ASSERT_EQ(XDrawLines(display, drawn, gc, const_cast<XPoint*>(c.path.data()), static_cast<int>(c.path.size()),
+                             CoordModeOrigin),
+                  1);
+        std::vector<POINT> points;
+        for (const XPoint& p : c.path) points.push_back(POINT{p.x, p.y});
+        LOGBRUSH brush{BS_SOLID, RGB(255, 255, 255), 0};
+        HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | gdi_joins[c.join_style],
+                                static_cast<DWORD>(c.width), &brush, 0, nullptr);
+        HDC hdc = record(expected).hdc;
+        HGDIOBJ old = SelectObject(hdc, pen);
+        Polyline(hdc, points.data(), static_cast<int>(points.size()));
+        SetPixelV(hdc, points.back().x, points.back().y, RGB(255, 255, 255));
+        SelectObject(hdc, old);
+        DeleteObject(pen);
+        int differing = 0;
+        for (int y = 0; y < 130; ++y)
+            for (int x = 0; x < 420; ++x) differing += px(drawn, x, y) != px(expected, x, y);
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(box_of(drawn, kWhite).count, 120 * c.width);  // the line is there at all
+    }
+}
+
 TEST_F(DrawingTest, OutlinesCoverOneMorePixelThanFills) {
     Pixmap p = make_canvas(20, 10);
     ASSERT_EQ(XDrawRectangle(display, p, gc, 0, 0, 3, 2), 1);
