@@ -66,6 +66,7 @@ int XCloseDisplay(Display*) {
         release_icons(*d);
     }
     layer().drawables.clear();
+    unselect_measuring_font();
     for (auto& [fid, font] : layer().fonts)
         if (font.gdi_font) DeleteObject(font.gdi_font);
     layer().fonts.clear();

@@ -61,19 +61,25 @@ FontRequest request_for(const char* name) {
             contains_any(lower, kItalicMarks), contains_any(lower, kMonospaceMarks), {}};
 }
 
-// A scratch memory device context with a font selected, for measuring.
-struct MeasuringDc {
-    HDC dc;
-    HGDIOBJ old_font;
-    explicit MeasuringDc(HFONT font)
-        : dc(CreateCompatibleDC(nullptr)), old_font(SelectObject(dc, font)) {}
-    ~MeasuringDc() {
-        SelectObject(dc, old_font);
-        DeleteDC(dc);
+// The layer's one memory device context for measuring, with font selected.
+// It keeps the last font: a context made per measurement had Wine realise
+// the font anew each time, which cost more than measuring the text.
+HDC measuring_dc(HFONT font) {
+    Layer& l = layer();
+    if (!l.measuring_dc) l.measuring_dc = CreateCompatibleDC(nullptr);
+    if (l.measuring_dc && l.measuring_font != font) {
+        SelectObject(l.measuring_dc, font);
+        l.measuring_font = font;
     }
-    MeasuringDc(const MeasuringDc&) = delete;
-    MeasuringDc& operator=(const MeasuringDc&) = delete;
-};
+    return l.measuring_dc;
+}
+
+// The width of text in font, in pixels.
+int measure(HFONT font, const std::wstring& text) {
+    SIZE extent{};
+    GetTextExtentPoint32W(measuring_dc(font), text.c_str(), static_cast<int>(text.size()), &extent);
+    return extent.cx;
+}
 
 bool face_installed(const std::wstring& face) {
     if (face.empty() || face.size() >= LF_FACESIZE) return false;
@@ -135,14 +141,10 @@ XFontStruct* register_font(const FontRequest& request) {
     if (!font) return nullptr;
 
     TEXTMETRICW metrics{};
-    SIZE em{};
-    {
-        MeasuringDc measuring(font);
-        GetTextMetricsW(measuring.dc, &metrics);
-        GetTextExtentPoint32W(measuring.dc, L"M", 1, &em);
-    }
-    const int narrow = request.monospaced ? em.cx : metrics.tmAveCharWidth;
-    const int wide = request.monospaced ? em.cx : metrics.tmMaxCharWidth;
+    GetTextMetricsW(measuring_dc(font), &metrics);
+    const int em = measure(font, L"M");
+    const int narrow = request.monospaced ? em : metrics.tmAveCharWidth;
+    const int wide = request.monospaced ? em : metrics.tmMaxCharWidth;
 
     auto info = std::make_unique<XFontStruct>();  // zeroed
     info->fid = layer().next_font++;
@@ -165,6 +167,11 @@ HFONT gdi_font_of(const MKXFont* font) {
 }
 
 }  // namespace
+
+void x11_win32::unselect_measuring_font() {
+    if (layer().measuring_dc) SelectObject(layer().measuring_dc, GetStockObject(SYSTEM_FONT));
+    layer().measuring_font = nullptr;
+}
 
 XFontStruct* XLoadQueryFont(Display*, const char* name) {
     Lock lock(layer().mu);
@@ -193,11 +200,7 @@ int MKXTextWidth(MKXFont* font, const char* text, int length) {
     Lock lock(layer().mu);
     HFONT gdi_font = gdi_font_of(font);
     if (!gdi_font) return 0;
-    const std::wstring wide = widen(text, length);
-    MeasuringDc measuring(gdi_font);
-    SIZE extent{};
-    GetTextExtentPoint32W(measuring.dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
-    return extent.cx;
+    return measure(gdi_font, widen(text, length));
 }
 
 int MKXDrawText(Display* display, Drawable d, GC gc, MKXFont* font, int x, int y, const char* text,
@@ -235,6 +238,7 @@ int XFreeFont(Display*, XFontStruct* font_struct) {
             SelectObject(d->hdc, GetStockObject(SYSTEM_FONT));
             d->font = nullptr;
         }
+    if (layer().measuring_font == entry->second.gdi_font) unselect_measuring_font();
     DeleteObject(entry->second.gdi_font);
     layer().fonts.erase(entry);
     return 1;
@@ -245,11 +249,7 @@ int XTextWidth(XFontStruct* font_struct, const char* string, int count) {
     Lock lock(layer().mu);
     auto entry = layer().fonts.find(font_struct->fid);
     if (entry == layer().fonts.end()) return count * font_struct->max_bounds.width;
-    const std::wstring text = widen(string, count);
-    MeasuringDc measuring(entry->second.gdi_font);
-    SIZE extent{};
-    GetTextExtentPoint32W(measuring.dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    return extent.cx;
+    return measure(entry->second.gdi_font, widen(string, count));
 }
 
 int XDrawString(Display*, Drawable d, GC gc, int x, int y, const char* string, int length) {

@@ -84,6 +84,9 @@ struct Layer {
     // null then), since a caller may still hold one; each names its font in fonts.
     std::vector<std::unique_ptr<MKXFont>> text_fonts;
     Font next_font = 1;
+    // The context that measures text (fonts.cpp) and the font left selected in it.
+    HDC measuring_dc = nullptr;
+    HFONT measuring_font = nullptr;
     uint32_t serial = 0;                                 // last event serial issued
     std::unordered_map<uint32_t, std::string> key_text;  // serial -> text; serial ^ kKeysymKey -> keysym
     std::map<std::string, Atom> atoms;
@@ -158,6 +161,10 @@ void pump_messages();
 LRESULT CALLBACK wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // The keysym of a virtual key, or NoSymbol for keys that are not translated.
 KeySym keysym_for_key(WPARAM vk, LPARAM lparam, bool shift, bool caps_lock);
+
+// Selects the stock font into the measuring context, so that the font it
+// had can be deleted.
+void unselect_measuring_font();
 
 // UTF-8 (NUL-terminated when length < 0, else length bytes) to UTF-16.
 std::wstring widen(const char* text, int length = -1);
