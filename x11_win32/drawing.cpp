@@ -103,16 +103,42 @@ HRGN rects_region(const std::vector<XRectangle>& rects, int ox, int oy) {
     return region;
 }
 
-// The context's clip region, or null when nothing clips. A mask that names no
-// drawable with pixels does not clip.
-HRGN clip_region(const _XGC& gc) {
+bool same_rects(const std::vector<XRectangle>& a, const std::vector<XRectangle>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const XRectangle& p, const XRectangle& q) {
+        return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
+    });
+}
+
+// The region of the context's clip rectangles, made again only when they
+// differ from the last ones: a frame clips most of its calls to the same few
+// rectangles, and making their region cost more than many of the calls.
+HRGN kept_rects_region(const _XGC& gc) {
+    KeptClip& kept = layer().kept_clip;
+    if (!kept.region || kept.x != gc.clip_x_origin || kept.y != gc.clip_y_origin ||
+        !same_rects(kept.rects, gc.clip_rects)) {
+        if (kept.region) DeleteObject(kept.region);
+        kept.region = rects_region(gc.clip_rects, gc.clip_x_origin, gc.clip_y_origin);
+        kept.rects = gc.clip_rects;
+        kept.x = gc.clip_x_origin;
+        kept.y = gc.clip_y_origin;
+    }
+    return kept.region;
+}
+
+// Selects the context's clip into hdc: none, its rectangles (a region the
+// layer keeps) or its mask (a region made for the call, returned for the
+// caller to delete). A mask that names no drawable with pixels does not clip.
+HRGN select_clip(HDC hdc, const _XGC& gc) {
+    HRGN made = nullptr;
     if (gc.clip_mask) {
         const DrawableImpl* mask = find_drawable(gc.clip_mask);
-        if (mask && mask->pixels) return mask_region(*mask, gc.clip_x_origin, gc.clip_y_origin);
-        return nullptr;
+        if (mask && mask->pixels) made = mask_region(*mask, gc.clip_x_origin, gc.clip_y_origin);
+        SelectClipRgn(hdc, made);
+    } else {
+        // GDI selects a copy of the region, so the kept one stays the layer's.
+        SelectClipRgn(hdc, gc.has_clip_rects ? kept_rects_region(gc) : nullptr);
     }
-    if (gc.has_clip_rects) return rects_region(gc.clip_rects, gc.clip_x_origin, gc.clip_y_origin);
-    return nullptr;
+    return made;
 }
 
 std::vector<POINT> absolute_points(const XPoint* points, int n, int mode) {
@@ -237,8 +263,7 @@ Applied apply_gc(DrawableImpl& drawable, const _XGC& gc, Paint paint) {
             drawable.font = wanted;
         }
     }
-    a.region = clip_region(gc);
-    SelectClipRgn(a.hdc, a.region);
+    a.region = select_clip(a.hdc, gc);
     a.old_rop = SetROP2(a.hdc, mix_mode(gc.function));
     return a;
 }

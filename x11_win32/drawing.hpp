@@ -17,7 +17,7 @@ enum class Paint { fill, outline, text };
 struct Applied {
     HPEN pen = nullptr;
     HBRUSH brush = nullptr;     // solid, or the stock null brush for outlines
-    HRGN region = nullptr;      // clip region, or null for none
+    HRGN region = nullptr;      // a clip region made for this call (a mask's), or null
     HGDIOBJ old_pen = nullptr;
     HGDIOBJ old_brush = nullptr;
     int old_rop = 0;            // 0 until the mix mode was set

@@ -68,6 +68,13 @@ struct FontImpl {
     std::unique_ptr<XFontStruct> info; // the record handed to the caller
 };
 
+// The region of the clip rectangles that drawing selected last (drawing.cpp).
+struct KeptClip {
+    std::vector<XRectangle> rects;
+    int x = 0, y = 0;  // clip origin
+    HRGN region = nullptr;
+};
+
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 // All of the layer's state, in one record; every access holds `mu`.
@@ -87,6 +94,7 @@ struct Layer {
     // The context that measures text (fonts.cpp) and the font left selected in it.
     HDC measuring_dc = nullptr;
     HFONT measuring_font = nullptr;
+    KeptClip kept_clip;
     uint32_t serial = 0;                                 // last event serial issued
     std::unordered_map<uint32_t, std::string> key_text;  // serial -> text; serial ^ kKeysymKey -> keysym
     std::map<std::string, Atom> atoms;

@@ -291,6 +291,23 @@ TEST_F(DrawingTest, ClipRectanglesAndMasks) {
     EXPECT_EQ(px(p, 15, 9), kWhite);
     EXPECT_EQ(px(p, 25, 5), kWhite);  // (15, 0) moved by the origin
 
+    // Each call clips to its own context's rectangles, also when calls take
+    // turns between contexts or only the origin moved.
+    GC other = XCreateGC(display, 1, 0, nullptr);
+    XSetForeground(display, other, kWhite);
+    XRectangle left{0, 0, 5, 20}, right{25, 0, 5, 20};
+    XSetClipRectangles(display, own, 0, 0, &left, 1, Unsorted);
+    XSetClipRectangles(display, other, 0, 0, &right, 1, Unsorted);
+    Pixmap turns = make_canvas(30, 20);
+    for (GC each : {own, other, own}) XFillRectangle(display, turns, each, 0, 0, 30, 20);
+    EXPECT_EQ(box_of(turns, kWhite).count, 2 * 5 * 20);
+    EXPECT_EQ(px(turns, 26, 3), kWhite);
+    XSetClipOrigin(display, own, 10, 0);
+    XFillRectangle(display, turns, own, 0, 0, 30, 20);
+    EXPECT_EQ(box_of(turns, kWhite).count, 3 * 5 * 20);
+    EXPECT_EQ(px(turns, 12, 3), kWhite);
+    XFreeGC(display, other);
+
     XSetClipMask(display, own, None);
     XFillRectangle(display, p, own, 0, 0, 30, 20);
     EXPECT_EQ(box_of(p, kWhite).count, 30 * 20);
