@@ -9,7 +9,6 @@
 #include "app/views.hpp"
 #include "app/window_title.hpp"
 #include "mosskit/draw/style.hpp"
-#include "mosskit/runtime/render_mode.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/label.hpp"
@@ -185,9 +184,6 @@ void create_main_window() {
                                    MKXBlackPixel(g_display, screen),
                                    window_background(g_display, screen, mk_theme_active_ref()));
     window_shape().known = false;  // a new window is asked about afresh
-    // The retained scene is copied from the window; with the server keeping
-    // the pixels the screen does not show, it holds the whole window.
-    if (xf::render_mode_state() != 0) MKXKeepContents(g_display, g_window);
 }
 
 void register_styles(SStyle_Manager& styles, const MkTheme* theme, const char* font) {

@@ -4,6 +4,7 @@
 // header; nothing above them knows about Xft.
 #include <X11/Xft/Xft.h>
 
+#include <array>
 #include <bit>
 #include <future>
 #include <map>
@@ -23,6 +24,14 @@ namespace {
 struct TextFont : MKXFont {
     XftFont* xft = nullptr;       // a fontconfig pattern's font
     XFontStruct* core = nullptr;  // an XLFD name's font
+    // The Xft font's advance of each ASCII character, asked once (-1 until then).
+    std::array<short, 128> ascii_advance = filled(-1);
+
+    static std::array<short, 128> filled(short value) {
+        std::array<short, 128> a;
+        a.fill(value);
+        return a;
+    }
 };
 
 // Fonts are never freed: a caller may still hold one after its connection
@@ -193,9 +202,28 @@ int MKXTextWidth(MKXFont* base, const char* text, int length) {
     auto& font = static_cast<TextFont&>(*base);
     if (font.core) return XTextWidth(font.core, text, length);
     if (!font.xft) return 0;
-    XGlyphInfo extents{};
-    XftTextExtentsUtf8(font.display, font.xft, reinterpret_cast<const FcChar8*>(text), length, &extents);
-    return extents.xOff;
+    // Xft's width of a text is the sum of its glyphs' advances, so ASCII
+    // characters are summed from the kept advances; Xft measures the rest of
+    // the text from the first other character on.
+    int width = 0;
+    for (int i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= font.ascii_advance.size()) {
+            XGlyphInfo extents{};
+            XftTextExtentsUtf8(font.display, font.xft, reinterpret_cast<const FcChar8*>(text + i), length - i,
+                               &extents);
+            return width + extents.xOff;
+        }
+        short& advance = font.ascii_advance[c];
+        if (advance < 0) {
+            FT_UInt glyph = XftCharIndex(font.display, font.xft, c);
+            XGlyphInfo extents{};
+            XftGlyphExtents(font.display, font.xft, &glyph, 1, &extents);
+            advance = extents.xOff;
+        }
+        width += advance;
+    }
+    return width;
 }
 
 int MKXDrawText(Display* d, Drawable drawable, GC gc, MKXFont* base, int x, int y, const char* text,

@@ -75,15 +75,6 @@ inline void MKXSetWindowClass(Display* d, Window w, const char* name) {
 // server draws into the window itself: nothing to do here.
 inline void MKXPresentDrawnOnly(Display*, Window) {}
 
-// Asks the server to keep the window's pixels where the screen does not show
-// them (backing store), so a copy of the window is whole even when the window
-// is larger than the screen or partly off it.
-inline void MKXKeepContents(Display* d, Window w) {
-    XSetWindowAttributes attrs{};
-    attrs.backing_store = Always;
-    XChangeWindowAttributes(d, w, CWBackingStore, &attrs);
-}
-
 // A number for the connection, the same for its whole life and never that of
 // another connection of the process, even one opened at the same address
 // after this one closed: it lives in the connection's own context table,

@@ -370,8 +370,6 @@ Bool XTranslateCoordinates(Display*, Window src_w, Window dest_w, int src_x, int
     return True;
 }
 
-void MKXKeepContents(Display*, Window) {}
-
 void MKXPresentDrawnOnly(Display*, Window w) {
     Lock lock(layer().mu);
     if (DrawableImpl* d = find_window(w)) {

@@ -827,9 +827,6 @@ Status XGetGeometry(Display* display, Drawable d, Window* root_return, int* x_re
 int XFlush(Display* display);
 Bool XTranslateCoordinates(Display* display, Window src_w, Window dest_w, int src_x, int src_y,
                            int* dest_x_return, int* dest_y_return, Window* child_return);
-// Every window's back buffer holds all its pixels, on screen or not, so this
-// does nothing here.
-void MKXKeepContents(Display* display, Window w);
 // From now on XFlush presents only what the layer's calls drew into the
 // window since the last present, not its whole back buffer (drawing into the
 // buffer behind the layer's back then shows only when Windows repaints).

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -42,8 +44,35 @@ std::map<std::tuple<Connection, int, unsigned>, unsigned long>& color_map() {
     return m;
 }
 
-std::unordered_map<std::string, int>& text_map() {
-    static std::unordered_map<std::string, int> m;
+// A width's key: the font's id and the text. Looked up by a view of the
+// caller's text, so a hit builds no string.
+struct TextKey {
+    unsigned long fid;
+    std::string text;
+};
+struct TextKeyView {
+    unsigned long fid;
+    std::string_view text;
+};
+struct TextKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const TextKeyView& k) const {
+        return std::hash<std::string_view>{}(k.text) ^ (std::hash<unsigned long>{}(k.fid) * 0x9e3779b97f4a7c15u);
+    }
+    std::size_t operator()(const TextKey& k) const { return (*this)(TextKeyView{k.fid, k.text}); }
+};
+struct TextKeyEqual {
+    using is_transparent = void;
+    static TextKeyView view(const TextKey& k) { return {k.fid, k.text}; }
+    static TextKeyView view(const TextKeyView& k) { return k; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        return view(a).fid == view(b).fid && view(a).text == view(b).text;
+    }
+};
+
+std::unordered_map<TextKey, int, TextKeyHash, TextKeyEqual>& text_map() {
+    static std::unordered_map<TextKey, int, TextKeyHash, TextKeyEqual> m;
     return m;
 }
 
@@ -143,11 +172,8 @@ unsigned long alloc_color_cached(Display* display, int screen, int r, int g, int
 int text_width_cached(MKXFont* font, const std::string& text) {
     if (!font) return static_cast<int>(text.size()) * 8;
     if (!caches_in_use()) return MKXTextWidth(font, text.data(), static_cast<int>(text.size()));
-    std::string key = std::to_string(font->fid);
-    key.push_back('\0');
-    key += text;
     auto& m = text_map();
-    auto it = m.find(key);
+    auto it = m.find(TextKeyView{font->fid, text});
     if (it != m.end()) {
         ++text_cache_hits();
         return it->second;
@@ -155,7 +181,7 @@ int text_width_cached(MKXFont* font, const std::string& text) {
     ++text_cache_misses();
     const int width = MKXTextWidth(font, text.data(), static_cast<int>(text.size()));
     if (m.size() > kTextCacheLimit) m.clear();
-    m.emplace(std::move(key), width);
+    m.emplace(TextKey{font->fid, text}, width);
     return width;
 }
 

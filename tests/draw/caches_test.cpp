@@ -158,6 +158,34 @@ TEST_F(Caches, FailedAllocationGivesBlackAndIsRetried) {
     EXPECT_EQ(xf::color_cache_misses() - misses, 3);
 }
 
+// Xft's width of a text is the sum of its characters' advances: ASCII text
+// is summed from advances kept per font, other text is measured by Xft
+// whole, and the two must agree, in a proportional face as in a fixed one.
+TEST_F(Caches, XftWidthsAddUpWhicheverWayTheyAreMeasured) {
+    for (const char* name : {kScalableFont, "DejaVu Sans:pixelsize=17"}) {
+        SCOPED_TRACE(name);
+        MKXFont* font = MKXLoadFont(display_, name);
+        ASSERT_NE(font, nullptr);
+        auto width = [font](const std::string& s) { return MKXTextWidth(font, s.data(), static_cast<int>(s.size())); };
+        struct Case {
+            std::string head, tail;  // the head ASCII, the tail not
+        };
+        for (const Case& c : {Case{"Watts 41.2", " \xc2\xb0" "C"}, Case{"iiii", "\xe2\x80\xa6"},
+                              Case{"WWWW", "\xc3\xa9t\xc3\xa9"}, Case{"", "\xe2\x80\xa6"}}) {
+            SCOPED_TRACE(c.head + c.tail);
+            EXPECT_GT(width(c.tail), 0);
+            EXPECT_EQ(width(c.head + c.tail), width(c.head) + width(c.tail));
+            EXPECT_EQ(width(c.tail + c.head), width(c.tail) + width(c.head));
+        }
+        // Every character counts, once each time it comes.
+        EXPECT_EQ(width("iW"), width("i") + width("W"));
+        EXPECT_EQ(width("WWW"), 3 * width("W"));
+    }
+    MKXFont* sans = MKXLoadFont(display_, "DejaVu Sans:pixelsize=17");
+    ASSERT_NE(sans, nullptr);
+    EXPECT_LT(MKXTextWidth(sans, "iii", 3), MKXTextWidth(sans, "WWW", 3)) << "not a proportional face";
+}
+
 TEST_F(Caches, TextWidths) {
     // A core font, whose measuring the spy counts.
     MKXFont* font = xf::load_font_cached(display_, kCoreFont);
