@@ -188,10 +188,11 @@ TEST_F(WindowLook, TheLegendHidesNoReadingAndStaysBesideThePlot) {
                 EXPECT_GT(p.count(c, last_x - 6, last_y - 3, last_x + 1, last_y + 4), 0) << "last reading";
                 // Its legend entry: above the plot for one GPU, in the strip right
                 // of it for several (as many as its height holds: six at least).
-                if (n == 1)
+                if (n == 1) {
                     EXPECT_GT(p.count(c, plot.x, g_graph->y0, plot_right, plot.y), 0);
-                else if (k < 6)
+                } else if (k < 6) {
                     EXPECT_GT(p.count(c, plot_right + 1, plot.y, g_graph->x1, g_graph->y1), 0);
+                }
                 // Nothing of the line colours on the list below.
                 EXPECT_EQ(p.count(c, g_table->x0, g_table->y0, g_table->x1, g_table->y1), 0);
             }

@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 
 vt_start
 vt_check "the window is on the screen" vt_locate
-xwin=$(xdotool search --name "^$(wine "$vt_probe" title | tr -d '\r')\$" 2>/dev/null | head -n 1)
+xwin=$(xdotool search --name "^$(vt_ask_probe title | tr -d '\r')\$" 2>/dev/null | head -n 1)
 # One number a line: width, height and the pixels, for one image after the other.
 xprop -id "${xwin:-0}" -notype -f _NET_WM_ICON 32c _NET_WM_ICON 2>/dev/null |
     sed 's/^[^=]*=//' | tr -d ' ' | tr ',' '\n' >icon.txt

@@ -141,10 +141,15 @@ vt_interrupt() {
     fi
 }
 
+# Runs the window probe with the arguments given. It gives up on the window
+# by itself after 10 s; the bound here is only a safety net for a Wine that
+# hangs, so that the test says so (status 124) instead of running into CTest's.
+vt_ask_probe() { timeout 60 wine "$vt_probe" "$@"; }
+
 # vt_ox, vt_oy, vt_cw, vt_ch: the client area on the screen, from inside Wine.
 vt_locate() {
     local line status
-    wine "$vt_probe" where >"$vt_work/probe.out" 2>"$vt_work/probe.err"
+    vt_ask_probe where >"$vt_work/probe.out" 2>"$vt_work/probe.err"
     status=$?
     line=$(tr -d '\r' <"$vt_work/probe.out" | grep -E '^client -?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+$')
     vt_ox= vt_oy= vt_cw= vt_ch=
@@ -152,9 +157,11 @@ vt_locate() {
     [ "$status" = 0 ] && [ -n "$vt_ch" ] && return 0
     echo "      the probe ended with status $status; its stdout and stderr:"
     cat "$vt_work/probe.out" "$vt_work/probe.err" | tr -d '\r' | tail -n 8 | sed 's/^/      | /'
+    echo "      voltrace's stdout and stderr:"
+    cat "$vt_work/out" "$vt_work/err" 2>/dev/null | tr -d '\r' | tail -n 8 | sed 's/^/      | /'
     return 1
 }
-vt_close() { wine "$vt_probe" close; }
+vt_close() { vt_ask_probe close; }
 
 # The window's client area as the X server shows it, saved as shot.txt
 # (ImageMagick's text format: one "x,y: (...) #RRGGBB ..." line per pixel).
@@ -212,7 +219,7 @@ vt_area() {
 # program's own layout (the probe computes it); NAME is title, status, graph,
 # table, refresh, stop, mock, summary or energy.
 vt_place() {
-    [ -s "$vt_work/places" ] || wine "$vt_probe" places 2>/dev/null | tr -d '\r' >"$vt_work/places"
+    [ -s "$vt_work/places" ] || vt_ask_probe places 2>/dev/null | tr -d '\r' >"$vt_work/places"
     awk -v n="$1" '$1 == n { print $2, $3, $4, $5; found = 1 } END { exit !found }' "$vt_work/places"
 }
 
