@@ -88,8 +88,9 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 // All of the layer's state, in one record; every access holds `mu`.
 // XCloseDisplay empties the connection's tables (drawables, contexts, fonts);
-// the atoms, the event serial, the key store, the child registry and the
-// text fonts handed out last for the whole process.
+// the atoms, the event serial, the key store, the child registry, the
+// text fonts handed out, the measuring context and the kept pens, brushes and
+// clip region last for the whole process.
 struct Layer {
     std::recursive_mutex mu;
     _XDisplay* display = nullptr;
