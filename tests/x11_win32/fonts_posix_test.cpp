@@ -50,6 +50,20 @@ protected:
     void TearDown() override {
         if (reference_) XCloseDisplay(reference_);
     }
+    // font, of d, measures and draws as name opened on the spot.
+    void expect_as_opened_on_the_spot(Display* d, MKXFont* font, const char* name) {
+        ASSERT_NE(font, nullptr);
+        MKXFont* reference = MKXLoadFont(reference_, name);
+        ASSERT_NE(reference, nullptr);
+        EXPECT_EQ(font->display, d);
+        EXPECT_EQ(font->ascent, reference->ascent);
+        EXPECT_EQ(font->descent, reference->descent);
+        const int length = static_cast<int>(std::strlen(kText));
+        EXPECT_EQ(MKXTextWidth(font, kText, length), MKXTextWidth(reference, kText, length));
+        const std::vector<char> pixels = drawn_text(d, font);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_EQ(pixels, drawn_text(reference_, reference));
+    }
     mktest::XSession session_{24, 320, 240};
     Display* reference_ = nullptr;
 };
@@ -57,36 +71,20 @@ protected:
 TEST_F(FontPreload, TheFontHandedOutDrawsAsOneOpenedOnTheSpot) {
     Display* d = session_.display();
     MKXPreloadFont(d, kLarge);
-    MKXFont* preloaded = MKXLoadFont(d, kLarge);
-    MKXFont* reference = MKXLoadFont(reference_, kLarge);
-    ASSERT_NE(preloaded, nullptr);
-    ASSERT_NE(reference, nullptr);
-    EXPECT_EQ(preloaded->display, d);
-    EXPECT_EQ(preloaded->ascent, reference->ascent);
-    EXPECT_EQ(preloaded->descent, reference->descent);
-    const int length = static_cast<int>(std::strlen(kText));
-    EXPECT_EQ(MKXTextWidth(preloaded, kText, length), MKXTextWidth(reference, kText, length));
-    const std::vector<char> pixels = drawn_text(d, preloaded);
-    ASSERT_FALSE(pixels.empty());
-    EXPECT_EQ(pixels, drawn_text(reference_, reference));
+    expect_as_opened_on_the_spot(d, MKXLoadFont(d, kLarge), kLarge);
 }
 
 TEST_F(FontPreload, AnotherNameIsOpenedAfresh) {
     Display* d = session_.display();
     MKXPreloadFont(d, kLarge);
     MKXFont* small = MKXLoadFont(d, kSmall);
-    MKXFont* small_reference = MKXLoadFont(reference_, kSmall);
-    ASSERT_NE(small, nullptr);
-    ASSERT_NE(small_reference, nullptr);
-    EXPECT_EQ(small->ascent, small_reference->ascent);
-    EXPECT_EQ(drawn_text(d, small), drawn_text(reference_, small_reference));
+    expect_as_opened_on_the_spot(d, small, kSmall);
     // The name preloaded and not taken still opens when it is asked for later.
     MKXFont* large = MKXLoadFont(d, kLarge);
-    MKXFont* large_reference = MKXLoadFont(reference_, kLarge);
+    expect_as_opened_on_the_spot(d, large, kLarge);
+    ASSERT_NE(small, nullptr);
     ASSERT_NE(large, nullptr);
-    ASSERT_NE(large_reference, nullptr);
     EXPECT_GT(large->ascent, small->ascent);
-    EXPECT_EQ(drawn_text(d, large), drawn_text(reference_, large_reference));
 }
 
 // Xft's hook for the connection comes with the font opened on the other
@@ -104,13 +102,9 @@ TEST_F(FontPreload, ThePreloadedFontsConnectionClosesInOrder) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(font->display, nullptr);  // forgotten with its connection
     EXPECT_EQ(MKXTextWidth(font, kText, 4), 0);
-    // The new connection at perhaps the same address preloads and draws afresh.
+    // The new connection, perhaps at the same address, preloads afresh.
     MKXPreloadFont(d, kSmall);
-    MKXFont* again = MKXLoadFont(d, kSmall);
-    ASSERT_NE(again, nullptr);
-    MKXFont* reference = MKXLoadFont(reference_, kSmall);
-    ASSERT_NE(reference, nullptr);
-    EXPECT_EQ(drawn_text(d, again), drawn_text(reference_, reference));
+    expect_as_opened_on_the_spot(d, MKXLoadFont(d, kSmall), kSmall);
 }
 
 }  // namespace
