@@ -58,17 +58,45 @@ int mix_mode(int function) {
     return R2_COPYPEN;
 }
 
-HPEN make_pen(const _XGC& gc, COLORREF colour) {
-    const DWORD dash = style_bits(kPenDashes, gc.line_style);
-    const DWORD cap = style_bits(kPenCaps, gc.cap_style);
-    const DWORD join = style_bits(kPenJoins, gc.join_style);
-    const int width = std::max(gc.line_width, 1);  // X's 0 ("thin") draws like 1
+HPEN make_pen(DWORD dash, DWORD cap, DWORD join, int width, COLORREF colour) {
     if (width == 1 && dash == PS_SOLID && cap == PS_ENDCAP_FLAT && join == PS_JOIN_MITER)
         return CreatePen(PS_SOLID, 1, colour);
     LOGBRUSH brush{BS_SOLID, colour, 0};
     HPEN pen = ExtCreatePen(PS_GEOMETRIC | dash | cap | join, static_cast<DWORD>(width), &brush,
                             0, nullptr);
     return pen ? pen : CreatePen(PS_SOLID, width, colour);
+}
+
+// Pens and brushes are kept by what makes them: a frame draws in a few
+// colours and styles, and making and deleting them for each call cost about
+// as much as drawing a short line. None is selected between calls (Applied
+// restores the context), so a full table can be emptied before the next.
+constexpr std::size_t kMaxKeptTools = 64;  // of each kind
+
+template <class Key, class Handle, class Make>
+Handle kept(std::map<Key, Handle>& table, const Key& key, Make&& make) {
+    auto found = table.find(key);
+    if (found != table.end()) return found->second;
+    if (table.size() >= kMaxKeptTools) {
+        for (auto& entry : table) DeleteObject(entry.second);
+        table.clear();
+    }
+    Handle made = make();
+    if (made) table.emplace(key, made);
+    return made;
+}
+
+HPEN kept_pen(const _XGC& gc, COLORREF colour) {
+    const DWORD dash = style_bits(kPenDashes, gc.line_style);
+    const DWORD cap = style_bits(kPenCaps, gc.cap_style);
+    const DWORD join = style_bits(kPenJoins, gc.join_style);
+    const int width = std::max(gc.line_width, 1);  // X's 0 ("thin") draws like 1
+    const PenKey key{colour, dash, cap, join, width};
+    return kept(layer().kept_pens, key, [&] { return make_pen(dash, cap, join, width, colour); });
+}
+
+HBRUSH kept_brush(COLORREF colour) {
+    return kept(layer().kept_brushes, colour, [&] { return CreateSolidBrush(colour); });
 }
 
 // Union of the mask's non-zero pixels, one rectangle per run of a row,
@@ -226,8 +254,6 @@ Applied::~Applied() {
     if (old_brush) SelectObject(hdc, old_brush);
     SelectClipRgn(hdc, nullptr);
     if (old_rop) SetROP2(hdc, old_rop);
-    if (pen) DeleteObject(pen);
-    if (brush) DeleteObject(brush);  // harmless for the stock null brush
     if (region) DeleteObject(region);
 }
 
@@ -246,11 +272,13 @@ Applied apply_gc(DrawableImpl& drawable, const _XGC& gc, Paint paint) {
     Applied a;
     a.hdc = drawable.hdc;
     const COLORREF colour = gdi_colour(gc.foreground);
-    a.pen = make_pen(gc, colour);
-    a.brush = paint == Paint::outline ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))
-                                      : CreateSolidBrush(colour);
-    a.old_pen = SelectObject(a.hdc, a.pen);
-    a.old_brush = SelectObject(a.hdc, a.brush);
+    // Text is written in the text colour alone.
+    if (paint != Paint::text) {
+        a.pen = kept_pen(gc, colour);
+        a.brush = paint == Paint::outline ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)) : kept_brush(colour);
+        a.old_pen = SelectObject(a.hdc, a.pen);
+        a.old_brush = SelectObject(a.hdc, a.brush);
+    }
     SetTextColor(a.hdc, colour);
     SetBkColor(a.hdc, gdi_colour(gc.background));
     SetBkMode(a.hdc, TRANSPARENT);

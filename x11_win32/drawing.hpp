@@ -15,8 +15,8 @@ enum class Paint { fill, outline, text };
 // calls (DrawableImpl::font): selecting a font costs more than drawing a
 // line, and the next text call mostly wants the same one.
 struct Applied {
-    HPEN pen = nullptr;
-    HBRUSH brush = nullptr;     // solid, or the stock null brush for outlines
+    HPEN pen = nullptr;         // the layer's (kept_pens); null for text
+    HBRUSH brush = nullptr;     // the layer's solid one, or the stock null brush for outlines; null for text
     HRGN region = nullptr;      // a clip region made for this call (a mask's), or null
     HGDIOBJ old_pen = nullptr;
     HGDIOBJ old_brush = nullptr;

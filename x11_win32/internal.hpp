@@ -11,6 +11,7 @@
 #endif
 #include <windows.h>
 
+#include <compare>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -75,6 +76,14 @@ struct KeptClip {
     HRGN region = nullptr;
 };
 
+// What makes a pen (drawing.cpp): colour, GDI style bits, width in pixels.
+struct PenKey {
+    COLORREF colour;
+    DWORD dash, cap, join;
+    int width;
+    auto operator<=>(const PenKey&) const = default;
+};
+
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 // All of the layer's state, in one record; every access holds `mu`.
@@ -95,6 +104,9 @@ struct Layer {
     HDC measuring_dc = nullptr;
     HFONT measuring_font = nullptr;
     KeptClip kept_clip;
+    // The pens and brushes drawing made, kept for the next calls (drawing.cpp).
+    std::map<PenKey, HPEN> kept_pens;
+    std::map<COLORREF, HBRUSH> kept_brushes;
     uint32_t serial = 0;                                 // last event serial issued
     std::unordered_map<uint32_t, std::string> key_text;  // serial -> text; serial ^ kKeysymKey -> keysym
     std::map<std::string, Atom> atoms;

@@ -133,6 +133,26 @@ TEST_F(DrawingTest, LongWidePolylineCoversWhatOnePolylineDoes) {
     }
 }
 
+// Pens and brushes are kept between calls, in a table that is emptied when
+// full: each call still paints in its own colour and width, the same colour
+// again after the table was emptied included.
+TEST_F(DrawingTest, EveryCallPaintsInItsOwnColourAndWidth) {
+    Pixmap p = make_canvas(200, 12);
+    auto colour = [](int i) { return static_cast<uint32_t>(0x010203 * (i + 1)); };
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 200; ++i) {
+            XSetForeground(display, gc, colour(i));
+            XSetLineAttributes(display, gc, i % 2 ? 3 : 1, LineSolid, CapButt, JoinMiter);
+            XDrawLine(display, p, gc, i, 1, i, 4);
+            XFillRectangle(display, p, gc, i, 7, 1, 4);
+        }
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(px(p, i, 2), colour(i % 2 ? i : i + 1));  // a 3-pixel line covers i - 1 .. i + 1
+        EXPECT_EQ(px(p, i, 8), colour(i));
+    }
+}
+
 TEST_F(DrawingTest, OutlinesCoverOneMorePixelThanFills) {
     Pixmap p = make_canvas(20, 10);
     ASSERT_EQ(XDrawRectangle(display, p, gc, 0, 0, 3, 2), 1);
