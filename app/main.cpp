@@ -74,6 +74,7 @@ int run_with_window(Run& run) {
         std::fprintf(stderr, "voltrace: cannot open display\n");
         return 1;
     }
+    MKXPreloadFont(g_display, kStyleFont);  // while the window is made and mapped
     create_main_window();
     install_stop(run, wake_window);
     SamplerThread sampler(sampler_config(run.app), wake_window);

@@ -178,8 +178,9 @@ XFontStruct* XLoadQueryFont(Display*, const char* name) {
     return register_font(request_for(name));
 }
 
-// GDI has nothing to set up before the first font.
+// GDI has nothing to set up before the first font, and opens one at once.
 void MKXPrepareFonts() {}
+void MKXPreloadFont(Display*, const char*) {}
 
 MKXFont* MKXLoadFont(Display* display, const char* name) {
     if (!display || !name) return nullptr;

@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -159,26 +160,67 @@ int draw_core(Display* d, Drawable drawable, GC gc, TextFont& font, int x, int y
     return 1;
 }
 
-// fontconfig's set-up, once MKXPrepareFonts started it.
-std::shared_future<void>& font_setup() {
-    static std::shared_future<void> setup;
-    return setup;
+// What runs on threads of their own before the first MKXLoadFont:
+// fontconfig's set-up (MKXPrepareFonts), then the font MKXPreloadFont named.
+struct FontsAhead {
+    std::shared_future<void> setup;
+    Display* display = nullptr;  // the preloaded font's connection and name
+    std::string name;
+    std::future<XftFont*> font;  // valid until MKXLoadFont takes it
+};
+
+FontsAhead& fonts_ahead() {
+    static FontsAhead ahead;
+    return ahead;
+}
+
+// Waits for the threads above (Xft serves one thread at a time); true, with
+// the font (null: nothing matched), when the preloaded one is d's name.
+bool take_preloaded(Display* d, const std::string& name, XftFont*& xft) {
+    FontsAhead& ahead = fonts_ahead();
+    if (ahead.setup.valid()) ahead.setup.wait();
+    if (!ahead.font.valid()) return false;
+    XftFont* opened = ahead.font.get();
+    if (ahead.display == d && ahead.name == name) {
+        xft = opened;
+        return true;
+    }
+    if (opened) XftFontClose(ahead.display, opened);
+    return false;
 }
 
 }  // namespace
 
 void MKXPrepareFonts() {
-    if (!font_setup().valid()) font_setup() = std::async(std::launch::async, [] { FcInit(); }).share();
+    FontsAhead& ahead = fonts_ahead();
+    if (!ahead.setup.valid()) ahead.setup = std::async(std::launch::async, [] { FcInit(); }).share();
+}
+
+void MKXPreloadFont(Display* d, const char* name) {
+    FontsAhead& ahead = fonts_ahead();
+    if (!d || !name || name[0] == '-' || ahead.font.valid()) return;
+    ahead.display = d;
+    ahead.name = name;
+    ahead.font = std::async(std::launch::async, [setup = ahead.setup, d, pattern = ahead.name] {
+        // Xft's record of the connection (the Render extension's queries,
+        // round trips) needs nothing of fontconfig's set-up: made meanwhile.
+        XftDefaultHasRender(d);
+        if (setup.valid()) setup.wait();
+        return XftFontOpenName(d, DefaultScreen(d), pattern.c_str());
+    });
 }
 
 MKXFont* MKXLoadFont(Display* d, const char* name) {
     if (!d || !name) return nullptr;
-    if (font_setup().valid()) font_setup().wait();
+    XftFont* preloaded = nullptr;
+    const bool taken = take_preloaded(d, name, preloaded);
     // Ids of our own: a server's font ids repeat on the next connection.
     static Font next_id = 1;
     auto font = std::make_unique<TextFont>();
     font->display = d;
-    if (name[0] != '-') font->xft = XftFontOpenName(d, DefaultScreen(d), name);
+    // Xft's hook for the connection's close comes with its first font, ours
+    // (connection below) after it, wherever the font was opened: ours runs first.
+    if (name[0] != '-') font->xft = taken ? preloaded : XftFontOpenName(d, DefaultScreen(d), name);
     if (font->xft) {
         font->ascent = font->xft->ascent;
         font->descent = font->xft->descent;

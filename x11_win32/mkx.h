@@ -163,6 +163,13 @@ struct MKXFont {
 // that it runs while the window is made (on X fontconfig reads dozens of
 // configuration files, milliseconds, on first use). MKXLoadFont waits for it.
 void MKXPrepareFonts();
+// Opens the font `name` on a thread of its own once that set-up is done, so
+// that it loads while the window is made; the next MKXLoadFont waits for it
+// and hands it out when it asks for the same name on d (else closes it).
+// Until then d stays open, text is neither drawn nor measured, and the
+// display is not locked by XLockDisplay around that MKXLoadFont (the thread
+// talks to the server).
+void MKXPreloadFont(Display* d, const char* name);
 // Null when nothing matches the name. Fonts live until the display closes.
 MKXFont* MKXLoadFont(Display* d, const char* name);
 // The advance of length bytes of text (pixels); 0 for none.

@@ -17,7 +17,8 @@ x11_lib=$(realpath "$(ldd "$build/app/voltrace" | awk '/libX11\.so/ {print $3}')
 x11_pkg=$(dpkg-query -S "$x11_lib" | sed 's/:.*//')
 x11_version=$(dpkg-query -W -f='${Version}' "$x11_pkg" | sed 's/-[^-]*$//')
 pk_check "Depends names $x11_pkg (>= $x11_version)" grep -qF "$x11_pkg (>= $x11_version)" <<<"$(field Depends)"
-pk_check "Depends names the C and C++ runtimes" grep -qE 'libc6 \(>= [^)]+\).*libstdc\+\+6' <<<"$(field Depends)"
+# The C++ runtime is linked into the program (a shorter start-up).
+pk_check "Depends names the C runtime" grep -qE '(^|, )libc6 \(>= [^)]+\)' <<<"$(field Depends)"
 pk_check "Depends names zlib, which writes the screenshots" grep -qE '(^|, )zlib1g( |,|$)' <<<"$(field Depends)"
 
 # What a plain `cmake --install` puts in place, with the manual page and the

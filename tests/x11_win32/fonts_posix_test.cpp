@@ -1,0 +1,110 @@
+// The X text functions' font opened ahead (MKXPreloadFont) against a private
+// Xvfb: the font handed out is the one asked for and draws as one opened on
+// the spot; a font asked for by another name is opened afresh; the
+// connection still closes in order afterwards.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/x_session.hpp"
+
+namespace {
+
+constexpr const char* kLarge = "DejaVu Sans Mono:pixelsize=20";
+constexpr const char* kSmall = "DejaVu Sans Mono:pixelsize=13";
+constexpr const char* kText = "Preloaded 0123 W";
+
+// The pixels of kText drawn in black with font on white, in a pixmap of d.
+std::vector<char> drawn_text(Display* d, MKXFont* font) {
+    const int screen = MKXDefaultScreen(d);
+    const unsigned width = 240, height = 40;
+    Pixmap p = XCreatePixmap(d, MKXRootWindow(d, screen), width, height,
+                             static_cast<unsigned>(MKXDefaultDepth(d, screen)));
+    GC gc = XCreateGC(d, p, 0, nullptr);
+    XSetForeground(d, gc, MKXWhitePixel(d, screen));
+    XFillRectangle(d, p, gc, 0, 0, width, height);
+    XSetForeground(d, gc, MKXBlackPixel(d, screen));
+    MKXDrawText(d, p, gc, font, 4, 28, kText, static_cast<int>(std::strlen(kText)), nullptr);
+    XImage* image = XGetImage(d, p, 0, 0, width, height, AllPlanes, ZPixmap);
+    std::vector<char> pixels;
+    if (image) {
+        pixels.assign(image->data, image->data + image->bytes_per_line * image->height);
+        XDestroyImage(image);
+    }
+    XFreeGC(d, gc);
+    XFreePixmap(d, p);
+    return pixels;
+}
+
+class FontPreload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(session_.display(), nullptr) << "no private Xvfb";
+        MKXPrepareFonts();
+        // Fonts opened on the spot, on a connection of their own, to compare with.
+        reference_ = XOpenDisplay(session_.name().c_str());
+        ASSERT_NE(reference_, nullptr);
+    }
+    void TearDown() override {
+        if (reference_) XCloseDisplay(reference_);
+    }
+    // font, of d, measures and draws as name opened on the spot.
+    void expect_as_opened_on_the_spot(Display* d, MKXFont* font, const char* name) {
+        ASSERT_NE(font, nullptr);
+        MKXFont* reference = MKXLoadFont(reference_, name);
+        ASSERT_NE(reference, nullptr);
+        EXPECT_EQ(font->display, d);
+        EXPECT_EQ(font->ascent, reference->ascent);
+        EXPECT_EQ(font->descent, reference->descent);
+        const int length = static_cast<int>(std::strlen(kText));
+        EXPECT_EQ(MKXTextWidth(font, kText, length), MKXTextWidth(reference, kText, length));
+        const std::vector<char> pixels = drawn_text(d, font);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_EQ(pixels, drawn_text(reference_, reference));
+    }
+    mktest::XSession session_{24, 320, 240};
+    Display* reference_ = nullptr;
+};
+
+TEST_F(FontPreload, TheFontHandedOutDrawsAsOneOpenedOnTheSpot) {
+    Display* d = session_.display();
+    MKXPreloadFont(d, kLarge);
+    expect_as_opened_on_the_spot(d, MKXLoadFont(d, kLarge), kLarge);
+}
+
+TEST_F(FontPreload, AnotherNameIsOpenedAfresh) {
+    Display* d = session_.display();
+    MKXPreloadFont(d, kLarge);
+    MKXFont* small = MKXLoadFont(d, kSmall);
+    expect_as_opened_on_the_spot(d, small, kSmall);
+    // The name preloaded and not taken still opens when it is asked for later.
+    MKXFont* large = MKXLoadFont(d, kLarge);
+    expect_as_opened_on_the_spot(d, large, kLarge);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    EXPECT_GT(large->ascent, small->ascent);
+}
+
+// Xft's hook for the connection comes with the font opened on the other
+// thread: the connection closes cleanly (the sanitized run watches the
+// memory), the text functions forget its font, and the next connection
+// preloads afresh.
+TEST_F(FontPreload, ThePreloadedFontsConnectionClosesInOrder) {
+    Display* d = session_.reconnect();
+    ASSERT_NE(d, nullptr);
+    MKXPreloadFont(d, kSmall);
+    MKXFont* font = MKXLoadFont(d, kSmall);
+    ASSERT_NE(font, nullptr);
+    ASSERT_FALSE(drawn_text(d, font).empty());
+    d = session_.reconnect();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(font->display, nullptr);  // forgotten with its connection
+    EXPECT_EQ(MKXTextWidth(font, kText, 4), 0);
+    // The new connection, perhaps at the same address, preloads afresh.
+    MKXPreloadFont(d, kSmall);
+    expect_as_opened_on_the_spot(d, MKXLoadFont(d, kSmall), kSmall);
+}
+
+}  // namespace
