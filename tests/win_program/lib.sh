@@ -102,6 +102,16 @@ vt_wait_for() {
     return 1
 }
 
+# Waits up to $1 seconds (a safety net) until the command that follows is true.
+vt_wait_until() {
+    local tries=$(( $1 * 10 )); shift
+    for _ in $(seq "$tries"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # Waits up to $1 seconds for voltrace to end; its exit status is in vt_status.
 vt_wait_exit() {
     vt_status=timeout

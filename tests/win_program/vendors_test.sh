@@ -141,9 +141,11 @@ vt_install "$vt_igcl" ControlLib.dll
 vt_install "$vt_smi" nvidia-smi.exe
 run_planted
 vt_check "atiadlxx.dll from the system folder answers" vt_wait_for "voltrace: source: ADL (AMD Radeon Stand-in)" 15
+# The other backends are asked beside ADL, and a slow one may answer after
+# ADL's GPU is shown: the program runs until each has been asked.
+vt_check "nvml.dll and ControlLib.dll from there are loaded" vt_wait_until 30 test -s nvml.log -a -s igcl.log
+vt_check "nvidia-smi.exe from there is run" vt_wait_until 30 test -s smi/runs.txt
 stop
-vt_check "nvml.dll and ControlLib.dll from there are loaded" test -s nvml.log -a -s igcl.log
-vt_check "nvidia-smi.exe from there is run" test -s smi/runs.txt
 unset NVML_STANDIN_INIT
 run_planted
 vt_check "with NVML's driver, nvml.dll from there answers" vt_wait_for "voltrace: source: NVML (NVIDIA Stand-in)" 15
