@@ -26,13 +26,11 @@ struct TextFont : MKXFont {
     XftFont* xft = nullptr;       // a fontconfig pattern's font
     XFontStruct* core = nullptr;  // an XLFD name's font
     // The Xft font's advance of each ASCII character, asked once (-1 until then).
-    std::array<short, 128> ascii_advance = filled(-1);
-
-    static std::array<short, 128> filled(short value) {
-        std::array<short, 128> a;
-        a.fill(value);
-        return a;
-    }
+    std::array<short, 128> ascii_advance = [] {
+        std::array<short, 128> unknown;
+        unknown.fill(-1);
+        return unknown;
+    }();
 };
 
 // Fonts are never freed: a caller may still hold one after its connection
