@@ -17,7 +17,9 @@ namespace {
 // range too narrow for double precision from looping for ever.
 constexpr int kMaxTicks = 64;
 
-int to_short(int v) { return std::clamp(v, -32768, 32767); }
+// One short of the type's lowest, so that a stroke's copy one pixel left or
+// up stays in range.
+int to_short(int v) { return std::clamp(v, -32767, 32767); }
 
 // A line series' values, from its source or its own vector, by item number.
 class LineValues {
@@ -123,10 +125,41 @@ void draw_grid(const Frame& f, const std::vector<double>& ticks) {
         f.text(f.px - f.text_w(f.g.value_unit) - 6, f.g.y0 + 3 + mk_font_ascent(f.style), f.g.value_unit);
 }
 
-void draw_polyline(const Frame& f, const std::vector<XPoint>& points) {
+// A series' stroke: its width in pixels, and whether it is dashed.
+struct Stroke {
+    int width = 1;
+    bool dashed = false;
+};
+
+Stroke stroke_of(int pattern) { return Stroke{pattern % 4 >= 2 ? 1 : 2, pattern % 2 == 1}; }
+
+// Strokes are drawn as thin (zero-width) lines, which the X server draws many
+// times faster than wide ones: a series' line is most of a graph's drawing.
+// A stroke two pixels wide is the thin line and its copies one pixel left and
+// one pixel up, which cover what a line of width 2 covers along either axis.
+// The copies are translations of the line, so their dashes fall in step.
+void draw_stroke(const XGraph& g, std::vector<XPoint>& points, int width) {
+    auto lines = [&] {
+        XDrawLines(g.display, g.window, g.gc, points.data(), static_cast<int>(points.size()), CoordModeOrigin);
+    };
+    auto shift = [&](int dx, int dy) {
+        for (XPoint& p : points) {
+            p.x = static_cast<short>(p.x + dx);
+            p.y = static_cast<short>(p.y + dy);
+        }
+    };
+    lines();
+    if (width < 2) return;
+    shift(-1, 0);
+    lines();
+    shift(1, -1);
+    lines();
+    shift(0, 1);
+}
+
+void draw_polyline(const Frame& f, std::vector<XPoint>& points, int width) {
     if (points.size() >= 2) {
-        XDrawLines(f.g.display, f.g.window, f.g.gc, const_cast<XPoint*>(points.data()),
-                   static_cast<int>(points.size()), CoordModeOrigin);
+        draw_stroke(f.g, points, width);
     } else if (points.size() == 1) {
         // A reading between two gaps shows as a dot of the line's width.
         XFillRectangle(f.g.display, f.g.window, f.g.gc, points[0].x - 1, points[0].y - 1, 2, 2);
@@ -134,13 +167,13 @@ void draw_polyline(const Frame& f, const std::vector<XPoint>& points) {
 }
 
 // Items at least a pixel apart: a line through their centres, broken at gaps.
-void draw_line_points(const Frame& f, const LineValues& line) {
+void draw_line_points(const Frame& f, const LineValues& line, int width) {
     std::vector<XPoint> run;
     bool broken = false;
     for (std::int64_t i = f.i0; i < f.i1; ++i) {
         double v = line.value(i);
         if (std::isnan(v)) {
-            draw_polyline(f, run);
+            draw_polyline(f, run, width);
             run.clear();
             broken = true;
             continue;
@@ -149,7 +182,7 @@ void draw_line_points(const Frame& f, const LineValues& line) {
                              static_cast<short>(to_short(f.y_of(v)))});
     }
     // A series of one item has no line to draw; a lone item after a gap does.
-    if (broken || run.size() >= 2) draw_polyline(f, run);
+    if (broken || run.size() >= 2) draw_polyline(f, run, width);
 }
 
 // More items than pixels: each pixel column shows the lowest to the highest
@@ -192,13 +225,15 @@ void set_dashed(const XGraph& g, bool dashed) {
     XChangeGC(g.display, g.gc, GCLineStyle, &v);
 }
 
-// A series' pattern in the GC: its width, and whether it is dashed.
-void set_pattern(const XGraph& g, int pattern) {
-    mk_set_line_width(g.display, g.gc, pattern % 4 >= 2 ? 1 : 2);
-    set_dashed(g, pattern % 2 == 1);
+// A stroke's lines in the GC: thin, dashed or solid; draw_stroke gives the width.
+Stroke set_stroke(const XGraph& g, int pattern) {
+    const Stroke stroke = stroke_of(pattern);
+    mk_set_line_width(g.display, g.gc, 0);
+    set_dashed(g, stroke.dashed);
+    return stroke;
 }
 
-void reset_pattern(const XGraph& g) {
+void reset_stroke(const XGraph& g) {
     mk_set_line_width(g.display, g.gc, 1);
     set_dashed(g, false);
 }
@@ -210,9 +245,9 @@ void draw_line_series(const Frame& f, const XGraph::Series& s) {
         draw_line_columns(f, line);
         return;
     }
-    set_pattern(f.g, s.pattern);
-    draw_line_points(f, line);
-    reset_pattern(f.g);
+    const Stroke stroke = set_stroke(f.g, s.pattern);
+    draw_line_points(f, line, stroke.width);
+    reset_stroke(f.g);
 }
 
 void draw_bar_series(const Frame& f, const XGraph::Series& s) {
@@ -377,9 +412,12 @@ void draw_entry(const Frame& f, const XGraph::Series& s, int x, int right, int y
         XFillPolygon(g.display, g.window, g.gc, arrow, 3, Convex, CoordModeOrigin);
     }
     f.fg(s.rgb);
-    set_pattern(g, s.pattern);
-    f.line(x + 8, mid, x + 8 + kSwatch, mid);
-    reset_pattern(g);
+    // kSwatch pixels from x + 8, the copy one pixel left included.
+    const int width = set_stroke(g, s.pattern).width;
+    std::vector<XPoint> swatch{{static_cast<short>(x + 8 + width - 1), static_cast<short>(mid)},
+                               {static_cast<short>(x + 8 + kSwatch - 1), static_cast<short>(mid)}};
+    draw_stroke(g, swatch, width);
+    reset_stroke(g);
     int tx = x + 8 + kSwatch + 6;
     std::string value = latest_text(g, s);
     int value_w = value.empty() ? 0 : f.text_w(" " + value);
