@@ -58,4 +58,5 @@ KeptAttribute& KeptAttribute::operator=(KeptAttribute&& other) noexcept {
 void KeptAttribute::close_kept() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+    vouched_ = false;
 }

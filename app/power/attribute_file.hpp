@@ -44,11 +44,14 @@ public:
     // The last read worked and the file kept is still linked and regular,
     // asked of its descriptor without a walk down the path; false when none
     // is kept (after a failed read, and always on Windows). A removed
-    // device's sysfs file may still look linked: its next read fails.
+    // device's sysfs file may still look linked: its next read fails. A yes
+    // vouches for the next read, which then asks the descriptor nothing more:
+    // a source asks whether its file is there just before reading it.
     bool still_there() const;
 
 private:
     void close_kept();
     std::string path_;
     int fd_ = -1;  // kept only while the last read worked
+    mutable bool vouched_ = false;  // still_there() said yes since the last read
 };

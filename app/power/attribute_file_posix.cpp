@@ -34,7 +34,9 @@ bool pread_line(int fd, std::string& line) {
 }  // namespace
 
 bool KeptAttribute::read_line(std::string& line) {
-    if (fd_ >= 0 && names_its_path(fd_) && pread_line(fd_, line)) return true;
+    const bool vouched = vouched_;
+    vouched_ = false;
+    if (fd_ >= 0 && (vouched || names_its_path(fd_)) && pread_line(fd_, line)) return true;
     // None kept yet, or the one kept is gone: the path again, as a first read.
     close_kept();
     fd_ = open_attribute(path_);
@@ -44,4 +46,7 @@ bool KeptAttribute::read_line(std::string& line) {
     return false;
 }
 
-bool KeptAttribute::still_there() const { return fd_ >= 0 && names_its_path(fd_); }
+bool KeptAttribute::still_there() const {
+    vouched_ = fd_ >= 0 && names_its_path(fd_);
+    return vouched_;
+}

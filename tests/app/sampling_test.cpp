@@ -267,6 +267,13 @@ TEST(AttributeFile, AKeptFileReadsWhatItsPathNames) {
     EXPECT_FALSE(kept.still_there()) << "made again, not read yet";
     ASSERT_TRUE(kept.read_line(line));
     EXPECT_TRUE(kept.still_there());
+    // That yes vouches for one read only: a file replaced after it is read
+    // anew by the read after.
+    ASSERT_TRUE(kept.read_line(line));
+    write_file(dir.path() / "next", "52000000\n");
+    fs::rename(dir.path() / "next", path);
+    ASSERT_TRUE(kept.read_line(line));
+    EXPECT_EQ(line, "52000000");
     // A read that fails keeps nothing, though the file is still linked: so
     // a removed device's sysfs file, which still looks linked but answers
     // ENODEV, is not taken for one still there.
