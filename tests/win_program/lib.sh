@@ -46,6 +46,16 @@ vt_groups() {
     vt_done
 }
 
+# The Windows name of a Unix path, through the prefix's drive Z: (the root).
+# Worked out here, not asked of winepath: that starts a Wine process, which a
+# loaded machine now and then leaves without an answer, and an empty name
+# would point a stand-in at the wrong folder.
+vt_winpath() {
+    local p
+    p=$(realpath -m "$1")
+    printf 'Z:%s\n' "${p//\//\\}"
+}
+
 # Standard output with CRLF line ends turned into LF.
 vt_out() { tr -d '\r' <"$vt_work/out"; }
 
@@ -71,7 +81,7 @@ vt_fake_smi() {
     mkdir -p "$vt_work/smi"
     vt_install "$vt_smi" nvidia-smi.exe
     printf '%s\n' "$1" >"$vt_work/smi/watts.txt"
-    FAKE_SMI_DIR=$(winepath -w "$vt_work/smi" 2>/dev/null)
+    FAKE_SMI_DIR=$(vt_winpath "$vt_work/smi")
     export FAKE_SMI_DIR
 }
 # True while an nvidia-smi.exe of this session runs, its helper included. ps

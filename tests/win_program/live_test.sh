@@ -66,7 +66,7 @@ vt_wait_exit 5
 
 vt_group_buttons_and_keys() {
 vt_fake_smi 50.0
-vt_start --logging "$(winepath -w "$vt_work/live.csv" 2>/dev/null)" --interval 0.2 --period 0.2
+vt_start --logging "$(vt_winpath "$vt_work/live.csv")" --interval 0.2 --period 0.2
 vt_check "the program starts" vt_wait_for "    0.0s   50.0W |" 15
 vt_check "the window is on the screen" vt_locate
 vt_click_on mock  # Show example data

@@ -28,7 +28,7 @@ vt_group_nvml() {
 # NVML first: nvml.dll from the system folder, else from NVIDIA's NVSMI folder
 # under Program Files, where older drivers keep it.
 export NVML_STANDIN_NAME="NVIDIA GeForce RTX 4090" NVML_STANDIN_POWER_MW=287450
-export NVML_STANDIN_LOG="$(winepath -w "$vt_work/nvml.log" 2>/dev/null)"
+export NVML_STANDIN_LOG="$(vt_winpath "$vt_work/nvml.log")"
 for folder in "$vt_system32" "$vt_nvsmi"; do
     echo "  nvml.dll in ${folder#"$WINEPREFIX"/}"
     vt_fake_smi 50.0

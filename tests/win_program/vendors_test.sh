@@ -26,7 +26,7 @@ vt_group_amd() {
 # Two GPUs: the first with two outputs, two adapters at one bus, device and
 # function; the second without a board-power sensor.
 vt_install "$vt_adl" atiadlxx.dll
-export ADL_STANDIN_LOG="$(winepath -w "$vt_work/adl.log" 2>/dev/null)" ADL_STANDIN_COUNT=3 \
+export ADL_STANDIN_LOG="$(vt_winpath "$vt_work/adl.log")" ADL_STANDIN_COUNT=3 \
     ADL_STANDIN_NAME_0="AMD Radeon RX 7900 XTX" ADL_STANDIN_NAME_1="AMD Radeon RX 7900 XTX" \
     ADL_STANDIN_BUS_0=3 ADL_STANDIN_BUS_1=3 ADL_STANDIN_NAME_2="AMD Radeon RX 6600" ADL_STANDIN_BUS_2=9 \
     ADL_STANDIN_BOARD_W_0=312 ADL_STANDIN_ASIC_W_0=250 ADL_STANDIN_ASIC_W_2=95
@@ -52,7 +52,7 @@ vt_group_intel() {
 # The stand-in's counters advance by 20 W (card) and 15 W (GPU) per second of
 # its own time stamp, one second per call.
 vt_install "$vt_igcl" ControlLib.dll
-export IGCL_STANDIN_LOG="$(winepath -w "$vt_work/igcl.log" 2>/dev/null)" IGCL_STANDIN_CARD=zero
+export IGCL_STANDIN_LOG="$(vt_winpath "$vt_work/igcl.log")" IGCL_STANDIN_CARD=zero
 vt_start
 vt_check "IGCL's GPU is the source" vt_wait_for "voltrace: source: IGCL (GPU 0)" 15
 # Refresh sets the counter's baseline: the first line is the second read's.
@@ -122,10 +122,10 @@ for dir in "$downloads" "$here"; do
     cp "$vt_smi" "$dir/nvidia-smi.exe"
 done
 printf '50.0\n' >smi/watts.txt
-export FAKE_SMI_DIR="$(winepath -w "$vt_work/smi" 2>/dev/null)" NVML_STANDIN_INIT=9 ADL_STANDIN_BOARD_W_0=180
-export NVML_STANDIN_LOG="$(winepath -w "$vt_work/nvml.log" 2>/dev/null)"
-export ADL_STANDIN_LOG="$(winepath -w "$vt_work/adl.log" 2>/dev/null)"
-export IGCL_STANDIN_LOG="$(winepath -w "$vt_work/igcl.log" 2>/dev/null)"
+export FAKE_SMI_DIR="$(vt_winpath "$vt_work/smi")" NVML_STANDIN_INIT=9 ADL_STANDIN_BOARD_W_0=180
+export NVML_STANDIN_LOG="$(vt_winpath "$vt_work/nvml.log")"
+export ADL_STANDIN_LOG="$(vt_winpath "$vt_work/adl.log")"
+export IGCL_STANDIN_LOG="$(vt_winpath "$vt_work/igcl.log")"
 run_planted
 vt_check "the planted code gives no GPU" vt_wait_for "$kNoGpu" 15
 stop
