@@ -137,8 +137,9 @@ Stroke stroke_of(int pattern) { return Stroke{pattern % 4 >= 2 ? 1 : 2, pattern 
 // times faster than wide ones: a series' line is most of a graph's drawing.
 // A stroke two pixels wide is the thin line and its copies one pixel left and
 // one pixel up, which cover what a line of width 2 covers along either axis.
-// The copies are translations of the line, so their dashes fall in step.
-void draw_stroke(const XGraph& g, std::vector<XPoint>& points, int width) {
+// A dashed one has only the copy above: a copy along a line would shift its
+// dashes into the gaps, and the dashed lines are the rarer, flatter ones.
+void draw_stroke(const XGraph& g, std::vector<XPoint>& points, Stroke stroke) {
     auto lines = [&] {
         XDrawLines(g.display, g.window, g.gc, points.data(), static_cast<int>(points.size()), CoordModeOrigin);
     };
@@ -149,17 +150,20 @@ void draw_stroke(const XGraph& g, std::vector<XPoint>& points, int width) {
         }
     };
     lines();
-    if (width < 2) return;
-    shift(-1, 0);
-    lines();
-    shift(1, -1);
+    if (stroke.width < 2) return;
+    if (!stroke.dashed) {
+        shift(-1, 0);
+        lines();
+        shift(1, 0);
+    }
+    shift(0, -1);
     lines();
     shift(0, 1);
 }
 
-void draw_polyline(const Frame& f, std::vector<XPoint>& points, int width) {
+void draw_polyline(const Frame& f, std::vector<XPoint>& points, Stroke stroke) {
     if (points.size() >= 2) {
-        draw_stroke(f.g, points, width);
+        draw_stroke(f.g, points, stroke);
     } else if (points.size() == 1) {
         // A reading between two gaps shows as a dot of the line's width.
         XFillRectangle(f.g.display, f.g.window, f.g.gc, points[0].x - 1, points[0].y - 1, 2, 2);
@@ -167,13 +171,13 @@ void draw_polyline(const Frame& f, std::vector<XPoint>& points, int width) {
 }
 
 // Items at least a pixel apart: a line through their centres, broken at gaps.
-void draw_line_points(const Frame& f, const LineValues& line, int width) {
+void draw_line_points(const Frame& f, const LineValues& line, Stroke stroke) {
     std::vector<XPoint> run;
     bool broken = false;
     for (std::int64_t i = f.i0; i < f.i1; ++i) {
         double v = line.value(i);
         if (std::isnan(v)) {
-            draw_polyline(f, run, width);
+            draw_polyline(f, run, stroke);
             run.clear();
             broken = true;
             continue;
@@ -182,7 +186,7 @@ void draw_line_points(const Frame& f, const LineValues& line, int width) {
                              static_cast<short>(to_short(f.y_of(v)))});
     }
     // A series of one item has no line to draw; a lone item after a gap does.
-    if (broken || run.size() >= 2) draw_polyline(f, run, width);
+    if (broken || run.size() >= 2) draw_polyline(f, run, stroke);
 }
 
 // More items than pixels: each pixel column shows the lowest to the highest
@@ -246,7 +250,7 @@ void draw_line_series(const Frame& f, const XGraph::Series& s) {
         return;
     }
     const Stroke stroke = set_stroke(f.g, s.pattern);
-    draw_line_points(f, line, stroke.width);
+    draw_line_points(f, line, stroke);
     reset_stroke(f.g);
 }
 
@@ -412,11 +416,12 @@ void draw_entry(const Frame& f, const XGraph::Series& s, int x, int right, int y
         XFillPolygon(g.display, g.window, g.gc, arrow, 3, Convex, CoordModeOrigin);
     }
     f.fg(s.rgb);
-    // kSwatch pixels from x + 8, the copy one pixel left included.
-    const int width = set_stroke(g, s.pattern).width;
-    std::vector<XPoint> swatch{{static_cast<short>(x + 8 + width - 1), static_cast<short>(mid)},
+    // kSwatch pixels from x + 8, a copy one pixel left included.
+    const Stroke stroke = set_stroke(g, s.pattern);
+    const int left = stroke.width == 2 && !stroke.dashed ? 1 : 0;
+    std::vector<XPoint> swatch{{static_cast<short>(x + 8 + left), static_cast<short>(mid)},
                                {static_cast<short>(x + 8 + kSwatch - 1), static_cast<short>(mid)}};
-    draw_stroke(g, swatch, width);
+    draw_stroke(g, swatch, stroke);
     reset_stroke(g);
     int tx = x + 8 + kSwatch + 6;
     std::string value = latest_text(g, s);
