@@ -48,6 +48,10 @@ public:
     // vouches for the next read, which then asks the descriptor nothing more:
     // a source asks whether its file is there just before reading it.
     bool still_there() const;
+    // Lets the next read trust the kept descriptor without asking it: for a
+    // file that lives and dies with another just found still there (a
+    // device's runtime_status beside its power file).
+    void vouch_for_next_read() const { vouched_ = fd_ >= 0; }
 
 private:
     void close_kept();

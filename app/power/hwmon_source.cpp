@@ -44,8 +44,12 @@ public:
         // the directory is there without a walk down its path. A removed
         // device's sysfs file may still look linked, but its read fails
         // (ENODEV) and lets go of it: from the next tick on the path is
-        // walked, and the GPU is absent.
-        if (file_.still_there()) return true;
+        // walked, and the GPU is absent. The device's runtime_status, asked
+        // next, goes with it.
+        if (file_.still_there()) {
+            status_.vouch_for_next_read();
+            return true;
+        }
         std::error_code ec;
         return std::filesystem::is_directory(dir_, ec);
     }
