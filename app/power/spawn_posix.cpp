@@ -19,21 +19,24 @@ extern char** environ;
 
 namespace {
 
+// The records below are never destroyed: a lane thread left running when
+// the process ends may still start or end a child while static objects go.
+
 // Children that SIGKILL did not end at once (a wedged driver can hold one in
 // the kernel); collected at the next start instead of blocking the window.
 std::vector<pid_t>& unreaped() {
-    static std::vector<pid_t> pids;
-    return pids;
+    static auto* pids = new std::vector<pid_t>;
+    return *pids;
 }
 
 // The process groups of children not yet ended, for kill_running_children.
 std::mutex& running_mu() {
-    static std::mutex mu;
-    return mu;
+    static auto* mu = new std::mutex;
+    return *mu;
 }
 std::vector<pid_t>& running() {
-    static std::vector<pid_t> groups;
-    return groups;
+    static auto* groups = new std::vector<pid_t>;
+    return *groups;
 }
 // Set by kill_running_children: the process is ending, and starts no child.
 bool& ending() {

@@ -42,18 +42,20 @@ HANDLE make_job() {
     return job;
 }
 
-// Children started and not yet closed, for kill_running_children.
+// Children started and not yet closed, for kill_running_children. Never
+// destroyed: a lane thread left running when the process ends may still end
+// a child while static objects go.
 struct Running {
     HANDLE process;
     HANDLE job;  // null when the child could not be put in one
 };
 std::mutex& running_mu() {
-    static std::mutex mu;
-    return mu;
+    static auto* mu = new std::mutex;
+    return *mu;
 }
 std::vector<Running>& running() {
-    static std::vector<Running> children;
-    return children;
+    static auto* children = new std::vector<Running>;
+    return *children;
 }
 // Set by kill_running_children: the process is ending, and starts no child.
 bool& ending() {
