@@ -57,5 +57,5 @@ private:
     void close_kept();
     std::string path_;
     int fd_ = -1;  // kept only while the last read worked
-    mutable bool vouched_ = false;  // still_there() said yes since the last read
+    mutable bool vouched_ = false;  // a yes or a vouch since the last read
 };
