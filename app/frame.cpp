@@ -210,8 +210,10 @@ void draw_whole_scene() {
         if (!all[k].present) continue;
         drawn.underlay_in = cards.frame().underlay;
         cards.frame().painted.clear();
+        cards.frame().cores.clear();
         all[k].draw();
         drawn.cards = cards.frame().painted;
+        drawn.cores = cards.frame().cores;
         drawn.underlay_out = cards.frame().underlay;
         drawn.known = true;
     }
@@ -264,11 +266,20 @@ bool draw_partial_scene(const Marks& marks) {
         return true;
     }
     const std::vector<bool> draw = widgets_to_draw(damage, places);
+    // A widget drawn now paints its fill and its cards' middles whole, so
+    // the background is restored only around them (checked below: a widget
+    // whose cards came out otherwise makes the frame a whole one).
+    std::vector<XRectangle> painted_whole;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (!draw[k]) continue;
+        if (places[k].opaque) painted_whole.push_back(places[k].fill);
+        painted_whole.insert(painted_whole.end(), scene.drawn[k].cores.begin(), scene.drawn[k].cores.end());
+    }
 
     xf::CardFrameScope cards(g_display, scene.pixmap, scene.width, scene.height, frame_background(), damage);
     DrawInto into(all, scene.pixmap);
     XSetClipMask(g_display, g_gc, None);
-    fill_background(damage);
+    fill_background(uncovered(damage, painted_whole));
     xf::clip_gc_to_frame(g_display, g_gc, nullptr);
     bool same = true;
     for (std::size_t k = 0; k < all.size() && same; ++k) {
@@ -285,8 +296,9 @@ bool draw_partial_scene(const Marks& marks) {
         }
         drawn.underlay_in = cards.frame().underlay;
         cards.frame().painted.clear();
+        cards.frame().cores.clear();
         all[k].draw();
-        same = same_rects(cards.frame().painted, drawn.cards);
+        same = same_rects(cards.frame().painted, drawn.cards) && same_rects(cards.frame().cores, drawn.cores);
         drawn.underlay_out = cards.frame().underlay;
     }
     XSetClipMask(g_display, g_gc, None);

@@ -18,6 +18,7 @@ namespace xf {
 struct DrawnWidget {
     bool known = false;
     std::vector<XRectangle> cards;   // where its cards put pixels
+    std::vector<XRectangle> cores;   // its cards' plain middles, filled whole
     std::uint64_t underlay_in = 0;   // the card frame's description before it, and after
     std::uint64_t underlay_out = 0;
 };

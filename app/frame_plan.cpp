@@ -66,3 +66,33 @@ std::vector<bool> widgets_to_draw(const std::vector<XRectangle>& damage, const s
     }
     return draw;
 }
+
+std::vector<XRectangle> uncovered(const std::vector<XRectangle>& rects, const std::vector<XRectangle>& covers) {
+    std::vector<XRectangle> left = rects;
+    for (const XRectangle& c : covers) {
+        std::vector<XRectangle> next;
+        for (const XRectangle& r : left) {
+            const XRectangle cut = xf::intersection(r, c);
+            if (empty(cut)) {
+                next.push_back(r);
+                continue;
+            }
+            // What is left of r around the cut: the rows above and below it,
+            // then the parts of its rows left and right of it.
+            const int r_right = r.x + r.width, r_bottom = r.y + r.height;
+            const int c_right = cut.x + cut.width, c_bottom = cut.y + cut.height;
+            auto keep = [&](int x0, int y0, int x1, int y1) {
+                if (x1 > x0 && y1 > y0)
+                    next.push_back(XRectangle{static_cast<short>(x0), static_cast<short>(y0),
+                                              static_cast<unsigned short>(x1 - x0),
+                                              static_cast<unsigned short>(y1 - y0)});
+            };
+            keep(r.x, r.y, r_right, cut.y);
+            keep(r.x, c_bottom, r_right, r_bottom);
+            keep(r.x, cut.y, cut.x, c_bottom);
+            keep(c_right, cut.y, r_right, c_bottom);
+        }
+        left = std::move(next);
+    }
+    return left;
+}

@@ -26,3 +26,6 @@ std::vector<XRectangle> damage_of(const std::vector<XRectangle>& changed, int wi
 // For each widget, in drawing order: whether its drawing reaches into the
 // damage at a pixel that no later opaque widget covers again.
 std::vector<bool> widgets_to_draw(const std::vector<XRectangle>& damage, const std::vector<WidgetPlace>& places);
+
+// The parts of rects that none of covers takes in.
+std::vector<XRectangle> uncovered(const std::vector<XRectangle>& rects, const std::vector<XRectangle>& covers);

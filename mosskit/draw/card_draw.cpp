@@ -306,6 +306,9 @@ bool draw_card(Display* display, Drawable drawable, GC gc, int x0, int y0, int x
 
     FinishedKey finished{key, target.ox, target.oy, drawable_w, drawable_h,
                          frame ? frame->underlay : 0};
+    auto note_core = [&] {
+        if (frame && split) frame->cores.push_back(core.on_drawable(target));
+    };
     // A partial frame draws only the pieces inside its clip; a card that lies
     // wholly inside it is composited whole and kept as usual.
     bool whole = true;
@@ -316,7 +319,10 @@ bool draw_card(Display* display, Drawable drawable, GC gc, int x0, int y0, int x
         if (frame_clips()) {
             long inside = 0;
             for (const XRectangle& r : frame_parts(reach)) inside += long(r.width) * r.height;
-            if (inside == 0) return true;
+            if (inside == 0) {
+                note_core();
+                return true;
+            }
             whole = inside == long(reach.width) * reach.height;
         }
         if (const std::vector<CardPatch>* kept = find_finished(finished)) {
@@ -328,6 +334,7 @@ bool draw_card(Display* display, Drawable drawable, GC gc, int x0, int y0, int x
                               r.width, r.height, r.x, r.y);
             }
             if (split) fill_rows(target, card, core);
+            note_core();
             return true;
         }
     }
@@ -345,6 +352,7 @@ bool draw_card(Display* display, Drawable drawable, GC gc, int x0, int y0, int x
     }
     if (outcome == Outcome::drawn) {
         if (split) fill_rows(target, card, core);
+        note_core();
         if (frame && whole) keep_finished(finished, std::move(patches), upload_patch);
         return true;
     }
@@ -353,7 +361,9 @@ bool draw_card(Display* display, Drawable drawable, GC gc, int x0, int y0, int x
     // Nothing to blend with: compose over the backdrop, unclipped and uncached.
     int iw = 0, ih = 0;
     std::vector<std::uint32_t> opaque = render_card(spec_of(key), iw, ih);
-    return put_words(display, drawable, gc, opaque, iw, ih, target.ox, target.oy);
+    if (!put_words(display, drawable, gc, opaque, iw, ih, target.ox, target.oy)) return false;
+    note_core();
+    return true;
 }
 
 }  // namespace xf

@@ -73,7 +73,7 @@ void adopt(Display* display) {
 
 CardFrameScope::CardFrameScope(Display* display, Drawable drawable, int width, int height,
                                std::uint64_t background, std::vector<XRectangle> clip)
-    : frame_{display, drawable, width, height, mix_underlay(0x14650fb0739d0383ull, background), std::move(clip), {}} {
+    : frame_{display, drawable, width, height, mix_underlay(0x14650fb0739d0383ull, background), std::move(clip), {}, {}} {
     adopt(display);
     open_card_frame() = &frame_;
 }

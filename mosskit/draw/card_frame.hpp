@@ -32,6 +32,11 @@ struct CardFrame {
     // Where the cards drawn so far put pixels (their painted boxes, whatever
     // the clip), for the caller to see how far a widget's drawing reaches.
     std::vector<XRectangle> painted;
+    // The plain middles of the cards drawn so far (drawable pixels): each is
+    // filled whole wherever the frame draws, over whatever was there, so a
+    // caller that knows a card will be drawn need not restore the
+    // background under its middle first.
+    std::vector<XRectangle> cores;
 };
 
 // The open frame, or null (cards are then read back every time).

@@ -18,7 +18,9 @@
 #include "app/input.hpp"
 #include "app/views.hpp"
 #include "mosskit/runtime/theme.hpp"
+#include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
+#include "mosskit/widgets/label.hpp"
 #include "mosskit/widgets/list_view.hpp"
 #include "tests/app/app_fixture.hpp"
 #include "tests/app/app_window.hpp"
@@ -119,6 +121,45 @@ TEST(FramePlan, AWidgetIsDrawnWhereItReachesIntoTheDamageUncoveredByALaterOpaque
     }
 }
 
+TEST(FramePlan, TheBackgroundIsRestoredOnlyWhereNothingDrawnPaintsWhole) {
+    // The area of what is left, and that it lies in the rectangles and
+    // outside every cover, pixel by pixel on a small grid.
+    struct Case {
+        const char* what;
+        std::vector<XRectangle> rects, covers;
+        long left;  // pixels
+    };
+    const Case cases[] = {
+        {"no covers", {rect(0, 0, 10, 10)}, {}, 100},
+        {"a cover inside: a frame around it", {rect(0, 0, 10, 10)}, {rect(3, 2, 4, 5)}, 80},
+        {"a cover over everything", {rect(2, 2, 5, 5)}, {rect(0, 0, 10, 10)}, 0},
+        {"a cover beside", {rect(0, 0, 4, 4)}, {rect(4, 0, 4, 4)}, 16},
+        {"a cover across", {rect(0, 0, 10, 10)}, {rect(-5, 4, 20, 2)}, 80},
+        {"two covers, two rects", {rect(0, 0, 10, 10), rect(12, 0, 6, 6)},
+         {rect(0, 0, 10, 3), rect(8, 0, 8, 20)}, 56 + 12},
+        {"covers that overlap", {rect(0, 0, 10, 10)}, {rect(0, 0, 6, 6), rect(4, 4, 6, 6)}, 100 - 36 - 36 + 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<XRectangle> got = uncovered(c.rects, c.covers);
+        long area = 0;
+        for (const XRectangle& r : got) area += long(r.width) * r.height;
+        EXPECT_EQ(area, c.left);
+        auto in = [](const XRectangle& r, int x, int y) {
+            return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+        };
+        for (int y = -2; y < 22; ++y)
+            for (int x = -6; x < 22; ++x) {
+                int hits = 0;
+                for (const XRectangle& r : got) hits += in(r, x, y);
+                bool wanted = false, covered = false;
+                for (const XRectangle& r : c.rects) wanted = wanted || in(r, x, y);
+                for (const XRectangle& r : c.covers) covered = covered || in(r, x, y);
+                EXPECT_EQ(hits, wanted && !covered ? 1 : 0) << x << "," << y;
+            }
+    }
+}
+
 // One kind of change, made the way the program makes it; returns what it marked.
 struct Change {
     const char* what;
@@ -188,6 +229,29 @@ protected:
         XSync(g_display, False);
     }
 
+    // Red in the scene over the boxes of the marked widgets but the list
+    // (whose rows a reading moves within the scene): a partial frame draws
+    // every pixel of those boxes again, whatever was there.
+    static void paint_marked_red_in_scene(const Marks& marks) {
+        const xf::RetainedScene& s = xf::retained_scene();
+        GC gc = XCreateGC(g_display, s.pixmap, 0, nullptr);
+        XSetForeground(g_display, gc, kRed);
+        auto paint = [&](const auto* w, Mark m) {
+            if (w && marks.has(m))
+                XFillRectangle(g_display, s.pixmap, gc, w->x0, w->y0, static_cast<unsigned>(w->x1 - w->x0 + 1),
+                               static_cast<unsigned>(w->y1 - w->y0 + 1));
+        };
+        paint(g_title_label, Mark::title);
+        paint(g_status_label, Mark::status);
+        paint(g_graph, Mark::graph);
+        paint(g_refresh_button, Mark::refresh);
+        paint(g_stop_button, Mark::stop);
+        paint(g_mock_button, Mark::mock);
+        paint(g_summary_label, Mark::summary);
+        paint(g_energy_label, Mark::energy);
+        XFreeGC(g_display, gc);
+    }
+
     // The change drawn as the loop draws it, over a window painted red behind
     // the program's back, against the whole frame drawn right after.
     void check(const Change& change) {
@@ -195,6 +259,7 @@ protected:
         const mktest::Pixels before = scene();
         paint_window_red();
         const Marks marks = change.make();
+        paint_marked_red_in_scene(marks);
         draw_marked(marks);
         const mktest::Pixels shown = window();
         const mktest::Pixels partial = scene();
