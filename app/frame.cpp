@@ -251,15 +251,17 @@ bool draw_partial_scene(const Marks& marks) {
         if (all[k].present != scene.drawn[k].known) return false;
         places[k] = WidgetPlace{all[k].box, scene.drawn[k].cards, all[k].opaque, all[k].fill};
     }
-    // All that changed is shown; a list that scrolled is drawn only where
-    // rows came in.
-    const std::vector<XRectangle> shown = marked_boxes(marks, places);
+    // A list that scrolled is drawn only where rows came in.
     Marks redrawn = marks;
     TListScroll plan;
     if (marks.has(Mark::table) && !marks.whole && scroll_table(places, plan)) redrawn.clear(Mark::table);
     std::vector<XRectangle> changed = marked_boxes(redrawn, places);
     changed.insert(changed.end(), plan.redraw.begin(), plan.redraw.end());
     const std::vector<XRectangle> damage = damage_of(changed, scene.width, scene.height);
+    // All that changed is shown: what is drawn again, and the rows that moved
+    // (not the rest of the list's box: its header and card stay as they were).
+    std::vector<XRectangle> shown = changed;
+    if (plan.moves) shown.push_back(XRectangle{plan.from.x, static_cast<short>(plan.to_y), plan.from.width, plan.from.height});
     // (An empty clip would open a frame of the whole window.)
     if (damage.empty()) {
         show(damage_of(shown, scene.width, scene.height));
