@@ -202,7 +202,11 @@ TEST(MetricsServer, ListensOnIpv6) {
 }
 
 TEST(MetricsServer, TwoHundredConnectionsAtOnceGetThirtyTwoPlaces) {
-    Served served;
+    // The server's clock stands still: the clients below are asked one after
+    // the other, and on a busy machine the last of the 32 would otherwise
+    // reach the server after its five seconds for a request.
+    SteppedClock clock;
+    Served served(two_gpus(), clock.clock());
     ASSERT_TRUE(served.ok());
     std::vector<SocketHandle> clients;
     for (int i = 0; i < 200; ++i) clients.push_back(connect_tcp("127.0.0.1", false, served.port()));
@@ -318,7 +322,10 @@ void hostile_round(Served& served, std::mt19937& rng) {
 }
 
 TEST(MetricsServer, HostileClientsLeaveItAnsweringWithoutGrowing) {
-    Served served;
+    // No deadline passes on the server's clock: every client must be ended
+    // by what it sent, however slowly a busy machine runs the rounds.
+    SteppedClock clock;
+    Served served(two_gpus(), clock.clock());
     ASSERT_TRUE(served.ok());
     std::mt19937 rng(22);
     hostile_round(served, rng);  // the first round warms up what is allocated once
