@@ -261,7 +261,8 @@ bool draw_partial_scene(const Marks& marks) {
     // All that changed is shown: what is drawn again, and the rows that moved
     // (not the rest of the list's box: its header and card stay as they were).
     std::vector<XRectangle> shown = changed;
-    if (plan.moves) shown.push_back(XRectangle{plan.from.x, static_cast<short>(plan.to_y), plan.from.width, plan.from.height});
+    if (plan.moves)
+        shown.push_back(XRectangle{plan.from.x, static_cast<short>(plan.to_y), plan.from.width, plan.from.height});
     // (An empty clip would open a frame of the whole window.)
     if (damage.empty()) {
         show(damage_of(shown, scene.width, scene.height));

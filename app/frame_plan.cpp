@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mosskit/draw/frame_clip.hpp"
+#include "mosskit/widgets/widget_common.hpp"
 
 namespace {
 
@@ -82,10 +83,7 @@ std::vector<XRectangle> uncovered(const std::vector<XRectangle>& rects, const st
             const int r_right = r.x + r.width, r_bottom = r.y + r.height;
             const int c_right = cut.x + cut.width, c_bottom = cut.y + cut.height;
             auto keep = [&](int x0, int y0, int x1, int y1) {
-                if (x1 > x0 && y1 > y0)
-                    next.push_back(XRectangle{static_cast<short>(x0), static_cast<short>(y0),
-                                              static_cast<unsigned short>(x1 - x0),
-                                              static_cast<unsigned short>(y1 - y0)});
+                if (x1 > x0 && y1 > y0) next.push_back(mk_clip_box(x0, y0, x1, y1));
             };
             keep(r.x, r.y, r_right, cut.y);
             keep(r.x, c_bottom, r_right, r_bottom);

@@ -129,6 +129,8 @@ void draw_grid(const Frame& f, const std::vector<double>& ticks) {
 struct Stroke {
     int width = 1;
     bool dashed = false;
+    // Whether draw_stroke adds a copy one pixel left (see there).
+    bool left_copy() const { return width >= 2 && !dashed; }
 };
 
 Stroke stroke_of(int pattern) { return Stroke{pattern % 4 >= 2 ? 1 : 2, pattern % 2 == 1}; }
@@ -151,7 +153,7 @@ void draw_stroke(const XGraph& g, std::vector<XPoint>& points, Stroke stroke) {
     };
     lines();
     if (stroke.width < 2) return;
-    if (!stroke.dashed) {
+    if (stroke.left_copy()) {
         shift(-1, 0);
         lines();
         shift(1, 0);
@@ -418,7 +420,7 @@ void draw_entry(const Frame& f, const XGraph::Series& s, int x, int right, int y
     f.fg(s.rgb);
     // kSwatch pixels from x + 8, a copy one pixel left included.
     const Stroke stroke = set_stroke(g, s.pattern);
-    const int left = stroke.width == 2 && !stroke.dashed ? 1 : 0;
+    const int left = stroke.left_copy() ? 1 : 0;
     std::vector<XPoint> swatch{{static_cast<short>(x + 8 + left), static_cast<short>(mid)},
                                {static_cast<short>(x + 8 + kSwatch - 1), static_cast<short>(mid)}};
     draw_stroke(g, swatch, stroke);
