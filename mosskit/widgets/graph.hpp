@@ -33,7 +33,41 @@ struct XGraphSource {
     virtual bool range(std::int64_t from, std::int64_t to, double& lo, double& hi) const = 0;
 };
 
+// One line of a series as a draw put it.
+struct XGraphTraceRun {
+    int series = 0;   // its index in the graph's series
+    int pattern = 0;  // the series' stroke pattern
+    int how = 0;      // 0 a polyline through points, 1 a dot at points[0], 2 rects filled (a column a pixel)
+    std::vector<XPoint> points;
+    std::vector<XRectangle> rects;
+    friend bool operator==(const XGraphTraceRun& a, const XGraphTraceRun& b);
+};
+
+// A label of the item axis: its tick at tick_x, its text from text_x.
+struct XGraphAxisLabel {
+    int tick_x = 0;
+    int text_x = 0;
+    std::string text;
+    friend bool operator==(const XGraphAxisLabel&, const XGraphAxisLabel&) = default;
+};
+
+// A legend entry: from x to right at baseline y; series -1 is the "+N more" line.
+struct XGraphEntry {
+    int series = -1;
+    int x = 0, right = 0, y = 0;
+    std::string text;
+    friend bool operator==(const XGraphEntry&, const XGraphEntry&) = default;
+};
+
 struct XGraph {
+    // What the last draw showed, for a frame to draw again only what moved.
+    struct Shown {
+        std::uint64_t look = 0;  // what its pixels depend on besides the rest; 0: nothing shown
+        std::vector<XGraphTraceRun> trace;
+        std::vector<XGraphAxisLabel> axis;
+        std::vector<XGraphEntry> legend;
+    };
+
     struct Series {
         std::string name;
         Srgb rgb{0, 100, 200};
@@ -91,6 +125,7 @@ struct XGraph {
     Srgb grid_rgb;
     Srgb axis_rgb;
     std::function<void(double start, double count)> on_view_change;
+    Shown shown;
 
     XGraph(Display* display, int screen, Window window, GC gc, SStyle_Manager* styles, int x,
            int y, int width, int height);

@@ -5,112 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "mosskit/draw/caches.hpp"
-#include "mosskit/draw/card.hpp"
 #include "mosskit/draw/rounded.hpp"
-#include "mosskit/widgets/column_fill.hpp"
+#include "mosskit/widgets/graph_frame.hpp"
 #include "mosskit/widgets/time_axis.hpp"
 
 namespace {
 
+using xgraph::Frame;
+using xgraph::LineValues;
+using xgraph::Stroke;
+
 // More grid lines than any sound range can produce (about ten); the cap keeps a
 // range too narrow for double precision from looping for ever.
 constexpr int kMaxTicks = 64;
-
-// One short of the type's lowest, so that a stroke's copy one pixel left or
-// up stays in range.
-int to_short(int v) { return std::clamp(v, -32767, 32767); }
-
-// A line series' values, from its source or its own vector, by item number.
-class LineValues {
-public:
-    explicit LineValues(const XGraph::Series& s) : s_(s) {}
-    std::int64_t first() const { return s_.source ? s_.source->first() : 0; }
-    std::int64_t end() const {
-        return s_.source ? s_.source->end() : static_cast<std::int64_t>(s_.values.size());
-    }
-    double value(std::int64_t i) const {
-        if (i < first() || i >= end()) return NAN;
-        return s_.source ? s_.source->value(i) : s_.values[static_cast<std::size_t>(i)];
-    }
-    bool range(std::int64_t from, std::int64_t to, double& lo, double& hi) const {
-        from = std::max(from, first());
-        to = std::min(to, end());
-        if (from >= to) return false;
-        if (s_.source) return s_.source->range(from, to, lo, hi);
-        bool any = false;
-        for (std::int64_t i = from; i < to; ++i) {
-            double v = s_.values[static_cast<std::size_t>(i)];
-            if (std::isnan(v)) continue;
-            lo = any ? std::min(lo, v) : v;
-            hi = any ? std::max(hi, v) : v;
-            any = true;
-        }
-        return any;
-    }
-
-private:
-    const XGraph::Series& s_;
-};
-
-// Colours are allocated on the style manager's connection and screen.
-unsigned long pixel_for(const XGraph& g, Srgb c) {
-    Display* d = g.styles ? g.styles->display : g.display;
-    int screen = g.styles ? g.styles->screen : g.screen;
-    return xf::alloc_color_cached(d, screen, c.r, c.g, c.b);
-}
-
-// Everything the parts of one frame share.
-struct Frame {
-    XGraph& g;
-    SStyle style;
-    unsigned long background = 0;
-    unsigned long grid = 0;
-    unsigned long axis = 0;
-    double lo = 0;
-    double hi = 1;
-    double r = 1;
-    int px = 0;  // plot area, window pixels
-    int py = 0;
-    int pw = 0;
-    int ph = 0;
-    std::int64_t i0 = 0;  // items in view and held: i0 <= i < i1
-    std::int64_t i1 = 0;
-    double item_w = 1;  // pixels per item, XGraph::item_w() worked out once: it asks every series
-    int line_h = 14;  // pixels, a line of text
-    mutable std::vector<XRectangle> labels_drawn{};  // the levels' labels, for the crosshair to avoid
-
-    // Pixels below the plot top; an empty range or a far-off value must not
-    // overflow the conversion.
-    int offset_of(double val) const {
-        double d = ph * (hi - val) / r;
-        if (!std::isfinite(d)) return 0;
-        return static_cast<int>(std::clamp(d, -1e6, 1e6));
-    }
-    int y_of(double val) const { return py + offset_of(val); }
-    // XGraph::item_x with the frame's item width.
-    int x_of(double i) const { return g.x0 + g.left_margin + static_cast<int>((i - g.view_start + 0.5) * item_w); }
-    int text_w(const std::string& s) const { return xf::text_width_cached(style.font, s); }
-    // Text clipped to the widget, or to clip when given.
-    void text(int x, int y, const std::string& s, const XRectangle* clip = nullptr) const {
-        const XRectangle box = mk_clip_box(g.x0, g.y0, g.x1, g.y1);
-        mk_draw_text(g.display, g.window, g.gc, style, x, y, s, clip ? clip : &box);
-    }
-    // The baseline that centres a line of text on y.
-    int centred_baseline(int y) const { return y + mk_half_down(mk_font_ascent(style) - mk_font_descent(style)); }
-    void fg(unsigned long pixel) const { XSetForeground(g.display, g.gc, pixel); }
-    void fg(Srgb c) const { fg(pixel_for(g, c)); }
-    void line(int xa, int ya, int xb, int yb) const {
-        XDrawLine(g.display, g.window, g.gc, xa, ya, xb, yb);
-    }
-    // What follows is drawn only inside the plot (its frame included), until unclip().
-    void clip_to_plot() const {
-        XRectangle plot = mk_clip_box(px, py, px + std::max(pw, 0) + 1, py + std::max(ph, 0) + 1);
-        mk_clip_gc(g.display, g.gc, &plot);
-    }
-    void unclip() const { mk_clip_gc(g.display, g.gc, nullptr); }
-};
-
 
 void draw_grid(const Frame& f, const std::vector<double>& ticks) {
     for (double t : ticks) {
@@ -124,16 +31,6 @@ void draw_grid(const Frame& f, const std::vector<double>& ticks) {
     if (!f.g.value_unit.empty())
         f.text(f.px - f.text_w(f.g.value_unit) - 6, f.g.y0 + 3 + mk_font_ascent(f.style), f.g.value_unit);
 }
-
-// A series' stroke: its width in pixels, and whether it is dashed.
-struct Stroke {
-    int width = 1;
-    bool dashed = false;
-    // Whether draw_stroke adds a copy one pixel left (see there).
-    bool left_copy() const { return width >= 2 && !dashed; }
-};
-
-Stroke stroke_of(int pattern) { return Stroke{pattern % 4 >= 2 ? 1 : 2, pattern % 2 == 1}; }
 
 // Strokes are drawn as thin (zero-width) lines, which the X server draws many
 // times faster than wide ones: a series' line is most of a graph's drawing.
@@ -163,66 +60,13 @@ void draw_stroke(const XGraph& g, std::vector<XPoint>& points, Stroke stroke) {
     shift(0, 1);
 }
 
-void draw_polyline(const Frame& f, std::vector<XPoint>& points, Stroke stroke) {
-    if (points.size() >= 2) {
-        draw_stroke(f.g, points, stroke);
-    } else if (points.size() == 1) {
-        // A reading between two gaps shows as a dot of the line's width.
-        XFillRectangle(f.g.display, f.g.window, f.g.gc, points[0].x - 1, points[0].y - 1, 2, 2);
+void draw_run(const Frame& f, XGraphTraceRun& run, Stroke stroke) {
+    switch (run.how) {
+    case 0: draw_stroke(f.g, run.points, stroke); break;
+    case 1: XFillRectangle(f.g.display, f.g.window, f.g.gc, run.points[0].x - 1, run.points[0].y - 1, 2, 2); break;
+    default:
+        XFillRectangles(f.g.display, f.g.window, f.g.gc, run.rects.data(), static_cast<int>(run.rects.size()));
     }
-}
-
-// Items at least a pixel apart: a line through their centres, broken at gaps.
-void draw_line_points(const Frame& f, const LineValues& line, Stroke stroke) {
-    std::vector<XPoint> run;
-    bool broken = false;
-    for (std::int64_t i = f.i0; i < f.i1; ++i) {
-        double v = line.value(i);
-        if (std::isnan(v)) {
-            draw_polyline(f, run, stroke);
-            run.clear();
-            broken = true;
-            continue;
-        }
-        run.push_back(XPoint{static_cast<short>(to_short(f.x_of(static_cast<double>(i)))),
-                             static_cast<short>(to_short(f.y_of(v)))});
-    }
-    // A series of one item has no line to draw; a lone item after a gap does.
-    if (broken || run.size() >= 2) draw_polyline(f, run, stroke);
-}
-
-// More items than pixels: each pixel column shows the lowest to the highest
-// value of its items, joined to the column before, so a day of readings
-// costs one range query per column.
-void draw_line_columns(const Frame& f, const LineValues& line) {
-    std::vector<XRectangle> columns;
-    double per_pixel = 1.0 / f.item_w;  // items
-    bool joined = false;
-    int prev_top = 0, prev_bottom = 0;
-    for (int x = 0; x < f.pw; ++x) {
-        auto from = static_cast<std::int64_t>(std::floor(f.g.view_start + x * per_pixel));
-        auto to = static_cast<std::int64_t>(std::floor(f.g.view_start + (x + 1) * per_pixel));
-        double lo = 0, hi = 0;
-        if (!line.range(std::max(from, f.i0), std::min(std::max(to, from + 1), f.i1), lo, hi)) {
-            joined = false;
-            continue;
-        }
-        int top = f.y_of(hi), bottom = f.y_of(lo);
-        int drawn_top = top, drawn_bottom = bottom;
-        if (joined) {
-            drawn_bottom = std::max(drawn_bottom, prev_top);
-            drawn_top = std::min(drawn_top, prev_bottom);
-        }
-        // One pixel wide: the columns touch, and two rows tall where flat, as the line is.
-        columns.push_back(XRectangle{static_cast<short>(to_short(f.px + x)), static_cast<short>(to_short(drawn_top)),
-                                     1, static_cast<unsigned short>(std::clamp(drawn_bottom - drawn_top + 2, 1, 65535))});
-        prev_top = top;
-        prev_bottom = bottom;
-        joined = true;
-    }
-    std::vector<XRectangle> rects = mk_column_rectangles(columns);
-    if (!rects.empty())
-        XFillRectangles(f.g.display, f.g.window, f.g.gc, rects.data(), static_cast<int>(rects.size()));
 }
 
 void set_dashed(const XGraph& g, bool dashed) {
@@ -233,7 +77,7 @@ void set_dashed(const XGraph& g, bool dashed) {
 
 // A stroke's lines in the GC: thin, dashed or solid; draw_stroke gives the width.
 Stroke set_stroke(const XGraph& g, int pattern) {
-    const Stroke stroke = stroke_of(pattern);
+    const Stroke stroke = xgraph::stroke_of(pattern);
     mk_set_line_width(g.display, g.gc, 0);
     set_dashed(g, stroke.dashed);
     return stroke;
@@ -244,16 +88,15 @@ void reset_stroke(const XGraph& g) {
     set_dashed(g, false);
 }
 
-void draw_line_series(const Frame& f, const XGraph::Series& s) {
-    LineValues line(s);
+// A line series' runs, from *next on (the trace holds them in series order).
+void draw_line_series(const Frame& f, const XGraph::Series& s, int k, std::vector<XGraphTraceRun>& trace,
+                      std::size_t& next) {
     f.fg(s.rgb);
-    if (f.item_w < 1.0) {
-        draw_line_columns(f, line);
-        return;
-    }
-    const Stroke stroke = set_stroke(f.g, s.pattern);
-    draw_line_points(f, line, stroke);
-    reset_stroke(f.g);
+    // The columns of a line with more items than pixels are filled, not stroked.
+    const bool stroked = f.item_w >= 1.0;
+    const Stroke stroke = stroked ? set_stroke(f.g, s.pattern) : Stroke{};
+    for (; next < trace.size() && trace[next].series == k; ++next) draw_run(f, trace[next], stroke);
+    if (stroked) reset_stroke(f.g);
 }
 
 void draw_bar_series(const Frame& f, const XGraph::Series& s) {
@@ -297,179 +140,48 @@ void draw_levels(const Frame& f) {
     }
 }
 
-// The time of a fractional item position, from the times of the first and
-// the last item in view that have one (readings a period apart lie on a
-// line); false when fewer than one has a time.
-struct TimeLine {
-    double item_a = 0, item_b = 0;  // items
-    double t_a = 0, t_b = 0;        // their seconds
-    bool known = false;
-    double seconds(double item) const {
-        return item_b == item_a ? t_a : t_a + (item - item_a) * (t_b - t_a) / (item_b - item_a);
-    }
-    double item(double seconds) const {
-        return t_b == t_a ? item_a : item_a + (seconds - t_a) * (item_b - item_a) / (t_b - t_a);
-    }
-};
-
-TimeLine time_line(const Frame& f) {
-    TimeLine line;
-    if (!f.g.item_seconds || f.i0 >= f.i1) return line;
-    constexpr int kLook = 64;  // items looked at from each end for a known time
-    for (std::int64_t i = f.i0; i < f.i1 && i < f.i0 + kLook; ++i) {
-        double t = f.g.item_seconds(i);
-        if (std::isfinite(t)) {
-            line.item_a = static_cast<double>(i);
-            line.t_a = t;
-            line.known = true;
-            break;
-        }
-    }
-    if (!line.known) return line;
-    line.item_b = line.item_a;
-    line.t_b = line.t_a;
-    for (std::int64_t i = f.i1 - 1; i > static_cast<std::int64_t>(line.item_a) && i >= f.i1 - kLook; --i) {
-        double t = f.g.item_seconds(i);
-        if (std::isfinite(t) && t > line.t_a) {
-            line.item_b = static_cast<double>(i);
-            line.t_b = t;
-            break;
-        }
-    }
-    return line;
-}
-
-void axis_label(const Frame& f, int x, int base, const std::string& label) {
-    f.line(x, base, x, base + 4);
-    int w = f.text_w(label);
-    // Kept inside the widget at its ends.
-    int tx = std::clamp(x - w / 2, f.g.x0 + 2, std::max(f.g.x0 + 2, f.g.x1 - 2 - w));
-    f.text(tx, base + 6 + mk_font_ascent(f.style), label);
-}
-
-// Round time steps across the view.
-void draw_time_axis(const Frame& f, const TimeLine& line, int base) {
-    // The view's edges, half an item beyond the first and the last centre.
-    double v = f.g.visible_count();
-    double from = line.seconds(f.g.view_start - 0.5), to = line.seconds(f.g.view_start + v - 0.5);
-    std::vector<TimeTick> ticks = time_ticks(from, to, f.pw, [&](const std::string& s) { return f.text_w(s); });
-    if (ticks.empty() && line.t_a == line.t_b) ticks.push_back(TimeTick{line.t_a, time_text(line.t_a, 1, line.t_a)});
-    for (const TimeTick& tick : ticks) {
-        int x = f.x_of(line.item(tick.seconds));
-        if (x < f.px || x > f.px + f.pw) continue;
-        axis_label(f, x, base, tick.label);
-    }
-}
-
-void draw_item_axis(const Frame& f) {
+void draw_item_axis(const Frame& f, const std::vector<XGraphAxisLabel>& labels) {
     int base = f.py + f.ph;
     f.fg(f.axis);
     f.line(f.px, base, f.px + f.pw, base);
-    TimeLine line = time_line(f);
-    if (line.known) {
-        draw_time_axis(f, line, base);
-        return;
+    // Ticks keep the current foreground: the axis colour until the first
+    // label switched it to the text colour.
+    for (const XGraphAxisLabel& label : labels) {
+        f.line(label.tick_x, base, label.tick_x, base + 4);
+        f.text(label.text_x, base + 6 + mk_font_ascent(f.style), label.text);
     }
-    int stride = XGraph::label_stride(f.pw, f.g.visible_count());
-    // Labels of a source's items come from item_label; the vector of labels
-    // may outnumber the items (the demo labels stay after the series go).
-    std::int64_t labels = f.g.item_label ? f.i1 : static_cast<std::int64_t>(f.g.x_labels.size());
-    // Ticks keep the current foreground: the axis colour until the first label
-    // switched it to the text colour.
-    for (std::int64_t i = f.i0; i < f.i1; i += stride) {
-        if (i < 0 || i >= labels) continue;
-        int x = f.x_of(static_cast<double>(i));
-        std::string label = f.g.item_label ? f.g.item_label(i) : f.g.x_labels[static_cast<std::size_t>(i)];
-        axis_label(f, x, base, label);
-    }
-}
-
-// A value with one decimal and the graph's unit ("193.9 W"); fmt's digits
-// without a unit.
-std::string value_text(const XGraph& g, double v) {
-    if (g.value_unit.empty()) return XGraph::fmt(v);
-    char text[48];
-    std::snprintf(text, sizeof text, "%.1f", v);
-    return std::string(text) + " " + g.value_unit;
-}
-
-// The latest value of a series, empty when it ends in a gap or has none.
-std::string latest_text(const XGraph& g, const XGraph::Series& s) {
-    if (s.kind != 0) return s.bars.empty() ? std::string() : XGraph::fmt(s.bars.back().close);
-    LineValues line(s);
-    double last = line.value(line.end() - 1);
-    return std::isnan(last) ? std::string() : value_text(g, last);
 }
 
 constexpr int kSwatch = 18;  // pixels, the sample stroke of a legend entry
 
 // One entry: a mark for the marked series, the stroke in the series' colour
-// and pattern, its name cut to fit before its latest value; in the box
-// from x to right at baseline y.
-void draw_entry(const Frame& f, const XGraph::Series& s, int x, int right, int y) {
+// and pattern, its text (the name cut to fit before the latest value).
+void draw_entry(const Frame& f, const XGraphEntry& e) {
     const XGraph& g = f.g;
-    int mid = y - mk_half_down(mk_font_ascent(f.style) - mk_font_descent(f.style));
+    const XRectangle clip = xgraph::entry_box(f, e);
+    if (e.series < 0) {
+        f.text(e.x + 8, e.y, e.text, &clip);
+        return;
+    }
+    const XGraph::Series& s = g.series[static_cast<std::size_t>(e.series)];
+    int mid = e.y - mk_half_down(mk_font_ascent(f.style) - mk_font_descent(f.style));
     if (s.marked) {
         // A small arrow left of the stroke.
         f.fg(f.style.text_pixel);
-        XPoint arrow[3] = {{static_cast<short>(x), static_cast<short>(mid - 4)},
-                           {static_cast<short>(x + 5), static_cast<short>(mid)},
-                           {static_cast<short>(x), static_cast<short>(mid + 4)}};
+        XPoint arrow[3] = {{static_cast<short>(e.x), static_cast<short>(mid - 4)},
+                           {static_cast<short>(e.x + 5), static_cast<short>(mid)},
+                           {static_cast<short>(e.x), static_cast<short>(mid + 4)}};
         XFillPolygon(g.display, g.window, g.gc, arrow, 3, Convex, CoordModeOrigin);
     }
     f.fg(s.rgb);
     // kSwatch pixels from x + 8, a copy one pixel left included.
     const Stroke stroke = set_stroke(g, s.pattern);
     const int left = stroke.left_copy() ? 1 : 0;
-    std::vector<XPoint> swatch{{static_cast<short>(x + 8 + left), static_cast<short>(mid)},
-                               {static_cast<short>(x + 8 + kSwatch - 1), static_cast<short>(mid)}};
+    std::vector<XPoint> swatch{{static_cast<short>(e.x + 8 + left), static_cast<short>(mid)},
+                               {static_cast<short>(e.x + 8 + kSwatch - 1), static_cast<short>(mid)}};
     draw_stroke(g, swatch, stroke);
     reset_stroke(g);
-    int tx = x + 8 + kSwatch + 6;
-    std::string value = latest_text(g, s);
-    int value_w = value.empty() ? 0 : f.text_w(" " + value);
-    std::string name = xf::fit_text(f.style, s.name, right - tx - value_w);
-    const XRectangle clip = mk_clip_box(x, y - f.line_h, right, y + f.line_h);
-    f.text(tx, y, value.empty() ? name : name + " " + value, &clip);
-}
-
-int entry_width(const Frame& f, const XGraph::Series& s) {
-    std::string value = latest_text(f.g, s);
-    return 8 + kSwatch + 6 + f.text_w(value.empty() ? s.name : s.name + " " + value);
-}
-
-// Several series: a strip right of the plot, an entry a line, as many as fit
-// and "+N more" for the rest. A single series: its entry in the band above
-// the plot, at its right end, taking nothing from the plot.
-void draw_legend(const Frame& f, int strip_x) {
-    const XGraph& g = f.g;
-    if (g.series.empty()) return;
-    int row_h = f.line_h + 3;
-    if (g.series.size() == 1) {
-        int w = std::min(entry_width(f, g.series[0]), f.pw);
-        draw_entry(f, g.series[0], f.px + f.pw - w, f.px + f.pw, g.y0 + 3 + mk_font_ascent(f.style));
-        return;
-    }
-    int rows = std::max(1, (f.ph + 1) / row_h);
-    int n = static_cast<int>(g.series.size());
-    int shown = n <= rows ? n : rows - 1;
-    int right = g.x1 - 6;
-    int y = f.py + mk_font_ascent(f.style);
-    for (int k = 0; k < shown; ++k, y += row_h) draw_entry(f, g.series[static_cast<std::size_t>(k)], strip_x, right, y);
-    if (shown < n) {
-        const XRectangle clip = mk_clip_box(strip_x, y - f.line_h, right, y + f.line_h);
-        f.text(strip_x + 8, y, "+" + std::to_string(n - shown) + " more", &clip);
-    }
-}
-
-// The legend strip's width for several series, 0 for one: the widest entry,
-// within a quarter of the widget.
-int legend_strip_width(const Frame& f) {
-    const XGraph& g = f.g;
-    if (g.series.size() < 2) return 0;
-    int widest = 0;
-    for (const XGraph::Series& s : g.series) widest = std::max(widest, entry_width(f, s));
-    return std::clamp(widest + 8, 110, std::max(110, (g.x1 - g.x0) / 4));
+    f.text(e.x + 8 + kSwatch + 6, e.y, e.text, &clip);
 }
 
 bool overlaps(const XRectangle& a, const XRectangle& b) {
@@ -510,7 +222,7 @@ std::string readout_text(const Frame& f, std::int64_t k, const XGraph::Series*& 
         text = g.x_labels[static_cast<std::size_t>(k)];
     marked = nullptr;
     if (reading_under(f, k, marked_value, marked)) {
-        text += (text.empty() ? "" : "  ") + value_text(g, marked_value);
+        text += (text.empty() ? "" : "  ") + xgraph::value_text(g, marked_value);
         return text;
     }
     for (const XGraph::Series& s : g.series) {
@@ -658,57 +370,31 @@ int XGraph::label_stride(int plot_width, double visible) {
 }
 
 void XGraph::draw() {
+    shown = Shown{};
     if (!visible) return;
-    follow();
-    Frame f{*this, mk_widget_style(styles, style_name)};
-    f.background = pixel_for(*this, background_rgb);
-    f.grid = pixel_for(*this, grid_rgb);
-    f.axis = pixel_for(*this, axis_rgb);
+    Frame f = xgraph::lay_out(*this);
     f.fg(f.background);
     xf::draw_shell(display, window, gc, f.style, background_rgb, true, 1.0, x0, y0, x1, y1, true);
 
-    value_range(f.lo, f.hi);
-    f.r = f.hi - f.lo;
-
-    f.line_h = f.style.font ? mk_font_ascent(f.style) + mk_font_descent(f.style) : 14;
-    // Above the plot: the unit, the half of the top value label, a single
-    // series' legend entry. Right of it: the legend strip of several.
-    top_margin = 4 + f.line_h + f.line_h / 2;
-    bottom_margin = std::max(bottom_band, f.line_h + 8) + 6;
-    f.py = y0 + top_margin;
-    f.ph = (y1 - y0) - top_margin - bottom_margin;
-    // Grid lines at least two lines of text apart, so no two labels touch.
-    std::vector<double> grid_values = ticks(f.lo, f.hi, f.ph / (2 * f.line_h) + 1);
-
-    int widest = 0;
-    for (double t : grid_values) widest = std::max(widest, f.text_w(fmt(t)));
-    left_margin = std::max(min_left_margin, widest + 14);
-    if ((x1 - x0) / 3 < left_margin) left_margin = std::max((x1 - x0) / 3, min_left_margin);
-    int strip = legend_strip_width(f);
-    right_margin = strip > 0 ? strip + 14 : 8;
-
-    f.px = x0 + left_margin;
-    f.pw = plot_width();
-    double v = visible_count();
-    f.i0 = std::max(static_cast<std::int64_t>(std::floor(view_start)), item_first());
-    f.i1 = std::min(static_cast<std::int64_t>(std::ceil(view_start + v)), item_end());
-    f.item_w = item_w();
-
-    draw_grid(f, grid_values);
+    draw_grid(f, f.grid_values);
+    std::vector<XGraphTraceRun> trace = xgraph::trace_of(f);
     // Lines and bars stay inside the plot, whatever the zoom and pan.
     f.clip_to_plot();
-    for (const Series& s : series) {
-        if (s.kind == 0)
-            draw_line_series(f, s);
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < series.size(); ++k) {
+        if (series[k].kind == 0)
+            draw_line_series(f, series[k], static_cast<int>(k), trace, next);
         else
-            draw_bar_series(f, s);
+            draw_bar_series(f, series[k]);
     }
     f.unclip();
     draw_levels(f);
-    draw_item_axis(f);
+    std::vector<XGraphAxisLabel> axis = xgraph::axis_labels(f);
+    draw_item_axis(f, axis);
     f.fg(f.axis);
     XDrawRectangle(display, window, gc, f.px, f.py, std::max(f.pw, 0), std::max(f.ph, 0));
-    draw_legend(f, f.px + f.pw + 8);
+    std::vector<XGraphEntry> legend = xgraph::legend_entries(f);
+    for (const XGraphEntry& e : legend) draw_entry(f, e);
     draw_crosshair(f);
 
     if (focused) mk_draw_focus_ring(display, window, gc, f.style, x0, y0, x1, y1, true);
@@ -718,4 +404,5 @@ void XGraph::draw() {
     } else {
         XDrawRectangle(display, window, gc, x0, y0, x1 - x0, y1 - y0);
     }
+    shown = Shown{xgraph::look_of(f), std::move(trace), std::move(axis), std::move(legend)};
 }
