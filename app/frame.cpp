@@ -16,6 +16,7 @@
 #include "mosskit/runtime/theme.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
+#include "mosskit/widgets/graph_update.hpp"
 #include "mosskit/widgets/label.hpp"
 #include "mosskit/widgets/list_scroll.hpp"
 #include "mosskit/widgets/list_view.hpp"
@@ -75,6 +76,15 @@ public:
 
 private:
     std::array<Slot, kMarkCount>& slots_;
+};
+
+// The frame's text into the scene shares one drawing surface while this lives.
+class SharedText {
+public:
+    explicit SharedText(Drawable drawable) { MKXBeginText(g_display, drawable); }
+    ~SharedText() { MKXEndText(g_display); }
+    SharedText(const SharedText&) = delete;
+    SharedText& operator=(const SharedText&) = delete;
 };
 
 // A label paints no background: its whole box is cleared to the window's.
@@ -203,6 +213,7 @@ void draw_whole_scene() {
         XRectangle{0, 0, static_cast<unsigned short>(scene.width), static_cast<unsigned short>(scene.height)}};
     xf::CardFrameScope cards(g_display, scene.pixmap, scene.width, scene.height, frame_background());
     DrawInto into(all, scene.pixmap);
+    SharedText text(scene.pixmap);
     fill_background(everything);
     for (std::size_t k = 0; k < all.size(); ++k) {
         xf::DrawnWidget& drawn = scene.drawn[k];
@@ -251,12 +262,17 @@ bool draw_partial_scene(const Marks& marks) {
         if (all[k].present != scene.drawn[k].known) return false;
         places[k] = WidgetPlace{all[k].box, scene.drawn[k].cards, all[k].opaque, all[k].fill};
     }
-    // A list that scrolled is drawn only where rows came in.
+    // A list that scrolled is drawn only where rows came in, a graph whose
+    // lines moved within the same axes only where they moved.
     Marks redrawn = marks;
     TListScroll plan;
     if (marks.has(Mark::table) && !marks.whole && scroll_table(places, plan)) redrawn.clear(Mark::table);
+    std::vector<XRectangle> graph_redraw;
+    if (marks.has(Mark::graph) && !marks.whole && g_graph && mk_graph_update(*g_graph, graph_redraw))
+        redrawn.clear(Mark::graph);
     std::vector<XRectangle> changed = marked_boxes(redrawn, places);
     changed.insert(changed.end(), plan.redraw.begin(), plan.redraw.end());
+    changed.insert(changed.end(), graph_redraw.begin(), graph_redraw.end());
     const std::vector<XRectangle> damage = damage_of(changed, scene.width, scene.height);
     // All that changed is shown: what is drawn again, and the rows that moved
     // (not the rest of the list's box: its header and card stay as they were).
@@ -281,6 +297,7 @@ bool draw_partial_scene(const Marks& marks) {
 
     xf::CardFrameScope cards(g_display, scene.pixmap, scene.width, scene.height, frame_background(), damage);
     DrawInto into(all, scene.pixmap);
+    SharedText text(scene.pixmap);
     XSetClipMask(g_display, g_gc, None);
     fill_background(uncovered(damage, painted_whole));
     xf::clip_gc_to_frame(g_display, g_gc, nullptr);

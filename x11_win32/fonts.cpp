@@ -204,6 +204,11 @@ int MKXTextWidth(MKXFont* font, const char* text, int length) {
     return measure(gdi_font, widen(text, length));
 }
 
+// GDI draws text straight into the drawable's bitmap: there is no surface
+// per call to share.
+void MKXBeginText(Display*, Drawable) {}
+void MKXEndText(Display*) {}
+
 int MKXDrawText(Display* display, Drawable d, GC gc, MKXFont* font, int x, int y, const char* text,
                 int length, const XRectangle* clip) {
     if (!text || length <= 0) return 0;

@@ -46,6 +46,10 @@ struct Connection {
     std::vector<TextFont*> fonts;
     std::unordered_map<unsigned long, XRenderColor> colours;  // by pixel, non-TrueColor visuals
     GC clipped_text = nullptr;  // clipped core-font text, so the caller's context keeps its clip
+    // From MKXBeginText to MKXEndText: text into shared_drawable goes through shared.
+    bool sharing = false;
+    Drawable shared_drawable = 0;
+    XftDraw* shared = nullptr;
 };
 
 // Never destroyed: a connection may close while static objects go at exit.
@@ -121,14 +125,20 @@ XRenderColor colour_of(Display* d, Connection& c, unsigned long pixel) {
 int draw_xft(Display* d, Drawable drawable, GC gc, TextFont& font, int x, int y, const char* text,
              int length, const XRectangle* clip) {
     Connection& c = connection(d);
-    // A drawing surface (a Render picture) for this one call: one kept for
-    // later calls would outlive its window, whose destruction frees it.
+    // A drawing surface (a Render picture) for this one call, or the one
+    // shared until MKXEndText: one kept longer would outlive its window,
+    // whose destruction frees it.
+    const bool shared = c.sharing && c.shared_drawable == drawable;
     int screen = DefaultScreen(d);
-    XftDraw* draw = XftDrawCreate(d, drawable, DefaultVisual(d, screen), DefaultColormap(d, screen));
+    XftDraw* draw = shared ? c.shared : nullptr;
+    if (!draw) draw = XftDrawCreate(d, drawable, DefaultVisual(d, screen), DefaultColormap(d, screen));
     if (!draw) return 0;
+    if (shared) c.shared = draw;
     if (clip) {
         XRectangle r = *clip;
         XftDrawSetClipRectangles(draw, 0, 0, &r, 1);
+    } else if (shared) {
+        XftDrawSetClip(draw, nullptr);
     }
     // The GC's values are kept by Xlib: reading the foreground asks the server nothing.
     XGCValues values{};
@@ -137,7 +147,7 @@ int draw_xft(Display* d, Drawable drawable, GC gc, TextFont& font, int x, int y,
     colour.pixel = values.foreground;
     colour.color = colour_of(d, c, values.foreground);
     XftDrawStringUtf8(draw, &colour, font.xft, x, y, reinterpret_cast<const FcChar8*>(text), length);
-    XftDrawDestroy(draw);
+    if (!shared) XftDrawDestroy(draw);
     return 1;
 }
 
@@ -264,6 +274,21 @@ int MKXTextWidth(MKXFont* base, const char* text, int length) {
         width += advance;
     }
     return width;
+}
+
+void MKXBeginText(Display* d, Drawable drawable) {
+    MKXEndText(d);
+    Connection& c = connection(d);
+    c.sharing = true;
+    c.shared_drawable = drawable;
+}
+
+void MKXEndText(Display* d) {
+    Connection& c = connection(d);
+    if (c.shared) XftDrawDestroy(c.shared);
+    c.shared = nullptr;
+    c.sharing = false;
+    c.shared_drawable = 0;
 }
 
 int MKXDrawText(Display* d, Drawable drawable, GC gc, MKXFont* base, int x, int y, const char* text,

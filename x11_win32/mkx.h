@@ -179,4 +179,9 @@ int MKXTextWidth(MKXFont* font, const char* text, int length);
 // clip rectangle nothing is drawn outside it. Returns 0 when it drew nothing.
 int MKXDrawText(Display* d, Drawable drawable, GC gc, MKXFont* font, int x, int y, const char* text,
                 int length, const XRectangle* clip);
+// Text drawn into drawable from MKXBeginText to MKXEndText shares one
+// drawing surface, where each MKXDrawText would make and free its own (Xft:
+// a Render picture, two requests); the drawable must live until the end.
+void MKXBeginText(Display* d, Drawable drawable);
+void MKXEndText(Display* d);
 

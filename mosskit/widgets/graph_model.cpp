@@ -1,10 +1,9 @@
 #include "mosskit/widgets/graph.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <locale>
-#include <sstream>
 
 #include "mosskit/runtime/theme.hpp"
 
@@ -205,12 +204,11 @@ bool XGraph::on_button_release(unsigned button) {
 }
 
 std::string XGraph::fmt(double x) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.setf(std::ios::fixed);
-    out.precision(2);
-    out << x;
-    std::string s = out.str();
+    // Two decimals in the classic locale, whatever the program's (a grid
+    // label is formatted at every frame: no stream for it).
+    char text[400];  // the widest double in fixed notation, and more
+    const auto [end, error] = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, 2);
+    std::string s(text, error == std::errc() ? end : text);
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
     return s;

@@ -20,6 +20,7 @@
 #include "mosskit/runtime/theme.hpp"
 #include "mosskit/widgets/button.hpp"
 #include "mosskit/widgets/graph.hpp"
+#include "mosskit/widgets/graph_update.hpp"
 #include "mosskit/widgets/label.hpp"
 #include "mosskit/widgets/list_view.hpp"
 #include "tests/app/app_fixture.hpp"
@@ -230,8 +231,9 @@ protected:
     }
 
     // Red in the scene over the boxes of the marked widgets but the list
-    // (whose rows a reading moves within the scene): a partial frame draws
-    // every pixel of those boxes again, whatever was there.
+    // (whose rows a reading moves within the scene), and for a graph whose
+    // lines only moved over where it is to draw again: a partial frame draws
+    // every pixel of those again, whatever was there.
     static void paint_marked_red_in_scene(const Marks& marks) {
         const xf::RetainedScene& s = xf::retained_scene();
         GC gc = XCreateGC(g_display, s.pixmap, 0, nullptr);
@@ -243,7 +245,13 @@ protected:
         };
         paint(g_title_label, Mark::title);
         paint(g_status_label, Mark::status);
-        paint(g_graph, Mark::graph);
+        std::vector<XRectangle> graph_redraw;
+        if (g_graph && marks.has(Mark::graph) && !marks.whole && mk_graph_update(*g_graph, graph_redraw)) {
+            if (!graph_redraw.empty())
+                XFillRectangles(g_display, s.pixmap, gc, graph_redraw.data(), static_cast<int>(graph_redraw.size()));
+        } else {
+            paint(g_graph, Mark::graph);
+        }
         paint(g_refresh_button, Mark::refresh);
         paint(g_stop_button, Mark::stop);
         paint(g_mock_button, Mark::mock);
