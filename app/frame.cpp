@@ -267,12 +267,15 @@ bool draw_partial_scene(const Marks& marks) {
     Marks redrawn = marks;
     TListScroll plan;
     if (marks.has(Mark::table) && !marks.whole && scroll_table(places, plan)) redrawn.clear(Mark::table);
-    std::vector<XRectangle> graph_redraw;
-    if (marks.has(Mark::graph) && !marks.whole && g_graph && mk_graph_update(*g_graph, graph_redraw))
+    XGraphUpdate graph_plan;
+    if (marks.has(Mark::graph) && !marks.whole && g_graph && mk_graph_update(*g_graph, graph_plan)) {
         redrawn.clear(Mark::graph);
+        // The graph draws what its plan worked out.
+        all[static_cast<std::size_t>(Mark::graph)].draw = [&graph_plan] { g_graph->draw(graph_plan); };
+    }
     std::vector<XRectangle> changed = marked_boxes(redrawn, places);
     changed.insert(changed.end(), plan.redraw.begin(), plan.redraw.end());
-    changed.insert(changed.end(), graph_redraw.begin(), graph_redraw.end());
+    changed.insert(changed.end(), graph_plan.redraw.begin(), graph_plan.redraw.end());
     const std::vector<XRectangle> damage = damage_of(changed, scene.width, scene.height);
     // All that changed is shown: what is drawn again, and the rows that moved
     // (not the rest of the list's box: its header and card stay as they were).

@@ -59,6 +59,8 @@ struct XGraphEntry {
     friend bool operator==(const XGraphEntry&, const XGraphEntry&) = default;
 };
 
+struct XGraphUpdate;
+
 struct XGraph {
     // What the last draw showed, for a frame to draw again only what moved.
     struct Shown {
@@ -164,4 +166,7 @@ struct XGraph {
     static int label_stride(int plot_width, double visible);  // items between labels
 
     void draw();
+    // Draws what the plan worked out (mk_graph_update, in this frame, the
+    // graph unchanged since) instead of working it out again; takes it.
+    void draw(XGraphUpdate& plan);
 };

@@ -7,6 +7,7 @@
 
 #include "mosskit/draw/rounded.hpp"
 #include "mosskit/widgets/graph_frame.hpp"
+#include "mosskit/widgets/graph_update.hpp"
 #include "mosskit/widgets/time_axis.hpp"
 
 namespace {
@@ -369,40 +370,57 @@ int XGraph::label_stride(int plot_width, double visible) {
     return std::max(1, static_cast<int>(std::ceil(visible / slots)));
 }
 
-void XGraph::draw() {
-    shown = Shown{};
-    if (!visible) return;
-    Frame f = xgraph::lay_out(*this);
+namespace {
+
+// The graph's frame drawn as laid out, with the parts it shows; they are kept
+// as what it showed.
+void draw_laid_out(XGraph& g, Frame f, XGraph::Shown parts) {
     f.fg(f.background);
-    xf::draw_shell(display, window, gc, f.style, background_rgb, true, 1.0, x0, y0, x1, y1, true);
+    xf::draw_shell(g.display, g.window, g.gc, f.style, g.background_rgb, true, 1.0, g.x0, g.y0, g.x1, g.y1, true);
 
     draw_grid(f, f.grid_values);
-    std::vector<XGraphTraceRun> trace = xgraph::trace_of(f);
     // Lines and bars stay inside the plot, whatever the zoom and pan.
     f.clip_to_plot();
     std::size_t next = 0;
-    for (std::size_t k = 0; k < series.size(); ++k) {
-        if (series[k].kind == 0)
-            draw_line_series(f, series[k], static_cast<int>(k), trace, next);
+    for (std::size_t k = 0; k < g.series.size(); ++k) {
+        if (g.series[k].kind == 0)
+            draw_line_series(f, g.series[k], static_cast<int>(k), parts.trace, next);
         else
-            draw_bar_series(f, series[k]);
+            draw_bar_series(f, g.series[k]);
     }
     f.unclip();
     draw_levels(f);
-    std::vector<XGraphAxisLabel> axis = xgraph::axis_labels(f);
-    draw_item_axis(f, axis);
+    draw_item_axis(f, parts.axis);
     f.fg(f.axis);
-    XDrawRectangle(display, window, gc, f.px, f.py, std::max(f.pw, 0), std::max(f.ph, 0));
-    std::vector<XGraphEntry> legend = xgraph::legend_entries(f);
-    for (const XGraphEntry& e : legend) draw_entry(f, e);
+    XDrawRectangle(g.display, g.window, g.gc, f.px, f.py, std::max(f.pw, 0), std::max(f.ph, 0));
+    for (const XGraphEntry& e : parts.legend) draw_entry(f, e);
     draw_crosshair(f);
 
-    if (focused) mk_draw_focus_ring(display, window, gc, f.style, x0, y0, x1, y1, true);
+    if (g.focused) mk_draw_focus_ring(g.display, g.window, g.gc, f.style, g.x0, g.y0, g.x1, g.y1, true);
     f.fg(f.style.line_pixel);
     if (xf::shell_rounded_flag()) {
         xf::shell_rounded_flag() = false;
     } else {
-        XDrawRectangle(display, window, gc, x0, y0, x1 - x0, y1 - y0);
+        XDrawRectangle(g.display, g.window, g.gc, g.x0, g.y0, g.x1 - g.x0, g.y1 - g.y0);
     }
-    shown = Shown{xgraph::look_of(f), std::move(trace), std::move(axis), std::move(legend)};
+    g.shown = std::move(parts);
+}
+
+}  // namespace
+
+void XGraph::draw() {
+    shown = Shown{};
+    if (!visible) return;
+    const Frame f = xgraph::lay_out(*this);
+    draw_laid_out(*this, f,
+                  Shown{xgraph::look_of(f), xgraph::trace_of(f), xgraph::axis_labels(f), xgraph::legend_entries(f)});
+}
+
+void XGraph::draw(XGraphUpdate& plan) {
+    if (!plan.frame) {
+        draw();
+        return;
+    }
+    draw_laid_out(*this, *plan.frame, std::move(plan.next));
+    plan.frame.reset();
 }

@@ -130,24 +130,30 @@ void merge_along(std::vector<XRectangle>& rects) {
 
 }  // namespace
 
-bool mk_graph_update(XGraph& g, std::vector<XRectangle>& redraw) {
+bool mk_graph_update(XGraph& g, XGraphUpdate& plan) {
+    plan.redraw.clear();
+    plan.frame.reset();
     // The crosshair's readout follows the readings under it.
     if (!g.visible || g.shown.look == 0 || g.hover || g.dragging) return false;
     for (const XGraph::Series& s : g.series)
         if (s.kind != 0) return false;
     const Frame f = xgraph::lay_out(g);
-    if (xgraph::look_of(f) != g.shown.look) return false;
+    XGraph::Shown next{xgraph::look_of(f), {}, {}, {}};
+    if (next.look != g.shown.look) return false;
+    next.trace = xgraph::trace_of(f);
+    next.axis = xgraph::axis_labels(f);
+    next.legend = xgraph::legend_entries(f);
     // The plot, the item axis' band and the legend, each merged along itself.
     std::vector<XRectangle> trace, axis, legend;
-    trace_changes(f, g.shown.trace, xgraph::trace_of(f), trace);
-    changed_items(g.shown.axis, xgraph::axis_labels(f),
+    trace_changes(f, g.shown.trace, next.trace, trace);
+    changed_items(g.shown.axis, next.axis,
                   [&](const XGraphAxisLabel& label) { return xgraph::axis_label_box(f, label); }, axis);
-    changed_items(g.shown.legend, xgraph::legend_entries(f),
-                  [&](const XGraphEntry& e) { return xgraph::entry_box(f, e); }, legend);
-    redraw.clear();
+    changed_items(g.shown.legend, next.legend, [&](const XGraphEntry& e) { return xgraph::entry_box(f, e); }, legend);
     for (std::vector<XRectangle>* part : {&trace, &axis, &legend}) {
         merge_along(*part);
-        redraw.insert(redraw.end(), part->begin(), part->end());
+        plan.redraw.insert(plan.redraw.end(), part->begin(), part->end());
     }
+    plan.frame.emplace(f);
+    plan.next = std::move(next);
     return true;
 }

@@ -245,10 +245,10 @@ protected:
         };
         paint(g_title_label, Mark::title);
         paint(g_status_label, Mark::status);
-        std::vector<XRectangle> graph_redraw;
-        if (g_graph && marks.has(Mark::graph) && !marks.whole && mk_graph_update(*g_graph, graph_redraw)) {
-            if (!graph_redraw.empty())
-                XFillRectangles(g_display, s.pixmap, gc, graph_redraw.data(), static_cast<int>(graph_redraw.size()));
+        XGraphUpdate plan;
+        if (g_graph && marks.has(Mark::graph) && !marks.whole && mk_graph_update(*g_graph, plan)) {
+            if (!plan.redraw.empty())
+                XFillRectangles(g_display, s.pixmap, gc, plan.redraw.data(), static_cast<int>(plan.redraw.size()));
         } else {
             paint(g_graph, Mark::graph);
         }

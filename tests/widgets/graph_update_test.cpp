@@ -87,9 +87,10 @@ TEST_F(GraphUpdate, ALineThatMovedIsDrawnAgainOnlyWhereItMovedAsTheWholeGraph) {
         white();
         g.draw();
         for (std::size_t k = 0; k < c.next.size(); ++k) g.series[k].values.push_back(c.next[k]);
-        std::vector<XRectangle> redraw;
-        ASSERT_EQ(mk_graph_update(g, redraw), c.plan);
+        XGraphUpdate plan;
+        ASSERT_EQ(mk_graph_update(g, plan), c.plan);
         if (!c.plan) continue;
+        std::vector<XRectangle> redraw = plan.redraw;
         long area = 0;
         for (const XRectangle& r : redraw) area += long(r.width) * r.height;
         EXPECT_GT(area, 0);
@@ -103,7 +104,7 @@ TEST_F(GraphUpdate, ALineThatMovedIsDrawnAgainOnlyWhereItMovedAsTheWholeGraph) {
         {
             xf::CardFrameScope frame(display, window, 960, 680, 0, redraw);
             xf::clip_gc_to_frame(display, gc, nullptr);
-            g.draw();
+            g.draw(plan);
         }
         XSetClipMask(display, gc, None);
         const Pixels part = grab(0, 0, 960, 320);
@@ -115,8 +116,8 @@ TEST_F(GraphUpdate, ALineThatMovedIsDrawnAgainOnlyWhereItMovedAsTheWholeGraph) {
         ASSERT_EQ(part.px.size(), whole.px.size());
         EXPECT_EQ(differences, 0);
         // Drawn whole again, nothing moved.
-        EXPECT_TRUE(mk_graph_update(g, redraw));
-        EXPECT_TRUE(redraw.empty());
+        EXPECT_TRUE(mk_graph_update(g, plan));
+        EXPECT_TRUE(plan.redraw.empty());
     }
 }
 
@@ -124,15 +125,15 @@ TEST_F(GraphUpdate, TheCrosshairDrawsTheWholeGraph) {
     ASSERT_NO_FATAL_FAILURE(add_default_style());
     const Case c{"a wave", {readings(200, wave)}, {0}, 120, {}, true};
     XGraph g = graph(c);
-    std::vector<XRectangle> redraw;
-    EXPECT_FALSE(mk_graph_update(g, redraw)) << "nothing drawn yet";
+    XGraphUpdate plan;
+    EXPECT_FALSE(mk_graph_update(g, plan)) << "nothing drawn yet";
     g.draw();
-    EXPECT_TRUE(mk_graph_update(g, redraw));
+    EXPECT_TRUE(mk_graph_update(g, plan));
     g.on_motion(kX0 + 400, kY0 + 100);
-    EXPECT_FALSE(mk_graph_update(g, redraw)) << "its readout follows the readings";
+    EXPECT_FALSE(mk_graph_update(g, plan)) << "its readout follows the readings";
     g.draw();
     g.hover = false;
-    EXPECT_FALSE(mk_graph_update(g, redraw)) << "it goes";
+    EXPECT_FALSE(mk_graph_update(g, plan)) << "it goes";
 }
 
 }  // namespace
