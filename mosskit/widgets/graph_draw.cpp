@@ -145,11 +145,15 @@ void draw_item_axis(const Frame& f, const std::vector<XGraphAxisLabel>& labels) 
     int base = f.py + f.ph;
     f.fg(f.axis);
     f.line(f.px, base, f.px + f.pw, base);
-    // Ticks keep the current foreground: the axis colour until the first
-    // label switched it to the text colour.
+    // A tick is in the axis colour until a label has been written, then in
+    // the text colour. Set for each tick: a partial frame writes only the
+    // labels it reaches, and must not leave a later tick in another colour.
+    bool written = false;
     for (const XGraphAxisLabel& label : labels) {
+        f.fg(written ? f.style.text_pixel : f.axis);
         f.line(label.tick_x, base, label.tick_x, base + 4);
         f.text(label.text_x, base + 6 + mk_font_ascent(f.style), label.text);
+        written = written || (f.style.font && !label.text.empty());
     }
 }
 
