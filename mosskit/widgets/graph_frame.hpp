@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "mosskit/draw/caches.hpp"
-#include "mosskit/draw/frame_clip.hpp"
 #include "mosskit/widgets/graph.hpp"
 
 namespace xgraph {
@@ -75,13 +74,10 @@ struct Frame {
     // XGraph::item_x with the frame's item width.
     int x_of(double i) const { return g.x0 + g.left_margin + static_cast<int>((i - g.view_start + 0.5) * item_w); }
     int text_w(const std::string& s) const { return xf::text_width_cached(style.font, s); }
-    // Text clipped to the widget, or to clip when given; cut to its own box
-    // (a line's height to spare on every side, more than any glyph reaches),
-    // so that a partial frame draws no text it does not reach.
+    // Text clipped to the widget, or to clip when given.
     void text(int x, int y, const std::string& s, const XRectangle* clip = nullptr) const {
-        const XRectangle own = mk_clip_box(x - line_h, y - line_h * 2, x + text_w(s) + line_h, y + line_h);
-        const XRectangle box = xf::intersection(clip ? *clip : mk_clip_box(g.x0, g.y0, g.x1, g.y1), own);
-        mk_draw_text(g.display, g.window, g.gc, style, x, y, s, &box);
+        const XRectangle box = mk_clip_box(g.x0, g.y0, g.x1, g.y1);
+        mk_draw_text(g.display, g.window, g.gc, style, x, y, s, clip ? clip : &box);
     }
     // The baseline that centres a line of text on y.
     int centred_baseline(int y) const { return y + mk_half_down(mk_font_ascent(style) - mk_font_descent(style)); }

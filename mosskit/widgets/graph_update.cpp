@@ -30,8 +30,7 @@ std::vector<std::span<const XGraphTraceRun>> runs_by_series(const std::vector<XG
 // Where the lines changed: each strip of the plot from the top to the bottom
 // of what the lines that changed cover there, then and now (pixels of a
 // segment lie within its ends' box, widened by the stroke's copies one pixel
-// left and up, and a pixel more all round); neighbours of the same rows as
-// one rectangle. A line that moved anywhere counts as moved everywhere: its
+// left and up, and a pixel more all round). A line that moved anywhere counts as moved everywhere: its
 // dashes run on from segment to segment.
 void trace_changes(const Frame& f, const std::vector<XGraphTraceRun>& before, const std::vector<XGraphTraceRun>& now,
                    std::vector<XRectangle>& redraw) {
@@ -71,29 +70,11 @@ void trace_changes(const Frame& f, const std::vector<XGraphTraceRun>& before, co
         for (const XGraphTraceRun& r : was[k]) cover_run(r);
         for (const XGraphTraceRun& r : is[k]) cover_run(r);
     }
-    int open_x = 0, open_y0 = 0, open_y1 = 0, open_end = -1;  // the rectangle being widened
-    auto close = [&] {
-        if (open_end > open_x) redraw.push_back(mk_clip_box(open_x, open_y0, open_end, open_y1));
-        open_end = -1;
-    };
     for (int s = 0; s < strips; ++s) {
-        const int y0 = top[static_cast<std::size_t>(s)], y1 = bottom[static_cast<std::size_t>(s)];
-        if (y0 >= y1) {
-            close();
-            continue;
-        }
-        const int x0 = plot.x + s * kStrip, x1 = std::min(x0 + kStrip, plot_x1);
-        if (open_end == x0 && open_y0 == y0 && open_y1 == y1) {
-            open_end = x1;
-            continue;
-        }
-        close();
-        open_x = x0;
-        open_end = x1;
-        open_y0 = y0;
-        open_y1 = y1;
+        const int x0 = plot.x + s * kStrip, y0 = top[static_cast<std::size_t>(s)];
+        const int y1 = bottom[static_cast<std::size_t>(s)];
+        if (y0 < y1) redraw.push_back(mk_clip_box(x0, y0, std::min(x0 + kStrip, plot_x1), y1));
     }
-    close();
 }
 
 // Both boxes of every entry that changed, or came or went.

@@ -65,17 +65,13 @@ void mk_draw_text(Display* display, Drawable drawable, GC gc, const SStyle& styl
         return;
     }
     // Text outside what a partial frame draws costs nothing; the rest is cut
-    // to it. Without a clip of its own the text's box is taken with a line's
-    // height to spare on every side, more than any glyph reaches.
-    XRectangle box{};
-    if (clip) {
-        box = *clip;
-    } else {
-        const int line = style.font->ascent + style.font->descent;
-        box = mk_clip_box(x - line, y - style.font->ascent - line,
-                          x + xf::text_width_cached(style.font, text) + line, y + style.font->descent + line);
-    }
-    const std::vector<XRectangle> parts = xf::frame_parts(box);
+    // to it. The text's box is taken with a line's height to spare on every
+    // side, more than any glyph reaches, and within its clip.
+    const int line = style.font->ascent + style.font->descent;
+    const XRectangle own = mk_clip_box(x - line, y - style.font->ascent - line,
+                                       x + xf::text_width_cached(style.font, text) + line,
+                                       y + style.font->descent + line);
+    const std::vector<XRectangle> parts = xf::frame_parts(clip ? xf::intersection(*clip, own) : own);
     if (parts.empty()) return;
     XSetForeground(display, gc, style.text_pixel);
     for (const XRectangle& part : parts) MKXDrawText(display, drawable, gc, style.font, x, y, text.data(), length, &part);
