@@ -1,7 +1,10 @@
 #include "app/lane.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+
+#include "app/stall_alarm.hpp"
 
 namespace {
 
@@ -16,6 +19,29 @@ LiveLanes& live_lanes() {
     return *lanes;
 }
 
+void lane_begins() {
+    LiveLanes& live = live_lanes();
+    std::lock_guard<std::mutex> guard(live.mu);
+    ++live.count;
+}
+
+void lane_ends() {
+    LiveLanes& live = live_lanes();
+    std::lock_guard<std::mutex> guard(live.mu);
+    --live.count;
+    live.cv.notify_all();
+}
+
+// Sources let go of on a thread of their own: their last release may call
+// the backend (NVML shuts down, a child is ended), which may not come back.
+void release_apart(std::vector<std::shared_ptr<PowerSource>> sources) {
+    lane_begins();
+    std::thread([sources = std::move(sources)]() mutable {
+        sources.clear();
+        lane_ends();
+    }).detach();
+}
+
 struct LaneShared : JobProgress {
     std::mutex mu;
     std::condition_variable cv;
@@ -26,6 +52,8 @@ struct LaneShared : JobProgress {
     std::vector<std::shared_ptr<PowerSource>> retired;
     std::atomic<bool> cancelled{false};
     std::shared_ptr<Doorbell> bell;
+    // False for a lane of CallerLanes until a job of it was handed over.
+    bool has_thread = true;
     // The job in flight, read one by one: its reports so far, the GPUs it
     // began, and how many it may begin.
     std::vector<SourceReport> progress;
@@ -44,6 +72,22 @@ struct LaneShared : JobProgress {
     }
 };
 
+// The end of a job on a lane: its result in, unless the lane was let go of
+// meanwhile, and the bell rung.
+void deliver(LaneShared& s, std::unique_lock<std::mutex>& lock, std::optional<JobResult> result) {
+    s.running = false;
+    if (s.quit) {
+        lock.unlock();
+        result.reset();
+        lock.lock();
+        return;
+    }
+    s.result = std::move(result);
+    lock.unlock();
+    s.bell->ring();
+    lock.lock();
+}
+
 void lane_main(std::shared_ptr<LaneShared> s) {
     std::unique_lock<std::mutex> lock(s->mu);
     for (;;) {
@@ -56,45 +100,36 @@ void lane_main(std::shared_ptr<LaneShared> s) {
         std::optional<JobResult> result = run_job(job, s->cancelled, s.get());
         job = Job{};  // the job's hold on its sources ends here, on this thread
         lock.lock();
-        s->running = false;
-        if (s->quit) {
-            lock.unlock();
-            result.reset();
-            lock.lock();
-            continue;
-        }
-        s->result = std::move(result);
-        lock.unlock();
-        s->bell->ring();
-        lock.lock();
+        deliver(*s, lock, std::move(result));
     }
     std::vector<std::shared_ptr<PowerSource>> retired = std::move(s->retired);
     lock.unlock();
     retired.clear();
-    LiveLanes& live = live_lanes();
-    std::lock_guard<std::mutex> guard(live.mu);
-    --live.count;
-    live.cv.notify_all();
+    lane_ends();
 }
 
 class ThreadLane : public Lane {
 public:
-    explicit ThreadLane(std::shared_ptr<Doorbell> bell) : s_(std::make_shared<LaneShared>()) {
+    // Without a thread, its jobs wait for whoever runs them (CallerLanes).
+    ThreadLane(std::shared_ptr<Doorbell> bell, bool with_thread) : s_(std::make_shared<LaneShared>()) {
         s_->bell = std::move(bell);
-        {
-            std::lock_guard<std::mutex> guard(live_lanes().mu);
-            ++live_lanes().count;
-        }
+        s_->has_thread = with_thread;
+        if (!with_thread) return;
+        lane_begins();
         std::thread(lane_main, s_).detach();
     }
     ~ThreadLane() override {
+        std::vector<std::shared_ptr<PowerSource>> left;
         {
             std::lock_guard<std::mutex> lock(s_->mu);
             s_->quit = true;
+            if (!s_->has_thread) left = std::move(s_->retired);
         }
         s_->cancelled = true;
         s_->cv.notify_all();
+        if (!left.empty()) release_apart(std::move(left));
     }
+    const std::shared_ptr<LaneShared>& shared() const { return s_; }
     bool start(Job job) override {
         std::lock_guard<std::mutex> lock(s_->mu);
         if (s_->running || s_->job) return false;
@@ -177,7 +212,83 @@ bool Doorbell::wait_until(std::chrono::steady_clock::time_point deadline) {
 }
 
 LaneMaker thread_lanes(std::shared_ptr<Doorbell> bell) {
-    return [bell] { return std::make_unique<ThreadLane>(bell); };
+    return [bell] { return std::make_unique<ThreadLane>(bell, true); };
+}
+
+struct CallerLanes::Shared {
+    std::shared_ptr<Doorbell> bell;
+    std::mutex mu;
+    std::vector<std::weak_ptr<LaneShared>> lanes;
+    std::shared_ptr<LaneShared> running;  // the lane whose job the caller runs
+};
+
+CallerLanes::CallerLanes(std::shared_ptr<Doorbell> bell) : s_(std::make_shared<Shared>()) { s_->bell = std::move(bell); }
+
+LaneMaker CallerLanes::maker() {
+    std::weak_ptr<Shared> weak = s_;
+    std::shared_ptr<Doorbell> bell = s_->bell;
+    return [weak, bell]() -> std::unique_ptr<Lane> {
+        auto lane = std::make_unique<ThreadLane>(bell, false);
+        if (std::shared_ptr<Shared> s = weak.lock()) {
+            std::lock_guard<std::mutex> lock(s->mu);
+            std::erase_if(s->lanes, [](const std::weak_ptr<LaneShared>& w) { return w.expired(); });
+            s->lanes.push_back(lane->shared());
+        }
+        return lane;
+    };
+}
+
+CallerLanes::Ran CallerLanes::run_started(StallAlarm& alarm, double stall_after_s) {
+    std::vector<std::shared_ptr<LaneShared>> lanes;
+    {
+        std::lock_guard<std::mutex> lock(s_->mu);
+        for (const std::weak_ptr<LaneShared>& w : s_->lanes)
+            if (std::shared_ptr<LaneShared> lane = w.lock()) lanes.push_back(std::move(lane));
+    }
+    Ran ran = Ran::nothing;
+    for (const std::shared_ptr<LaneShared>& lane : lanes) {
+        std::unique_lock<std::mutex> lock(lane->mu);
+        if (lane->has_thread || !lane->job) continue;
+        Job job = std::move(*lane->job);
+        lane->job.reset();
+        lane->running = true;
+        lock.unlock();
+        {
+            std::lock_guard<std::mutex> guard(s_->mu);
+            s_->running = lane;
+        }
+        alarm.arm(stall_after_s);
+        std::optional<JobResult> result = run_job(job, lane->cancelled, lane.get());
+        job = Job{};
+        {
+            std::lock_guard<std::mutex> guard(s_->mu);
+            s_->running.reset();
+        }
+        lock.lock();
+        if (lane->has_thread) {
+            // The alarm went off and sampling went on elsewhere: from here on
+            // this is the lane's own thread (and the alarm is another's).
+            deliver(*lane, lock, std::move(result));
+            lock.unlock();
+            lane_main(lane);
+            return Ran::handed_over;
+        }
+        alarm.disarm();
+        lane->running = false;
+        if (!lane->quit) lane->result = std::move(result);
+        ran = Ran::done;
+    }
+    return ran;
+}
+
+bool CallerLanes::hand_over() {
+    std::lock_guard<std::mutex> guard(s_->mu);
+    if (!s_->running) return false;
+    std::lock_guard<std::mutex> lock(s_->running->mu);
+    if (s_->running->has_thread) return false;
+    s_->running->has_thread = true;
+    lane_begins();
+    return true;
 }
 
 LaneMaker inline_lanes() {

@@ -14,6 +14,8 @@
 
 #include "app/backend_job.hpp"
 
+class StallAlarm;
+
 // What the sampling thread waits on: a lane's finished job, a request.
 class Doorbell {
 public:
@@ -52,6 +54,30 @@ LaneMaker thread_lanes(std::shared_ptr<Doorbell> bell);
 
 // Lanes that run each job inside start(), for a sampler driven step by step.
 LaneMaker inline_lanes();
+
+// Lanes whose jobs the sampling thread runs itself between its steps, so that
+// a reading wakes no other thread. A job still running when the stall alarm
+// goes off is handed over: the thread running it goes on as that lane's own
+// thread once the call returns (a lane of thread_lanes from then on), and
+// sampling goes on on another thread.
+class CallerLanes {
+public:
+    explicit CallerLanes(std::shared_ptr<Doorbell> bell);
+    LaneMaker maker();
+
+    enum class Ran { nothing, done, handed_over };
+    // Runs the jobs started on these lanes since the last call, each with
+    // the alarm armed for stall_after_s. handed_over: the calling thread went
+    // on as a lane's thread until that lane was let go of, and now is no
+    // longer the sampling thread.
+    Ran run_started(StallAlarm& alarm, double stall_after_s);
+    // From the alarm's thread: hands the job in flight over, if there is one.
+    bool hand_over();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> s_;
+};
 
 // Waits at most seconds for the threads of lanes let go of to end (their
 // sources released: NVML shut down); false when one is still running.

@@ -726,7 +726,7 @@ bool Sampler::move_on_from_slow_gpu() {
 
 Sampler::LaneSlot& Sampler::lane_for(const void* key) {
     LaneSlot& slot = lanes_[key];
-    if (!slot.lane) slot.lane = config_.lanes();
+    if (!slot.lane) slot.lane = key == &kSharedKey && config_.quick_lanes ? config_.quick_lanes() : config_.lanes();
     return slot;
 }
 

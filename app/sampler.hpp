@@ -27,6 +27,7 @@ struct SamplerConfig {
     double period_s = 1.0;  // seconds between readings
     PowerRoots roots;
     LaneMaker lanes;  // where backend calls run; inline lanes when empty
+    LaneMaker quick_lanes;  // where the quick sources are read together; lanes when empty
     // Lists the candidates under the roots (on a lane); tests hand in their own.
     PowerCandidates (*find)(const PowerRoots&) = power_candidates;
     std::size_t history_ticks = History::kTicks;

@@ -23,6 +23,7 @@
 #include "app/app_state.hpp"
 #include "app/messages.hpp"
 #include "app/sampler.hpp"
+#include "app/sampler_thread.hpp"
 #include "app/views.hpp"
 #include "tests/app/app_fixture.hpp"
 
@@ -534,28 +535,37 @@ TEST_F(SamplerRun, RefreshDoesNotWaitForAHungCall) {
 }
 
 // A source whose reads block while its gate is shut, as a wedged driver's.
+// It tells which thread read it last.
 struct GatedSource : PowerSource {
     explicit GatedSource(double w, bool shut) : watts(w), closed(shut) {}
-    std::string name() const override { return "gated"; }
+    std::string name() const override { return "gated " + std::to_string(static_cast<int>(watts)); }
     std::string kind() const override { return "hwmon"; }
-    std::string legend() const override { return "gated"; }
+    std::string legend() const override { return name(); }
     bool asleep() const override { return false; }
     bool quick() const override { return true; }
     Reading read() override {
         ++reads;
         std::unique_lock<std::mutex> lock(mu);
+        last_reader = std::this_thread::get_id();
         cv.wait(lock, [this] { return !closed; });
         return Reading{Outcome::reading, watts};
     }
-    void open() {
+    void open() { set_shut(false); }
+    void shut() { set_shut(true); }
+    std::thread::id reader() {
+        std::lock_guard<std::mutex> lock(mu);
+        return last_reader;
+    }
+    void set_shut(bool shut) {
         {
             std::lock_guard<std::mutex> lock(mu);
-            closed = false;
+            closed = shut;
         }
         cv.notify_all();
     }
     double watts;
     bool closed;
+    std::thread::id last_reader;
     std::mutex mu;
     std::condition_variable cv;
     std::atomic<int> reads{0};
@@ -609,6 +619,69 @@ TEST(ThreadLanes, AJobReadOneByOneTellsItsProgressAndMovesOn) {
     ASSERT_EQ(result->gpus.size(), 3u);
     EXPECT_DOUBLE_EQ(result->gpus[2].reading.watts, 42);
     EXPECT_EQ(lane->take_progress(0).size(), 3u);
+}
+
+// What discovery finds for a sampling thread: the gated sources of the
+// current test, as power files (the test keeps pointers to them).
+std::vector<GatedSource*>& gated_fakes() {
+    static std::vector<GatedSource*> list;
+    return list;
+}
+
+PowerCandidates gated_candidates(const PowerRoots&) {
+    PowerCandidates c;
+    for (GatedSource* g : gated_fakes()) c.files.push_back(std::unique_ptr<GatedSource>(g));
+    gated_fakes().clear();
+    return c;
+}
+
+// With real threads the quick sources are read on the sampling thread itself,
+// the one that hands over the snapshots, so a reading wakes no other thread.
+// One whose read stalls is handed to a thread of its own: the others'
+// readings go on (on a new sampling thread), and the stalled one rejoins on
+// its own thread once its read came back.
+TEST(SamplingThreadLanes, AStalledQuickReadIsHandedOverAndTheOthersGoOn) {
+    auto* a = new GatedSource(40, false);
+    auto* b = new GatedSource(41, false);
+    auto* c = new GatedSource(42, false);
+    gated_fakes() = {a, b, c};
+    std::mutex mu;
+    std::thread::id waker;
+    auto woken_by = [&] {
+        std::lock_guard<std::mutex> lock(mu);
+        return waker;
+    };
+    SamplerConfig config;
+    config.period_s = kMinPeriodSeconds;
+    config.find = gated_candidates;
+    SamplerThread sampling(config, [&] {
+        std::lock_guard<std::mutex> lock(mu);
+        waker = std::this_thread::get_id();
+    });
+    sampling.request(Request::refresh);
+    auto readings = [&](std::size_t i) -> std::uint64_t {
+        SamplerStatus st = sampling.status();
+        return i < st.gpus.size() ? st.gpus[i].readings : 0;
+    };
+    ASSERT_TRUE(within(10, [&] { return readings(0) >= 3 && readings(1) >= 3 && readings(2) >= 3; }));
+    for (GatedSource* g : {a, b, c})
+        EXPECT_TRUE(within(10, [&] { return g->reader() == woken_by(); })) << g->name() << " read on a thread of its own";
+
+    b->shut();
+    const int b_reads = b->reads;
+    ASSERT_TRUE(within(10, [&] { return b->reads > b_reads; }));  // its read is under way, and stays
+    const std::thread::id stalled = b->reader();
+    const std::uint64_t a_before = readings(0), b_before = readings(1), c_before = readings(2);
+    EXPECT_TRUE(within(10, [&] { return readings(0) >= a_before + 5 && readings(2) >= c_before + 5; }));
+    EXPECT_EQ(readings(1), b_before) << "the stalled read gave a reading";
+    EXPECT_TRUE(within(10, [&] { return a->reader() == woken_by() && woken_by() != stalled; }))
+        << "the others are read on the new sampling thread";
+    EXPECT_EQ(b->reader(), stalled);
+
+    b->open();
+    EXPECT_TRUE(within(10, [&] { return readings(1) >= b_before + 3; })) << "the stalled GPU did not rejoin";
+    EXPECT_NE(b->reader(), woken_by()) << "it keeps a thread of its own";
+    EXPECT_TRUE(sampling.stop(5));
 }
 
 TEST(AppOptions, PeriodInSecondsFromAFifthOfATenthToAnHour) {
