@@ -1,6 +1,8 @@
 // The sampler on a thread of its own: it waits on the monotonic clock for
-// the next deadline, a request or a finished job, steps the sampler, and
-// hands each snapshot to the window's thread through a queue, waking it.
+// the next deadline, a request or a finished job, steps the sampler, reads
+// the quick sources itself, and hands each snapshot to the window's thread
+// through a queue, waking it. A quick read that stalls is handed over to a
+// thread of its own, and the sampler goes on on a new thread.
 #pragma once
 
 #include <functional>
