@@ -48,12 +48,14 @@ std::vector<TimeTick> time_ticks(double from, double to, int plot_width,
     for (double step : time_steps()) {
         // A step narrower than a label can never fit; skip it without measuring.
         if (step / per_pixel < 2 * gap) continue;
+        // The step fits when its widest label does: one label too wide ends it.
         std::vector<TimeTick> ticks;
-        for (double t = std::ceil(from / step) * step; t <= to + 1e-9; t += step)
+        bool fits = true;
+        for (double t = std::ceil(from / step) * step; fits && t <= to + 1e-9; t += step) {
             ticks.push_back(TimeTick{t, time_text(t, step, to)});
-        int widest = 0;
-        for (const TimeTick& tick : ticks) widest = std::max(widest, width(tick.label));
-        if (step / per_pixel >= widest + gap) return ticks;
+            fits = step / per_pixel >= width(ticks.back().label) + gap;
+        }
+        if (fits) return ticks;
     }
     return {};
 }
