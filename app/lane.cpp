@@ -248,7 +248,7 @@ CallerLanes::Ran CallerLanes::run_started(StallAlarm& alarm, double stall_after_
     Ran ran = Ran::nothing;
     for (const std::shared_ptr<LaneShared>& lane : lanes) {
         std::unique_lock<std::mutex> lock(lane->mu);
-        if (lane->has_thread || !lane->job) continue;
+        if (lane->has_thread || lane->quit || !lane->job) continue;
         Job job = std::move(*lane->job);
         lane->job.reset();
         lane->running = true;
@@ -270,7 +270,9 @@ CallerLanes::Ran CallerLanes::run_started(StallAlarm& alarm, double stall_after_
             // this is the lane's own thread (and the alarm is another's).
             deliver(*lane, lock, std::move(result));
             lock.unlock();
-            lane_main(lane);
+            std::shared_ptr<LaneShared> own = lane;
+            lanes.clear();  // the other lanes are not this thread's to keep
+            lane_main(std::move(own));
             return Ran::handed_over;
         }
         alarm.disarm();
