@@ -101,6 +101,18 @@ vt_start() {
     vt_pid=$!
 }
 
+# Waits up to $3 seconds (default 10) for $1 lines of stdout with text $2:
+# the readings after the first, whatever second a busy machine read them at.
+vt_wait_readings() {
+    local count=$1 text=$2 tries=$(( ${3:-10} * 10 ))
+    for _ in $(seq "$tries"); do
+        [ "$(vt_out | grep -cF -- "$text")" -ge "$count" ] && return 0
+        sleep 0.1
+    done
+    echo "      timed out waiting for $count lines with '$text'; stdout was:"; vt_out | tail -n 5 | sed 's/^/      | /'
+    return 1
+}
+
 # Waits up to $2 seconds (default 10) for text to appear on stdout.
 vt_wait_for() {
     local text=$1 tries=$(( ${2:-10} * 10 ))

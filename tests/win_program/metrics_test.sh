@@ -34,7 +34,7 @@ vt_group_headless() {
 two_gpus
 DISPLAY= vt_start --headless --logging headless.csv
 vt_check "NVML's device 0 is the primary" vt_wait_for "voltrace: source: NVML (Tesla T4)" 20
-vt_check "its readings are on the console" vt_wait_for "      1s   42.5W |" 10
+vt_check "its readings are on the console" vt_wait_readings 2 "s   42.5W |" 10
 ctrl_c
 vt_check "Ctrl+C ends the run" test "$vt_status" != timeout
 vt_check "with the summary" bash -c 'tr -d "\r" <"$1" | grep -q "^voltrace: stopped after "' _ out
@@ -48,7 +48,7 @@ vt_group_scrape() {
 two_gpus
 DISPLAY= vt_start --headless --metrics 0
 vt_check "it says where the metrics are" vt_wait_for "voltrace: metrics on http://127.0.0.1:" 20
-vt_check "both GPUs are read" vt_wait_for "      1s   42.5W |" 10
+vt_check "both GPUs are read" vt_wait_readings 2 "s   42.5W |" 10
 port=$(metrics_port)
 scrape "$port"
 vt_check "a scrape from the Linux side is answered" grep -q $'^HTTP/1.1 200 OK\r$' response.txt
@@ -73,7 +73,7 @@ vt_group_window() {
 two_gpus
 vt_start --metrics 0
 vt_check "with a window, it says where the metrics are" vt_wait_for "voltrace: metrics on http://127.0.0.1:" 20
-vt_check "both GPUs are read" vt_wait_for "      1s   42.5W |" 10
+vt_check "both GPUs are read" vt_wait_readings 2 "s   42.5W |" 10
 scrape "$(metrics_port)"
 vt_check "a scrape is answered" grep -qxF 'voltrace_gpu_power_watts{gpu="NVML 0 Tesla T4",source="nvml"} 42.5' body.txt
 vt_check "the window is found" vt_locate

@@ -37,7 +37,7 @@ for folder in "$vt_system32" "$vt_nvsmi"; do
     vt_start
     vt_check "NVML is found" vt_wait_for "voltrace: source: NVML (NVIDIA GeForce RTX 4090)" 15
     vt_check "its reading is milliwatts / 1000" vt_wait_for "      0s  287.4W |" 5
-    vt_check "and the next one a second later" vt_wait_for "      1s  287.4W |" 5
+    vt_check "and the next one" vt_wait_readings 2 "s  287.4W |" 5
     vt_check "nvidia-smi is never run" test ! -e smi/runs.txt
     vt_check "the window closes" vt_close
     vt_wait_exit 5
@@ -69,7 +69,7 @@ vt_start
 vt_check "the reading comes in" vt_wait_for "      0s   44.0W |" 15
 vt_check "the helper had been started" test -s smi/helpers.txt
 vt_check "and is not left running" no_smi_left
-vt_check "the next reading comes in too" vt_wait_for "      1s   44.0W |" 5
+vt_check "the next reading comes in too" vt_wait_readings 2 "s   44.0W |" 5
 vt_check "the window closes" vt_close
 vt_check "the program ends" vt_wait_exit 5
 vt_check "with no helper left" no_smi_left

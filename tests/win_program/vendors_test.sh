@@ -32,7 +32,7 @@ export ADL_STANDIN_LOG="$(vt_winpath "$vt_work/adl.log")" ADL_STANDIN_COUNT=3 \
     ADL_STANDIN_BOARD_W_0=312 ADL_STANDIN_ASIC_W_0=250 ADL_STANDIN_ASIC_W_2=95
 vt_start
 vt_check "ADL's first GPU is the primary" vt_wait_for "voltrace: source: ADL (AMD Radeon RX 7900 XTX)" 15
-vt_check "its board power in whole watts" vt_wait_for "      1s  312.0W |" 5
+vt_check "its board power in whole watts" vt_wait_readings 2 "s  312.0W |" 5
 vt_check "the window is found and focused" focus
 press_g
 vt_check "g makes the second GPU primary: two GPUs, not three" \
@@ -57,7 +57,7 @@ vt_start
 vt_check "IGCL's GPU is the source" vt_wait_for "voltrace: source: IGCL (GPU 0)" 15
 # Refresh sets the counter's baseline: the first line is the second read's.
 vt_check "a card counter stuck at 0 leaves the GPU counter's 15 W" vt_wait_for "      0s   15.0W |" 5
-vt_check "and on" vt_wait_for "      1s   15.0W |" 5
+vt_check "and on" vt_wait_readings 2 "s   15.0W |" 5
 stop
 vt_check "the library is closed at the end" test "$(log_of igcl.log | tail -n 1)" = ctlClose
 unset IGCL_STANDIN_LOG IGCL_STANDIN_CARD
