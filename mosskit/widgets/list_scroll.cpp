@@ -58,7 +58,18 @@ bool mk_list_scroll(const TListView& list, const std::vector<XRectangle>& cards,
     };
     if (shift > 0) {
         plan.moves = true;
-        plan.from = mk_clip_box(x, from + dy, x + width, end + dy);
+        // Right of every moved row's text the rows look alike (the list's
+        // fill and a grid line each), so those columns need not move; a
+        // selected row's highlight does.
+        int moved_right = x + width;
+        const bool selection_moves = shown.selected_place >= shift && shown.selected_place < old_count;
+        if (!selection_moves && shown.ink_right.size() == shown.rows.size()) {
+            moved_right = x + 1;
+            for (int k = shift; k < old_count; ++k)
+                moved_right = std::max(moved_right, shown.ink_right[static_cast<std::size_t>(k)]);
+            moved_right = std::min(moved_right, x + width);
+        }
+        plan.from = mk_clip_box(x, from + dy, moved_right, end + dy);
         plan.to_y = from;
         strip(first_line, from);
     }

@@ -139,17 +139,33 @@ int text_inset(const TListView& list, const SStyle& style, int x, int w, int bas
     return kCellInset + 1 + corner + kTextPad;
 }
 
-// Text in the column starting at x, on the baseline y: cut to the room
-// inside the inset (ending in "…"), left or right within it, clipped to the
-// column's rows top..bottom (bottom outside).
-void draw_cell_text(TListView& list, const SStyle& style, const TListView::TListColumn& column, int x,
-                    int inset, int y, int top, int bottom, const std::string& text) {
-    const std::string shown = xf::fit_text(style, text, column.width - 2 * inset);
-    if (shown.empty()) return;
-    const int tx = column.align_right ? x + column.width - inset - xf::text_width_cached(style.font, shown)
-                                      : x + inset;
-    const XRectangle clip = mk_clip_box(x + kCellInset + 1, top, x + column.width - kCellInset - 1, bottom);
-    mk_draw_text(list.display, list.window, list.gc, style, tx, y, shown, &clip);
+// Text in the column starting at x: cut to the room inside the inset
+// (ending in "…"), left or right within it, clipped to the column's rows
+// top..bottom (bottom outside).
+struct CellText {
+    std::string shown;
+    int x = 0;
+    XRectangle clip{};
+    int ink_right = 0;  // no pixel of it reaches this column
+};
+
+CellText cell_text(const SStyle& style, const TListView::TListColumn& column, int x, int inset, int top, int bottom,
+                   const std::string& text) {
+    CellText c;
+    c.shown = xf::fit_text(style, text, column.width - 2 * inset);
+    if (c.shown.empty()) return c;
+    const int w = xf::text_width_cached(style.font, c.shown);
+    c.x = column.align_right ? x + column.width - inset - w : x + inset;
+    const int clip_right = x + column.width - kCellInset - 1;
+    c.clip = mk_clip_box(x + kCellInset + 1, top, clip_right, bottom);
+    // Glyphs stay within a line's height of their advance, as drawn text does.
+    const int line = style.font ? style.font->ascent + style.font->descent : 0;
+    c.ink_right = std::min(clip_right, c.x + w + line);
+    return c;
+}
+
+void draw_cell_text(TListView& list, const SStyle& style, const CellText& c, int y) {
+    if (!c.shown.empty()) mk_draw_text(list.display, list.window, list.gc, style, c.x, y, c.shown, &c.clip);
 }
 
 // The styles and pixels a frame of the list draws with.
@@ -245,7 +261,8 @@ void TListView::draw_report(SStyle& style, SStyle& text_style, unsigned long sel
         const HeaderCell cell = header_cell(*this, x, column.width);
         if (cell.x1 > cell.x0) xf::draw_polished(display, window, gc, style, cell.x0, cell.y0, cell.x1, cell.y1);
         insets.push_back(text_inset(*this, style, x, column.width, title_y));
-        draw_cell_text(*this, text_style, column, x, insets.back(), title_y, cell.y0 + 1, cell.y1, column.title);
+        draw_cell_text(*this, text_style, cell_text(text_style, column, x, insets.back(), cell.y0 + 1, cell.y1, column.title),
+                       title_y);
         x += column.width;
     }
 
@@ -258,20 +275,23 @@ void TListView::draw_report(SStyle& style, SStyle& text_style, unsigned long sel
         shown.rows.push_back(row_at(n));
         if (n == selected) shown.selected_place = i;
         int ry = report_row_top(i);
+        const std::vector<std::string>& row = shown.rows.back();
+        std::vector<CellText> cells;
+        int ink = x0;
+        int cx = x0 + 2;
+        for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c) {
+            cells.push_back(cell_text(text_style, columns[c], cx, insets[c], ry, ry + row_h, row[c]));
+            if (!cells.back().shown.empty()) ink = std::max(ink, cells.back().ink_right);
+            cx += columns[c].width;
+        }
+        shown.ink_right.push_back(ink);
         // A frame that draws only part of the window passes over the rows
         // outside it (their grid line, below them, included).
         if (!xf::frame_draws(mk_clip_box(x0, ry, x1, ry + row_h + 1))) continue;
         if (n == selected) fill(*this, selection_pixel, x0 + 2, ry, x1 - x0 - 4, row_h);
         XSetForeground(display, gc, grid_pixel);
         XDrawLine(display, window, gc, x0 + 2, ry + row_h, x1 - 2, ry + row_h);
-
-        const std::vector<std::string>& row = shown.rows.back();
-        int cx = x0 + 2;
-        for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c) {
-            draw_cell_text(*this, text_style, columns[c], cx, insets[c], ry + (row_h + ascent - descent) / 2, ry,
-                           ry + row_h, row[c]);
-            cx += columns[c].width;
-        }
+        for (const CellText& cell : cells) draw_cell_text(*this, text_style, cell, ry + (row_h + ascent - descent) / 2);
     }
 }
 

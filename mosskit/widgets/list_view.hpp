@@ -48,6 +48,7 @@ struct TListView {
         std::uint64_t look = 0;  // what the rows' pixels depend on besides the rows; 0: nothing shown
         int top = 0;
         std::vector<std::vector<std::string>> rows;  // the rows shown, the first at top
+        std::vector<int> ink_right;                  // each row's: no text of it reaches this column
         int selected_place = -1;                     // where among them the selected row was
     };
     ShownReport shown;
