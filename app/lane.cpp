@@ -73,8 +73,9 @@ struct LaneShared : JobProgress {
 };
 
 // The end of a job on a lane: its result in, unless the lane was let go of
-// meanwhile, and the bell rung.
-void deliver(LaneShared& s, std::unique_lock<std::mutex>& lock, std::optional<JobResult> result) {
+// meanwhile, and the bell rung (not for a job its caller ran: the caller
+// takes the result next).
+void deliver(LaneShared& s, std::unique_lock<std::mutex>& lock, std::optional<JobResult> result, bool ring = true) {
     s.running = false;
     if (s.quit) {
         lock.unlock();
@@ -83,6 +84,7 @@ void deliver(LaneShared& s, std::unique_lock<std::mutex>& lock, std::optional<Jo
         return;
     }
     s.result = std::move(result);
+    if (!ring) return;
     lock.unlock();
     s.bell->ring();
     lock.lock();
@@ -276,8 +278,7 @@ CallerLanes::Ran CallerLanes::run_started(StallAlarm& alarm, double stall_after_
             return Ran::handed_over;
         }
         alarm.disarm();
-        lane->running = false;
-        if (!lane->quit) lane->result = std::move(result);
+        deliver(*lane, lock, std::move(result), false);
         ran = Ran::done;
     }
     return ran;

@@ -46,8 +46,8 @@ struct Connection {
     std::vector<TextFont*> fonts;
     std::unordered_map<unsigned long, XRenderColor> colours;  // by pixel, non-TrueColor visuals
     GC clipped_text = nullptr;  // clipped core-font text, so the caller's context keeps its clip
-    // From MKXBeginText to MKXEndText: text into shared_drawable goes through shared.
-    bool sharing = false;
+    // From MKXBeginText to MKXEndText: text into shared_drawable (never 0)
+    // goes through shared.
     Drawable shared_drawable = 0;
     XftDraw* shared = nullptr;
 };
@@ -128,7 +128,7 @@ int draw_xft(Display* d, Drawable drawable, GC gc, TextFont& font, int x, int y,
     // A drawing surface (a Render picture) for this one call, or the one
     // shared until MKXEndText: one kept longer would outlive its window,
     // whose destruction frees it.
-    const bool shared = c.sharing && c.shared_drawable == drawable;
+    const bool shared = drawable != 0 && c.shared_drawable == drawable;
     int screen = DefaultScreen(d);
     XftDraw* draw = shared ? c.shared : nullptr;
     if (!draw) draw = XftDrawCreate(d, drawable, DefaultVisual(d, screen), DefaultColormap(d, screen));
@@ -278,16 +278,13 @@ int MKXTextWidth(MKXFont* base, const char* text, int length) {
 
 void MKXBeginText(Display* d, Drawable drawable) {
     MKXEndText(d);
-    Connection& c = connection(d);
-    c.sharing = true;
-    c.shared_drawable = drawable;
+    connection(d).shared_drawable = drawable;
 }
 
 void MKXEndText(Display* d) {
     Connection& c = connection(d);
     if (c.shared) XftDrawDestroy(c.shared);
     c.shared = nullptr;
-    c.sharing = false;
     c.shared_drawable = 0;
 }
 
