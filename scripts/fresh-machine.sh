@@ -19,7 +19,11 @@ mirror=$(sed -n 's/^URIs:[[:space:]]*\([^[:space:]]*\).*/\1/p' /etc/apt/sources.
 [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) { print $i; exit } }' /etc/apt/sources.list 2>/dev/null)
 [ -n "$mirror" ] || mirror=http://deb.debian.org/debian
 
-work=$(mktemp -d "${FRESH_DIR:-/var/tmp}/voltrace-fresh.XXXXXX")
+# Everything below works under this folder: without it nothing may run.
+work=$(mktemp -d "${FRESH_DIR:-/var/tmp}/voltrace-fresh.XXXXXX") || {
+    echo "fresh-machine.sh: cannot make a folder under ${FRESH_DIR:-/var/tmp}" >&2
+    exit 1
+}
 root=$work/root
 mounted=()
 
