@@ -1,8 +1,10 @@
 #include "app/frame.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "app/app_state.hpp"
 #include "app/frame_plan.hpp"
@@ -18,6 +20,7 @@
 #include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/graph_update.hpp"
 #include "mosskit/widgets/label.hpp"
+#include "mosskit/widgets/label_update.hpp"
 #include "mosskit/widgets/list_scroll.hpp"
 #include "mosskit/widgets/list_view.hpp"
 
@@ -58,6 +61,12 @@ std::array<Slot, kMarkCount> slots() {
     return {slot_of(g_title_label), slot_of(g_status_label), slot_of(g_graph),
             slot_of(g_table, true), slot_of(g_refresh_button), slot_of(g_stop_button),
             slot_of(g_mock_button), slot_of(g_summary_label), slot_of(g_energy_label)};
+}
+
+// The labels with the marks that stand for them.
+std::array<std::pair<Mark, GtkLabel*>, 4> labels() {
+    return {{{Mark::title, g_title_label}, {Mark::status, g_status_label}, {Mark::summary, g_summary_label},
+             {Mark::energy, g_energy_label}}};
 }
 
 // The widgets draw into `drawable` while this lives, then into the window again.
@@ -273,7 +282,18 @@ bool draw_partial_scene(const Marks& marks) {
         // The graph draws what its plan worked out.
         all[static_cast<std::size_t>(Mark::graph)].draw = [&graph_plan] { g_graph->draw(graph_plan); };
     }
-    std::vector<XRectangle> changed = marked_boxes(redrawn, places);
+    // A label whose lines only took new words is drawn where they changed.
+    std::array<XLabelUpdate, kMarkCount> label_plans;
+    std::vector<XRectangle> changed;
+    for (const auto& [mark, label] : labels()) {
+        XLabelUpdate& label_plan = label_plans[static_cast<std::size_t>(mark)];
+        if (!label || !marks.has(mark) || marks.whole || !mk_label_update(*label, label_plan)) continue;
+        redrawn.clear(mark);
+        changed.insert(changed.end(), label_plan.redraw.begin(), label_plan.redraw.end());
+        all[static_cast<std::size_t>(mark)].draw = [label, &label_plan] { label->draw(label_plan.next); };
+    }
+    const std::vector<XRectangle> boxes = marked_boxes(redrawn, places);
+    changed.insert(changed.end(), boxes.begin(), boxes.end());
     changed.insert(changed.end(), plan.redraw.begin(), plan.redraw.end());
     changed.insert(changed.end(), graph_plan.redraw.begin(), graph_plan.redraw.end());
     const std::vector<XRectangle> damage = damage_of(changed, scene.width, scene.height);

@@ -2,6 +2,7 @@
 // wrapping, mnemonic stripping and a selection highlight. Paints no background.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,22 @@
 #include "x11_win32/mkx.h"
 
 struct GtkLabel {
+    // One line as a draw shows it: its text once wrapped and shortened, where
+    // the text starts, the top of its line and its width.
+    struct Line {
+        std::string text;
+        int x = 0, y = 0, width = 0;
+        friend bool operator==(const Line&, const Line&) = default;
+    };
+    // The label laid out: what its pixels depend on besides its lines (box,
+    // font, colour, selection), and the lines.
+    struct Layout {
+        std::uint64_t look = 0;  // 0: nothing shown
+        int line_h = 0;
+        bool highlight = false;  // the selection is shown
+        std::vector<Line> lines;
+    };
+
     MK_WIDGET_COMMON;
     double halign = 0.0;  // 0 left, 0.5 centred, 1 right
     double valign = 0.5;
@@ -25,6 +42,10 @@ struct GtkLabel {
     GtkLabel(Display* display, int screen, Window window, GC gc, SStyle_Manager* styles, int x,
              int y, int width, int height);
 
+    Layout shown;  // what the last draw showed, for a frame to draw again only what changed
+
     void draw();
+    void draw(const Layout& layout);  // as lay_out() gave it
+    Layout lay_out() const;
     std::vector<std::string> wrap_lines(const SStyle& style) const;
 };

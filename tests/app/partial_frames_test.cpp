@@ -22,6 +22,7 @@
 #include "mosskit/widgets/graph.hpp"
 #include "mosskit/widgets/graph_update.hpp"
 #include "mosskit/widgets/label.hpp"
+#include "mosskit/widgets/label_update.hpp"
 #include "mosskit/widgets/list_view.hpp"
 #include "tests/app/app_fixture.hpp"
 #include "tests/app/app_window.hpp"
@@ -243,8 +244,18 @@ protected:
                 XFillRectangle(g_display, s.pixmap, gc, w->x0, w->y0, static_cast<unsigned>(w->x1 - w->x0 + 1),
                                static_cast<unsigned>(w->y1 - w->y0 + 1));
         };
-        paint(g_title_label, Mark::title);
-        paint(g_status_label, Mark::status);
+        // A label whose lines only took new words over where they changed.
+        auto paint_label = [&](const GtkLabel* label, Mark m) {
+            XLabelUpdate plan;
+            if (label && marks.has(m) && !marks.whole && mk_label_update(*label, plan)) {
+                if (!plan.redraw.empty())
+                    XFillRectangles(g_display, s.pixmap, gc, plan.redraw.data(), static_cast<int>(plan.redraw.size()));
+            } else {
+                paint(label, m);
+            }
+        };
+        paint_label(g_title_label, Mark::title);
+        paint_label(g_status_label, Mark::status);
         XGraphUpdate plan;
         if (g_graph && marks.has(Mark::graph) && !marks.whole && mk_graph_update(*g_graph, plan)) {
             if (!plan.redraw.empty())
@@ -255,8 +266,8 @@ protected:
         paint(g_refresh_button, Mark::refresh);
         paint(g_stop_button, Mark::stop);
         paint(g_mock_button, Mark::mock);
-        paint(g_summary_label, Mark::summary);
-        paint(g_energy_label, Mark::energy);
+        paint_label(g_summary_label, Mark::summary);
+        paint_label(g_energy_label, Mark::energy);
         XFreeGC(g_display, gc);
     }
 
@@ -298,6 +309,8 @@ protected:
             {"a reading", [] { return next_reading(95); }},
             {"a second reading", [] { return next_reading(140); }},
             {"a status text", [] { return status_text("voltrace: looking for GPUs"); }},
+            {"a status text too long for its line",
+             [] { return status_text("voltrace: looking for GPUs on " + std::string(300, 'x')); }},
             {"the crosshair", [] { return events({apptest::pointer_event(MotionNotify, 400, 150)}); }},
             {"the crosshair moved", [] { return events({apptest::pointer_event(MotionNotify, 610, 210)}); }},
             {"a reading under the crosshair", [] { return next_reading(60); }},

@@ -6,6 +6,7 @@ if(NOT WIN32)
             ${CMAKE_CURRENT_LIST_DIR}/list_draw_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/graph_draw_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/graph_update_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/label_update_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/button_draw_test.cpp
     LIBS mosskit_widgets mk_testsupport
     LABELS widgets xvfb)
