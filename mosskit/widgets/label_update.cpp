@@ -16,6 +16,15 @@ std::size_t common_head(const std::string& a, const std::string& b) {
     return n;
 }
 
+// Bytes both texts end with, past their first head bytes and starting on
+// a whole UTF-8 character.
+std::size_t common_tail(const std::string& a, const std::string& b, std::size_t head) {
+    std::size_t n = 0;
+    while (n < a.size() - head && n < b.size() - head && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
+    while (n > 0 && (static_cast<unsigned char>(a[a.size() - n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
 }  // namespace
 
 bool mk_label_update(const GtkLabel& label, XLabelUpdate& plan) {
@@ -41,10 +50,16 @@ bool mk_label_update(const GtkLabel& label, XLabelUpdate& plan) {
         const GtkLabel::Line* b = k < is.lines.size() ? &is.lines[k] : nullptr;
         if (a && b && *a == *b) continue;
         if (a && b && a->x == b->x && a->y == b->y) {
-            // The same start: what both begin with is drawn where it was.
+            // The same start: what both begin with is drawn where it was, and
+            // of the same width, what both end with too.
             const std::size_t head = common_head(a->text, b->text);
             const int from = a->x + xf::text_width_cached(style.font, b->text.substr(0, head));
-            add(from, a->x + std::max(a->width, b->width), a->y);
+            int to = a->x + std::max(a->width, b->width);
+            if (a->width == b->width) {
+                const std::size_t tail = common_tail(a->text, b->text, head);
+                to -= xf::text_width_cached(style.font, b->text.substr(b->text.size() - tail));
+            }
+            add(from, to, a->y);
             continue;
         }
         if (a) add(a->x, a->x + a->width, a->y);

@@ -1,7 +1,8 @@
 // A label whose box, font and colour stayed as they were since its last
 // draw (a status line whose numbers moved on): it is drawn again only where
-// its lines' texts differ, from the first character that changed to the end
-// of the longer text. Worked out from what the label showed and shows now.
+// its lines' texts differ: from the first character that changed to the end
+// of the longer text, or for a text as wide as before, to the last character
+// that changed. Worked out from what the label showed and shows now.
 #pragma once
 
 #include <vector>

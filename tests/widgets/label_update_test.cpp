@@ -35,9 +35,13 @@ TEST_F(LabelUpdate, ALabelIsDrawnAgainOnlyWhereItsTextChangedAsTheWholeLabel) {
         bool wrap = false;
         double most = 1;  // of the label's box drawn again, at most
     };
-    const std::string source = "voltrace: /sys/class/hwmon/hwmon0/power1_average: ";
+    const std::string source = "voltrace: hwmon0/power1_average: ";
     const Case cases[] = {
-        {"numbers that moved on", "energy 0.011 Wh over 0:00:01", "energy 0.012 Wh over 0:00:02", 0, false, 0.9},
+        {"numbers that moved on", "energy 0.011 Wh over 0:00:01, limit 250 W",
+         "energy 0.012 Wh over 0:00:02, limit 250 W", 0, false, 0.6},
+        {"one number in the middle", source + "19 samples; min 40.0", source + "20 samples; min 40.0", 0, false, 0.3},
+        {"a character of two bytes after the change", "card0 40.0 W \xc2\xb7 5 \xc2\xb0C",
+         "card0 41.0 W \xc2\xb7 5 \xc2\xb0C", 0, false, 0.5},
         {"a count with one digit more", source + "9 samples", source + "10 samples", 0, false, 0.5},
         {"a shorter text", source + "9 samples", "voltrace: lost", 0, false},
         {"a text cut short", "voltrace: looking", "voltrace: looking for GPUs " + std::string(200, 'x'), 0, false},
