@@ -1,5 +1,6 @@
 #include "app/messages.hpp"
 
+#include <charconv>
 #include <cstdio>
 
 #include "app/text_bar.hpp"
@@ -32,11 +33,15 @@ std::string reading_line(double seconds, double watts, double scale, bool whole_
     return line;
 }
 
-std::string seconds_text(double seconds, bool whole_seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, whole_seconds ? "%.0f" : "%.1f", seconds);
+std::string fixed_text(double value, int decimals) {
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (error == std::errc()) return std::string(text, end);
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);  // beyond 64 characters: cut, as printf cuts
     return text;
 }
+
+std::string seconds_text(double seconds, bool whole_seconds) { return fixed_text(seconds, whole_seconds ? 0 : 1); }
 
 std::string energy_line(const EnergyMeter& energy, double limit_w) {
     if (!energy.started) return std::string();

@@ -21,6 +21,10 @@ std::string source_line(const std::string& source_name);
 // the period is not whole seconds), the watts and their bar against scale.
 std::string reading_line(double seconds, double watts, double scale, bool whole_seconds);
 
+// The value with that many decimals, as printf's "%.*f" writes it (a list
+// formats a dozen of them a reading, where printf costs most).
+std::string fixed_text(double value, int decimals);
+
 // Seconds as the list's TIME column and the graph's labels show them.
 std::string seconds_text(double seconds, bool whole_seconds);
 

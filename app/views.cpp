@@ -107,9 +107,7 @@ std::vector<std::string> HistoryRows::row(int index) const {
         cells.insert(cells.end(), {"-", ""});  // no reading at this tick
         return cells;
     }
-    char watts[16];
-    std::snprintf(watts, sizeof watts, "%.1f", w);
-    cells.insert(cells.end(), {watts, text_bar(w, gpu->bar_scale_w)});
+    cells.insert(cells.end(), {fixed_text(w, 1), text_bar(w, gpu->bar_scale_w)});
     return cells;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/card_frame.hpp"
@@ -222,7 +223,7 @@ void TListView::add_column(std::string title, int width, bool align_right) {
 std::uint64_t TListView::report_look() const { return report_look_of(*this, list_pixels(*this)); }
 
 void TListView::draw() {
-    shown = ShownReport{};
+    const ShownReport was = std::exchange(shown, ShownReport{});
     if (!visible) return;
     const ListPixels p = list_pixels(*this);
     SStyle style = p.style;
@@ -238,10 +239,12 @@ void TListView::draw() {
     xf::note_underlay(underlay_of(*this, text_style, p.fill, p.selection));
 
     switch (view_mode) {
-    case 3:
-        draw_report(style, text_style, p.selection, p.grid);
-        shown.look = report_look_of(*this, p);
+    case 3: {
+        const std::uint64_t look = report_look_of(*this, p);
+        draw_report(style, text_style, p.selection, p.grid, was.look == look ? &was : nullptr);
+        shown.look = look;
         break;
+    }
     case 2: draw_list_mode(*this, style, text_style, p.selection, kLarge); break;
     case 1: draw_list_mode(*this, style, text_style, p.selection, kCompact); break;
     case 0: draw_icon_grid(*this, style, text_style, p.selection); break;
@@ -251,7 +254,7 @@ void TListView::draw() {
 }
 
 void TListView::draw_report(SStyle& style, SStyle& text_style, unsigned long selection_pixel,
-                            unsigned long grid_pixel) {
+                            unsigned long grid_pixel, const ShownReport* was) {
     int ascent = mk_font_ascent(text_style);
     int descent = mk_font_descent(text_style);
     const int title_y = y0 + (header_h + ascent - descent - 1) / 2 + 1;
@@ -276,6 +279,16 @@ void TListView::draw_report(SStyle& style, SStyle& text_style, unsigned long sel
         if (n == selected) shown.selected_place = i;
         int ry = report_row_top(i);
         const std::vector<std::string>& row = shown.rows.back();
+        // A frame that draws only part of the window passes over the rows
+        // outside it (their grid line, below them, included); one that showed
+        // the same texts in the same look keeps its ink's reach.
+        const bool drawn = xf::frame_draws(mk_clip_box(x0, ry, x1, ry + row_h + 1));
+        const int place = was ? n - was->top : -1;  // where the last drawing showed it
+        if (!drawn && place >= 0 && static_cast<std::size_t>(place) < was->rows.size() &&
+            was->ink_right.size() == was->rows.size() && was->rows[static_cast<std::size_t>(place)] == row) {
+            shown.ink_right.push_back(was->ink_right[static_cast<std::size_t>(place)]);
+            continue;
+        }
         std::vector<CellText> cells;
         int ink = x0;
         int cx = x0 + 2;
@@ -285,9 +298,7 @@ void TListView::draw_report(SStyle& style, SStyle& text_style, unsigned long sel
             cx += columns[c].width;
         }
         shown.ink_right.push_back(ink);
-        // A frame that draws only part of the window passes over the rows
-        // outside it (their grid line, below them, included).
-        if (!xf::frame_draws(mk_clip_box(x0, ry, x1, ry + row_h + 1))) continue;
+        if (!drawn) continue;
         if (n == selected) fill(*this, selection_pixel, x0 + 2, ry, x1 - x0 - 4, row_h);
         XSetForeground(display, gc, grid_pixel);
         XDrawLine(display, window, gc, x0 + 2, ry + row_h, x1 - 2, ry + row_h);

@@ -58,8 +58,9 @@ struct TListView {
 
     void add_column(std::string title, int width, bool align_right = false);
     void draw();
+    // was: the last drawing, in the same look (null: none to go by).
     void draw_report(SStyle& style, SStyle& text_style, unsigned long selection_pixel,
-                     unsigned long grid_pixel);
+                     unsigned long grid_pixel, const ShownReport* was);
     bool on_button_press(int x, int y, unsigned button);
     void keep_selection_visible();
 

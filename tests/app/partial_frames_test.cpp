@@ -190,6 +190,16 @@ Marks next_reading(double watts) {
     return apply_snapshot(g_view, s);
 }
 
+// A tick that brought no reading: its row shows no watts and no bar.
+Marks next_gap() {
+    Snapshot s;
+    s.have_gpu = s.sampling = true;
+    s.gpus = g_view.gpus;
+    const std::int64_t tick = g_view.history.end();
+    s.ticks.push_back(TickBegun{tick, static_cast<double>(tick)});
+    return apply_snapshot(g_view, s);
+}
+
 Marks status_text(const std::string& text) {
     Snapshot s;
     s.have_gpu = s.sampling = true;
@@ -371,6 +381,31 @@ TEST_F(PartialFrames, TheFirstReadingsDrawAsTheWholeFrame) {
         SCOPED_TRACE(id);
         open_window(*id ? mktest::theme_named(id) : nullptr, 1, 2);
         for (double watts : {90.0, 130.0, 70.0}) check({"a reading", [watts] { return next_reading(watts); }});
+    }
+}
+
+// A running window draws frame after frame of what changed, each going by
+// what the last one drew: after a dozen readings it shows the whole frame.
+// Two ticks of every three bring none, so that the rows a frame drew last
+// time are often shorter than rows that only moved.
+TEST_F(PartialFrames, ReadingsInARowDrawAsTheWholeFrame) {
+    for (const char* id : {"", "nord"}) {
+        SCOPED_TRACE(id);
+        open_window(*id ? mktest::theme_named(id) : nullptr, 1);
+        for (int i = 0; i < 24; ++i) draw_marked(i % 3 == 0 ? next_reading(80 + 60 * std::sin(i * 1.3)) : next_gap());
+        const mktest::Pixels partial = scene(), shown = window();
+        draw_all();
+        const mktest::Pixels whole = window();
+        ASSERT_FALSE(whole.empty());
+        ASSERT_EQ(partial.px.size(), whole.px.size());
+        ASSERT_EQ(shown.px.size(), whole.px.size());
+        int in_scene = 0, on_screen = 0;
+        for (std::size_t k = 0; k < whole.px.size(); ++k) {
+            in_scene += partial.px[k] != whole.px[k];
+            on_screen += shown.px[k] != whole.px[k];
+        }
+        EXPECT_EQ(in_scene, 0);
+        EXPECT_EQ(on_screen, 0);
     }
 }
 

@@ -169,6 +169,19 @@ TEST_F(Views, ListRowsHoldSampleTimeWattsAndBarAndAGapHasNone) {
     EXPECT_EQ(g_table->selected, -1);
 }
 
+// The list's numbers read as printf writes them, halfway cases included.
+TEST(FixedText, WritesWhatPrintfWrites) {
+    const double values[] = {0,       0.05,   0.15,  0.25,  0.35,  0.45,      2.5,     3.5,     -0.04,
+                             -0.0,    99.95,  40.0,  312.0, 1.0 / 3, 1234.5678, 1e-7,    1e15 + 0.5,
+                             86399.95, 1e300, INFINITY, -INFINITY, NAN};
+    for (double v : values)
+        for (int decimals : {0, 1, 3}) {
+            char want[512];
+            std::snprintf(want, sizeof want, "%.*f", decimals, v);
+            EXPECT_EQ(fixed_text(v, decimals), std::string(want).substr(0, 63)) << v << " with " << decimals;
+        }
+}
+
 // The list follows the newest reading until a row is selected; a selected
 // reading stays selected and in view until it leaves the history.
 TEST_F(Views, TheListFollowsTheNewestOrKeepsItsSelection) {
