@@ -122,8 +122,59 @@ XRenderColor colour_of(Display* d, Connection& c, unsigned long pixel) {
     return colour;
 }
 
+// The Xft font's advance of an ASCII character, asked of Xft the first time.
+int ascii_advance(TextFont& font, unsigned char c) {
+    short& advance = font.ascii_advance[c];
+    if (advance < 0) {
+        FT_UInt glyph = XftCharIndex(font.display, font.xft, c);
+        XGlyphInfo extents{};
+        XftGlyphExtents(font.display, font.xft, &glyph, 1, &extents);
+        advance = extents.xOff;
+    }
+    return advance;
+}
+
+// The characters of a text drawn at x whose glyphs can put ink inside clip,
+// and where the first of them starts. A glyph reaches less than the font's
+// height past its advance on either side; the server builds a text's glyphs
+// whole before it clips them, so a long text cut to a narrow clip (a label
+// whose last digits changed) costs it only what shows. Cut only across ASCII,
+// whose advances are kept.
+struct InkedSpan {
+    int from = 0, to = 0, x = 0;
+};
+InkedSpan inked_span(TextFont& font, int x, const char* text, int length, const XRectangle& clip) {
+    const int reach = font.ascent + font.descent;
+    InkedSpan span{0, length, x};
+    bool started = false;
+    for (int i = 0, pen = x; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= font.ascii_advance.size()) break;
+        const int advance = ascii_advance(font, c);
+        if (!started && pen + advance + reach <= clip.x) {
+            span.from = i + 1;
+            span.x = pen + advance;
+        } else {
+            started = true;
+            if (pen - reach >= clip.x + clip.width) {
+                span.to = i;
+                break;
+            }
+        }
+        pen += advance;
+    }
+    return span;
+}
+
 int draw_xft(Display* d, Drawable drawable, GC gc, TextFont& font, int x, int y, const char* text,
              int length, const XRectangle* clip) {
+    if (clip) {
+        const InkedSpan span = inked_span(font, x, text, length, *clip);
+        if (span.from >= span.to) return 1;
+        text += span.from;
+        length = span.to - span.from;
+        x = span.x;
+    }
     Connection& c = connection(d);
     // A drawing surface (a Render picture) for this one call, or the one
     // shared until MKXEndText: one kept longer would outlive its window,
@@ -264,14 +315,7 @@ int MKXTextWidth(MKXFont* base, const char* text, int length) {
                                &extents);
             return width + extents.xOff;
         }
-        short& advance = font.ascii_advance[c];
-        if (advance < 0) {
-            FT_UInt glyph = XftCharIndex(font.display, font.xft, c);
-            XGlyphInfo extents{};
-            XftGlyphExtents(font.display, font.xft, &glyph, 1, &extents);
-            advance = extents.xOff;
-        }
-        width += advance;
+        width += ascii_advance(font, c);
     }
     return width;
 }
