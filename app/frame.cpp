@@ -282,7 +282,7 @@ bool draw_partial_scene(const Marks& marks) {
         // The graph draws what its plan worked out.
         all[static_cast<std::size_t>(Mark::graph)].draw = [&graph_plan] { g_graph->draw(graph_plan); };
     }
-    // A label whose lines only took new words is drawn where they changed.
+    // A label in the look it had is drawn again only where its lines changed.
     std::array<XLabelUpdate, kMarkCount> label_plans;
     std::vector<XRectangle> changed;
     for (const auto& [mark, label] : labels()) {

@@ -254,7 +254,7 @@ protected:
                 XFillRectangle(g_display, s.pixmap, gc, w->x0, w->y0, static_cast<unsigned>(w->x1 - w->x0 + 1),
                                static_cast<unsigned>(w->y1 - w->y0 + 1));
         };
-        // A label whose lines only took new words over where they changed.
+        // A label in the look it had over where its lines changed.
         auto paint_label = [&](const GtkLabel* label, Mark m) {
             XLabelUpdate plan;
             if (label && marks.has(m) && !marks.whole && mk_label_update(*label, plan)) {
