@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
+#include <charconv>
 #include <functional>
 
 #include "mosskit/draw/card.hpp"
@@ -211,9 +211,11 @@ void Frame::fg(Srgb c) const { fg(pixel_for(g, c)); }
 
 std::string value_text(const XGraph& g, double v) {
     if (g.value_unit.empty()) return XGraph::fmt(v);
-    char text[48];
-    std::snprintf(text, sizeof text, "%.1f", v);
-    return std::string(text) + " " + g.value_unit;
+    // One decimal, as printf's "%.1f" writes it; every series' latest value
+    // is written at every frame, where printf would cost most of the legend.
+    char text[400];  // the widest double in fixed notation, and more
+    const auto [end, error] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 1);
+    return std::string(text, error == std::errc() ? end : text) + " " + g.value_unit;
 }
 
 Frame lay_out(XGraph& g) {

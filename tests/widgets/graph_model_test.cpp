@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "mosskit/runtime/theme.hpp"
 #include "mosskit/widgets/graph.hpp"
+#include "mosskit/widgets/graph_frame.hpp"
 #include "tests/widgets/look.hpp"
 
 namespace {
@@ -413,6 +415,19 @@ TEST(GraphFmt, Table) {
         {1e-9, "0"},    {0.0, "0"},       {40.2, "40.2"},  {1234.56, "1234.56"},
         {-7.25, "-7.25"}, {0.999, "1"},   {10.0, "10"},    {0.05, "0.05"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(XGraph::fmt(value), text) << value;
+}
+
+// A value with its unit (the legend's latest readings) as "%.1f" writes it.
+TEST(GraphValueText, OneDecimalAsPrintfWritesIt) {
+    XGraph g(nullptr, 0, 0, nullptr, nullptr, 0, 0, 100, 100);
+    g.value_unit = "W";
+    for (double v : {40.0, 0.05, 0.25, 2.45, -0.04, 312.96, 1e15 + 0.5, 1e300}) {
+        char want[400];
+        std::snprintf(want, sizeof want, "%.1f W", v);
+        EXPECT_EQ(xgraph::value_text(g, v), want) << v;
+    }
+    g.value_unit.clear();
+    EXPECT_EQ(xgraph::value_text(g, 12.5), "12.5");
 }
 
 TEST(GraphTicks, Steps) {
