@@ -79,6 +79,19 @@ double History::watts(std::size_t gpu, std::int64_t tick) const {
     return watts_[at(tick) * gpus_ + gpu];
 }
 
+void History::watts(std::size_t gpu, std::int64_t from, std::int64_t to, double* out) const {
+    if (from >= to) return;
+    std::fill(out, out + (to - from), NAN);
+    if (gpu >= gpus_) return;
+    const std::int64_t b = std::min(to, end_);
+    std::int64_t t = std::max(from, first());
+    // Positions walk the ring without a division per tick.
+    for (std::size_t pos = t < b ? at(t) : 0; t < b; ++t) {
+        out[t - from] = watts_[pos * gpus_ + gpu];
+        if (++pos == capacity_) pos = 0;
+    }
+}
+
 bool History::range(std::size_t gpu, std::int64_t from, std::int64_t to, double& lo, double& hi) const {
     if (gpu >= gpus_) return false;
     from = std::max(from, first());

@@ -32,6 +32,8 @@ public:
     bool holds(std::int64_t tick) const { return tick >= first() && tick < end_; }
     double seconds(std::int64_t tick) const;   // since sampling began; NaN when not held
     double watts(std::size_t gpu, std::int64_t tick) const;  // NaN: none, or not held
+    // Its readings at ticks from..to-1 into out[0..to-from), as watts() gives them.
+    void watts(std::size_t gpu, std::int64_t from, std::int64_t to, double* out) const;
     // The lowest and highest reading of ticks from..to-1; false without any.
     bool range(std::size_t gpu, std::int64_t from, std::int64_t to, double& lo, double& hi) const;
     // Readings (not gaps) of a GPU held.

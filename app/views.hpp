@@ -27,6 +27,9 @@ public:
     std::int64_t first() const override { return history_.first(); }
     std::int64_t end() const override { return history_.end(); }
     double value(std::int64_t item) const override { return history_.watts(gpu_, item); }
+    void values(std::int64_t from, std::int64_t to, double* out) const override {
+        history_.watts(gpu_, from, to, out);
+    }
     bool range(std::int64_t from, std::int64_t to, double& lo, double& hi) const override {
         return history_.range(gpu_, from, to, lo, hi);
     }

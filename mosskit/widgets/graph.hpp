@@ -2,6 +2,7 @@
 // pannable view window, a crosshair and a value box.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +29,11 @@ struct XGraphSource {
     virtual std::int64_t first() const = 0;
     virtual std::int64_t end() const = 0;
     virtual double value(std::int64_t item) const = 0;
+    // Items from..to-1 into out[0..to-from), NaN for those not held; a graph
+    // asks for its lines' points this way, one call a line.
+    virtual void values(std::int64_t from, std::int64_t to, double* out) const {
+        for (std::int64_t i = from; i < to; ++i) out[i - from] = i >= first() && i < end() ? value(i) : NAN;
+    }
     // The smallest and largest value of items from..to-1; false when every
     // one of them is a gap.
     virtual bool range(std::int64_t from, std::int64_t to, double& lo, double& hi) const = 0;

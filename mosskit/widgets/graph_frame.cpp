@@ -45,9 +45,10 @@ std::string latest_text(const XGraph& g, const XGraph::Series& s) {
     return std::isnan(last) ? std::string() : value_text(g, last);
 }
 
-int entry_width(const Frame& f, const XGraph::Series& s) {
-    std::string value = latest_text(f.g, s);
-    return 8 + kSwatch + 6 + f.text_w(value.empty() ? s.name : s.name + " " + value);
+int entry_width(const Frame& f, std::size_t k) {
+    const std::string& name = f.g.series[k].name;
+    const std::string& value = f.latest[k];
+    return 8 + kSwatch + 6 + f.text_w(value.empty() ? name : name + " " + value);
 }
 
 // The legend strip's width for several series, 0 for one: the widest entry,
@@ -56,12 +57,16 @@ int legend_strip_width(const Frame& f) {
     const XGraph& g = f.g;
     if (g.series.size() < 2) return 0;
     int widest = 0;
-    for (const XGraph::Series& s : g.series) widest = std::max(widest, entry_width(f, s));
+    for (std::size_t k = 0; k < g.series.size(); ++k) widest = std::max(widest, entry_width(f, k));
     return std::clamp(widest + 8, 110, std::max(110, (g.x1 - g.x0) / 4));
 }
 
 // Items at least a pixel apart: lines through their centres, broken at gaps.
-void point_runs(const Frame& f, const LineValues& line, XGraphTraceRun proto, std::vector<XGraphTraceRun>& out) {
+// values is the caller's room for the series' values in view, kept between
+// series so that a frame of many lines allocates it once.
+void point_runs(const Frame& f, const LineValues& line, XGraphTraceRun proto, std::vector<double>& values,
+                std::vector<XGraphTraceRun>& out) {
+    line.values(f.i0, f.i1, values);
     std::vector<XPoint> run;
     auto add = [&] {
         if (run.empty()) return;
@@ -74,12 +79,13 @@ void point_runs(const Frame& f, const LineValues& line, XGraphTraceRun proto, st
     };
     bool broken = false;
     for (std::int64_t i = f.i0; i < f.i1; ++i) {
-        double v = line.value(i);
+        double v = values[static_cast<std::size_t>(i - f.i0)];
         if (std::isnan(v)) {
             add();
             broken = true;
             continue;
         }
+        if (run.empty()) run.reserve(static_cast<std::size_t>(f.i1 - i));
         run.push_back(XPoint{to_short(f.x_of(static_cast<double>(i))), to_short(f.y_of(v))});
     }
     // A series of one item has no line to draw; a lone item after a gap does.
@@ -189,6 +195,18 @@ std::uint64_t mix_text(std::uint64_t h, const std::string& s) {
 
 }  // namespace
 
+void LineValues::values(std::int64_t from, std::int64_t to, std::vector<double>& out) const {
+    out.assign(static_cast<std::size_t>(std::max<std::int64_t>(to - from, 0)), NAN);
+    if (from >= to) return;
+    if (s_.source) {
+        s_.source->values(from, to, out.data());
+        return;
+    }
+    const auto n = static_cast<std::int64_t>(s_.values.size());
+    for (std::int64_t i = std::max<std::int64_t>(from, 0); i < std::min(to, n); ++i)
+        out[static_cast<std::size_t>(i - from)] = s_.values[static_cast<std::size_t>(i)];
+}
+
 bool LineValues::range(std::int64_t from, std::int64_t to, double& lo, double& hi) const {
     from = std::max(from, first());
     to = std::min(to, end());
@@ -241,6 +259,9 @@ Frame lay_out(XGraph& g) {
     for (double t : f.grid_values) widest = std::max(widest, f.text_w(XGraph::fmt(t)));
     g.left_margin = std::max(g.min_left_margin, widest + 14);
     if ((g.x1 - g.x0) / 3 < g.left_margin) g.left_margin = std::max((g.x1 - g.x0) / 3, g.min_left_margin);
+    // Written once a frame: the strip's width and the entries both need them.
+    f.latest.reserve(g.series.size());
+    for (const XGraph::Series& s : g.series) f.latest.push_back(latest_text(g, s));
     f.legend_strip = legend_strip_width(f);
     g.right_margin = f.legend_strip > 0 ? f.legend_strip + 14 : 8;
 
@@ -274,6 +295,7 @@ std::uint64_t look_of(const Frame& f) {
 
 std::vector<XGraphTraceRun> trace_of(const Frame& f) {
     std::vector<XGraphTraceRun> runs;
+    std::vector<double> values;
     for (std::size_t k = 0; k < f.g.series.size(); ++k) {
         const XGraph::Series& s = f.g.series[k];
         if (s.kind != 0) continue;
@@ -282,7 +304,7 @@ std::vector<XGraphTraceRun> trace_of(const Frame& f) {
         proto.series = static_cast<int>(k);
         proto.pattern = s.pattern;
         if (f.item_w >= 1.0) {
-            point_runs(f, line, proto, runs);
+            point_runs(f, line, proto, values, runs);
             continue;
         }
         proto.how = 2;
@@ -324,14 +346,14 @@ std::vector<XGraphEntry> legend_entries(const Frame& f) {
     auto entry = [&](int k, int x, int right, int y) {
         const XGraph::Series& s = g.series[static_cast<std::size_t>(k)];
         int tx = x + 8 + kSwatch + 6;
-        std::string value = latest_text(g, s);
+        const std::string& value = f.latest[static_cast<std::size_t>(k)];
         int value_w = value.empty() ? 0 : f.text_w(" " + value);
         std::string name = xf::fit_text(f.style, s.name, right - tx - value_w);
         entries.push_back(XGraphEntry{k, x, right, y, value.empty() ? name : name + " " + value});
     };
     if (g.series.empty()) return entries;
     if (g.series.size() == 1) {
-        int w = std::min(entry_width(f, g.series[0]), f.pw);
+        int w = std::min(entry_width(f, 0), f.pw);
         entry(0, f.px + f.pw - w, f.px + f.pw, g.y0 + 3 + mk_font_ascent(f.style));
         return entries;
     }

@@ -25,6 +25,8 @@ public:
         if (i < first() || i >= end()) return NAN;
         return s_.source ? s_.source->value(i) : s_.values[static_cast<std::size_t>(i)];
     }
+    // Items from..to-1, NaN outside the series, into out (resized to fit).
+    void values(std::int64_t from, std::int64_t to, std::vector<double>& out) const;
     bool range(std::int64_t from, std::int64_t to, double& lo, double& hi) const;
 
 private:
@@ -61,6 +63,7 @@ struct Frame {
     int line_h = 14;  // pixels, a line of text
     std::vector<double> grid_values{};
     int legend_strip = 0;  // pixels, the strip right of the plot for several series' entries
+    std::vector<std::string> latest{};  // each series' latest value as its legend entry shows it, "" for none
     mutable std::vector<XRectangle> labels_drawn{};  // the levels' labels, for the crosshair to avoid
 
     // Pixels below the plot top; an empty range or a far-off value must not

@@ -511,6 +511,16 @@ TEST_F(SamplerRun, TheHistoryWrapsAfterADay) {
     ASSERT_TRUE(g_view.history.range(0, 0, day + 100, lo, hi));
     EXPECT_DOUBLE_EQ(lo, 0);
     EXPECT_DOUBLE_EQ(hi, 999);
+    // Read as the graph reads a line, in one call: past the oldest, across
+    // the ring's seam, past the newest.
+    for (std::int64_t from : {std::int64_t{40}, day - 60}) {
+        std::vector<double> span(170, -1);
+        g_view.history.watts(0, from, from + 170, span.data());
+        for (std::int64_t t = from; t < from + 170; ++t) {
+            const double one = g_view.history.watts(0, t), got = span[static_cast<std::size_t>(t - from)];
+            EXPECT_TRUE(std::isnan(one) ? std::isnan(got) : got == one) << "tick " << t;
+        }
+    }
     EXPECT_EQ(state(0).held.count(), History::kTicks);
     sampler_->request(Request::stop);
     step(static_cast<double>(day + 100));
