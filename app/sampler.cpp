@@ -67,6 +67,7 @@ void Sampler::request(Request r) { requests_.push_back(r); }
 
 std::optional<Snapshot> Sampler::step(double now) {
     now_ = now;
+    stepped_ = !requests_.empty();
     while (!requests_.empty()) {
         Request r = requests_.front();
         requests_.pop_front();
@@ -77,6 +78,7 @@ std::optional<Snapshot> Sampler::step(double now) {
         progress = mark_overdue() || progress;
         progress = move_on_from_slow_gpu() || progress;
         progress = advance() || progress;
+        stepped_ = stepped_ || progress;
     }
     if (!out_dirty_ || (!out_urgent_ && holding_back())) return std::nullopt;
     return publish();

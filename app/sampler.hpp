@@ -59,6 +59,9 @@ public:
     double next_step() const;
 
     SamplerStatus status() const;
+    // Whether the last step changed anything: a step that found nothing to
+    // do leaves status() as it was.
+    bool stepped() const { return stepped_; }
     const std::vector<GpuState>& gpus() const { return gpus_; }
     std::size_t primary() const { return primary_; }
     bool sampling() const { return phase_ == Phase::sampling; }
@@ -164,4 +167,5 @@ private:
     Snapshot out_;        // what changed since the last snapshot
     bool out_dirty_ = false;
     bool out_urgent_ = false;  // more than the current tick's readings: publish now
+    bool stepped_ = false;     // the last step changed something
 };

@@ -123,7 +123,9 @@ void SamplerThread::run(const std::shared_ptr<Shared>& s) {
         }
         const double now = monotonic_seconds();
         std::optional<Snapshot> snapshot = sampler.step(now);
-        s->board.publish(sampler.status());
+        // Other threads' copy is made again only when the step changed it:
+        // with many GPUs it is a string or two each.
+        if (sampler.stepped()) s->board.publish(sampler.status());
         if (snapshot) {
             {
                 std::lock_guard<std::mutex> lock(s->mu);
