@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "mosskit/draw/caches.hpp"
 #include "mosskit/draw/frame_clip.hpp"
@@ -68,9 +69,12 @@ void mk_draw_text(Display* display, Drawable drawable, GC gc, const SStyle& styl
     // to it. The text's box is taken with a line's height to spare on every
     // side, more than any glyph reaches, and within its clip.
     const int line = style.font->ascent + style.font->descent;
-    const XRectangle own = mk_clip_box(x - line, y - style.font->ascent - line,
-                                       x + xf::text_width_cached(style.font, text) + line,
-                                       y + style.font->descent + line);
+    const int top = y - style.font->ascent - line, bottom = y + style.font->descent + line;
+    // Most texts of a partial frame lie outside what it draws: that is seen
+    // from the rows they are on, before they are measured.
+    const XRectangle rows = mk_clip_box(x - line, top, std::numeric_limits<short>::max(), bottom);
+    if (!xf::frame_draws(clip ? xf::intersection(*clip, rows) : rows)) return;
+    const XRectangle own = mk_clip_box(x - line, top, x + xf::text_width_cached(style.font, text) + line, bottom);
     const std::vector<XRectangle> parts = xf::frame_parts(clip ? xf::intersection(*clip, own) : own);
     if (parts.empty()) return;
     XSetForeground(display, gc, style.text_pixel);
