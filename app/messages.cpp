@@ -1,7 +1,10 @@
 #include "app/messages.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "app/text_bar.hpp"
 
@@ -16,6 +19,31 @@ const char* trend_suffix(double trend) {
     if (trend > 0.5) return " (rising)";
     if (trend < -0.5) return " (falling)";
     return " (flat)";
+}
+
+// A value below 1e15 times a power of ten up to 1000 is exact in a 64-bit
+// significand (53 + 10 bits), so rounding that to the nearest integer, ties
+// to even, rounds as printf rounds the exact binary value, for a tenth of
+// to_chars' cost: the list writes its rows' times and watts at every reading.
+bool small_fixed_text(double value, int decimals, std::string& text) {
+    if constexpr (std::numeric_limits<long double>::digits < 64) return false;
+    if (decimals < 0 || decimals > 3 || !(std::fabs(value) < 1e15)) return false;
+    constexpr unsigned long long kScale[] = {1, 10, 100, 1000};
+    const unsigned long long scale = kScale[decimals];
+    const auto n = static_cast<unsigned long long>(std::nearbyintl(std::fabs(static_cast<long double>(value)) * scale));
+    char digits[40];
+    char* end = digits;
+    if (std::signbit(value)) *end++ = '-';  // printf keeps the sign of what rounds to zero
+    end = std::to_chars(end, digits + sizeof digits, n / scale).ptr;
+    if (decimals > 0) {
+        *end++ = '.';
+        char* fraction = end;
+        end = std::to_chars(end, digits + sizeof digits, n % scale + scale).ptr;  // leading 1 keeps the zeros
+        std::copy(fraction + 1, end, fraction);
+        --end;
+    }
+    text.assign(digits, end);
+    return true;
 }
 
 }  // namespace
@@ -34,6 +62,8 @@ std::string reading_line(double seconds, double watts, double scale, bool whole_
 }
 
 std::string fixed_text(double value, int decimals) {
+    std::string small;
+    if (small_fixed_text(value, decimals, small)) return small;
     char text[64];
     const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     if (error == std::errc()) return std::string(text, end);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -101,14 +102,19 @@ std::vector<std::string> HistoryRows::row(int index) const {
     const History& h = model_.history;
     std::int64_t tick = h.first() + index;
     const GpuView* gpu = model_.primary_gpu();
-    double w = h.watts(model_.primary, tick);
-    std::vector<std::string> cells = {std::to_string(tick), seconds_text(h.seconds(tick), model_.whole_seconds)};
-    if (std::isnan(w) || !gpu) {
-        cells.insert(cells.end(), {"-", ""});  // no reading at this tick
-        return cells;
-    }
-    cells.insert(cells.end(), {fixed_text(w, 1), text_bar(w, gpu->bar_scale_w)});
-    return cells;
+    double w = gpu ? h.watts(model_.primary, tick) : NAN;
+    const double seconds = h.seconds(tick), scale = gpu ? gpu->bar_scale_w : 0;
+    const From from{tick, std::bit_cast<std::uint64_t>(w), std::bit_cast<std::uint64_t>(seconds),
+                    std::bit_cast<std::uint64_t>(scale), model_.whole_seconds};
+    Written& row = written_[static_cast<std::size_t>(tick) % written_.size()];
+    if (row.from == from) return row.cells;
+    row.from = from;
+    row.cells = {std::to_string(tick), seconds_text(seconds, model_.whole_seconds)};
+    if (std::isnan(w))
+        row.cells.insert(row.cells.end(), {"-", ""});  // no reading at this tick
+    else
+        row.cells.insert(row.cells.end(), {fixed_text(w, 1), text_bar(w, scale)});
+    return row.cells;
 }
 
 ViewModel::ViewModel() { history.restart(0); }

@@ -4,6 +4,8 @@
 // energy lines). Nothing here samples; the buttons and keys only ask.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,7 +52,20 @@ public:
     std::vector<std::string> row(int index) const override;
 
 private:
+    // A row as last written, with all it was written from: the list asks
+    // for every row in view twice a reading, and most of them only moved.
+    struct From {
+        std::int64_t tick = -1;
+        std::uint64_t watts = 0, seconds = 0, scale = 0;  // the doubles' bits: a gap's NaN matches itself
+        bool whole_seconds = false;
+        friend bool operator==(const From&, const From&) = default;
+    };
+    struct Written {
+        From from;
+        std::vector<std::string> cells;
+    };
     const ViewModel& model_;
+    mutable std::array<Written, 128> written_;  // by tick, more than a screen's rows
 };
 
 struct ViewModel {

@@ -167,13 +167,23 @@ TEST_F(Views, ListRowsHoldSampleTimeWattsAndBarAndAGapHasNone) {
     EXPECT_EQ(g_table->row_at(2)[3], std::string(40, '#'));
     EXPECT_EQ(g_table->row_at(3), (std::vector<std::string>{"3", "3", "-", ""}));
     EXPECT_EQ(g_table->selected, -1);
+    // A row written before is written anew from what changed: the bar's
+    // scale, the time's decimals.
+    Snapshot s2 = more(4, 5);
+    s2.gpus[0].bar_scale_w = 200;
+    apply_snapshot(g_view, s2);
+    EXPECT_EQ(g_table->row_at(1), (std::vector<std::string>{"1", "1", "50.0", text_bar(50.0, 200.0)}));
+    g_view.whole_seconds = false;
+    EXPECT_EQ(g_table->row_at(1)[1], "1.0");
 }
 
 // The list's numbers read as printf writes them, halfway cases included.
 TEST(FixedText, WritesWhatPrintfWrites) {
     const double values[] = {0,       0.05,   0.15,  0.25,  0.35,  0.45,      2.5,     3.5,     -0.04,
                              -0.0,    99.95,  40.0,  312.0, 1.0 / 3, 1234.5678, 1e-7,    1e15 + 0.5,
-                             86399.95, 1e300, INFINITY, -INFINITY, NAN};
+                             86399.95, 1e300, INFINITY, -INFINITY, NAN,
+                             // halfway in 3 decimals; either side of where the quick way stops
+                             0.0625,   -2.5,  0.0005, 999999999999999.9, 1e15};
     for (double v : values)
         for (int decimals : {0, 1, 3}) {
             char want[512];
