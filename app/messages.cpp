@@ -1,6 +1,5 @@
 #include "app/messages.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -31,16 +30,15 @@ bool small_fixed_text(double value, int decimals, std::string& text) {
     constexpr unsigned long long kScale[] = {1, 10, 100, 1000};
     const unsigned long long scale = kScale[decimals];
     const auto n = static_cast<unsigned long long>(std::nearbyintl(std::fabs(static_cast<long double>(value)) * scale));
-    char digits[40];
+    char digits[32];
     char* end = digits;
     if (std::signbit(value)) *end++ = '-';  // printf keeps the sign of what rounds to zero
-    end = std::to_chars(end, digits + sizeof digits, n / scale).ptr;
+    end = std::to_chars(end, digits + 24, n / scale).ptr;  // 20 digits at most, and room for the decimals
     if (decimals > 0) {
-        *end++ = '.';
-        char* fraction = end;
-        end = std::to_chars(end, digits + sizeof digits, n % scale + scale).ptr;  // leading 1 keeps the zeros
-        std::copy(fraction + 1, end, fraction);
-        --end;
+        end[0] = '.';
+        unsigned long long fraction = n % scale;
+        for (int k = decimals; k > 0; --k, fraction /= 10) end[k] = static_cast<char>('0' + fraction % 10);
+        end += decimals + 1;
     }
     text.assign(digits, end);
     return true;
