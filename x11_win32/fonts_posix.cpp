@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,6 +51,7 @@ struct Connection {
     // goes through shared.
     Drawable shared_drawable = 0;
     XftDraw* shared = nullptr;
+    std::optional<XRectangle> shared_clip;  // what shared is clipped to; none: unclipped
 };
 
 // Never destroyed: a connection may close while static objects go at exit.
@@ -185,12 +187,20 @@ int draw_xft(Display* d, Drawable drawable, GC gc, TextFont& font, int x, int y,
     if (!draw) draw = XftDrawCreate(d, drawable, DefaultVisual(d, screen), DefaultColormap(d, screen));
     if (!draw) return 0;
     if (shared) c.shared = draw;
+    // The shared surface keeps its clip: texts side by side in one part of
+    // a frame are sent it once.
+    auto same = [](const XRectangle& a, const XRectangle& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    };
     if (clip) {
-        XRectangle r = *clip;
-        XftDrawSetClipRectangles(draw, 0, 0, &r, 1);
-    } else if (shared) {
+        if (!shared || !c.shared_clip || !same(*c.shared_clip, *clip)) {
+            XRectangle r = *clip;
+            XftDrawSetClipRectangles(draw, 0, 0, &r, 1);
+        }
+    } else if (shared && c.shared_clip) {
         XftDrawSetClip(draw, nullptr);
     }
+    if (shared) c.shared_clip = clip ? std::optional<XRectangle>(*clip) : std::nullopt;
     // The GC's values are kept by Xlib: reading the foreground asks the server nothing.
     XGCValues values{};
     XGetGCValues(d, gc, GCForeground, &values);
@@ -330,6 +340,7 @@ void MKXEndText(Display* d) {
     if (c.shared) XftDrawDestroy(c.shared);
     c.shared = nullptr;
     c.shared_drawable = 0;
+    c.shared_clip.reset();
 }
 
 int MKXDrawText(Display* d, Drawable drawable, GC gc, MKXFont* base, int x, int y, const char* text,

@@ -1,6 +1,7 @@
 #include "mosskit/draw/frame_clip.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "mosskit/draw/card_frame.hpp"
 
@@ -46,6 +47,14 @@ std::vector<XRectangle> frame_parts(const XRectangle& box) {
         if (!empty(part)) parts.push_back(part);
     }
     return parts;
+}
+
+std::vector<XRectangle> frame_rects_meeting(const XRectangle& box) {
+    const std::vector<XRectangle>* clip = open_clip();
+    if (!clip) return empty(box) ? std::vector<XRectangle>{} : std::vector<XRectangle>{box};
+    std::vector<XRectangle> met;
+    std::copy_if(clip->begin(), clip->end(), std::back_inserter(met), [&](const XRectangle& r) { return intersects(box, r); });
+    return met;
 }
 
 bool frame_clips() { return open_clip() != nullptr; }

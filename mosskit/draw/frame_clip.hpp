@@ -19,6 +19,10 @@ XRectangle bounding(const XRectangle& a, const XRectangle& b);
 // open or the frame draws everything; none when box lies outside its clip.
 std::vector<XRectangle> frame_parts(const XRectangle& box);
 
+// The open frame's rectangles that box meets, whole; box itself when no
+// frame is open or the frame draws everything.
+std::vector<XRectangle> frame_rects_meeting(const XRectangle& box);
+
 // Whether a frame is open that draws only inside its clip.
 bool frame_clips();
 

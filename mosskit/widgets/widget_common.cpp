@@ -75,10 +75,16 @@ void mk_draw_text(Display* display, Drawable drawable, GC gc, const SStyle& styl
     const XRectangle rows = mk_clip_box(x - line, top, std::numeric_limits<short>::max(), bottom);
     if (!xf::frame_draws(clip ? xf::intersection(*clip, rows) : rows)) return;
     const XRectangle own = mk_clip_box(x - line, top, x + xf::text_width_cached(style.font, text) + line, bottom);
-    const std::vector<XRectangle> parts = xf::frame_parts(clip ? xf::intersection(*clip, own) : own);
+    // Each part of the frame that the text reaches clips it whole (with the
+    // caller's clip), not cut to the text's own box, which it stays inside
+    // anyway: texts in one part share a clip, and the display may keep it.
+    const std::vector<XRectangle> parts = xf::frame_rects_meeting(clip ? xf::intersection(*clip, own) : own);
     if (parts.empty()) return;
     XSetForeground(display, gc, style.text_pixel);
-    for (const XRectangle& part : parts) MKXDrawText(display, drawable, gc, style.font, x, y, text.data(), length, &part);
+    for (const XRectangle& part : parts) {
+        const XRectangle cut = clip ? xf::intersection(*clip, part) : part;
+        MKXDrawText(display, drawable, gc, style.font, x, y, text.data(), length, &cut);
+    }
 }
 
 void mk_clip_gc(Display* display, GC gc, const XRectangle* box) { xf::clip_gc_to_frame(display, gc, box); }

@@ -1,7 +1,8 @@
-// The X text functions' font opened ahead (MKXPreloadFont) against a private
-// Xvfb: the font handed out is the one asked for and draws as one opened on
-// the spot; a font asked for by another name is opened afresh; the
-// connection still closes in order afterwards.
+// The X text functions against a private Xvfb. The font opened ahead
+// (MKXPreloadFont): the font handed out is the one asked for and draws as
+// one opened on the spot; a font asked for by another name is opened afresh;
+// the connection still closes in order afterwards. Texts drawn between
+// MKXBeginText and MKXEndText, on one surface, draw as each drawn alone.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -108,3 +109,45 @@ TEST_F(FontPreload, ThePreloadedFontsConnectionClosesInOrder) {
 }
 
 }  // namespace
+
+// Texts on one shared surface, clipped alike, otherwise and not at all, in
+// turns: each is cut as it is alone, whatever clip the one before it left.
+TEST(SharedText, EachTextIsCutToItsOwnClip) {
+    mktest::XSession session(24, 320, 240);
+    Display* d = session.display();
+    ASSERT_NE(d, nullptr) << "no private Xvfb";
+    MKXFont* font = MKXLoadFont(d, kLarge);
+    ASSERT_NE(font, nullptr);
+    const int screen = MKXDefaultScreen(d);
+    const unsigned width = 240, height = 200;
+    const XRectangle left{0, 0, 60, 200}, right{150, 0, 90, 200}, narrow{0, 100, 240, 8};
+    struct Text {
+        int y;
+        const XRectangle* clip;
+    };
+    const Text texts[] = {{24, &left}, {48, &left}, {72, &right}, {96, nullptr}, {120, &left}, {104, &narrow},
+                          {144, &narrow}, {168, &right}, {192, nullptr}};
+    auto draw = [&](bool shared) {
+        Pixmap p = XCreatePixmap(d, MKXRootWindow(d, screen), width, height,
+                                 static_cast<unsigned>(MKXDefaultDepth(d, screen)));
+        GC gc = XCreateGC(d, p, 0, nullptr);
+        XSetForeground(d, gc, MKXWhitePixel(d, screen));
+        XFillRectangle(d, p, gc, 0, 0, width, height);
+        XSetForeground(d, gc, MKXBlackPixel(d, screen));
+        if (shared) MKXBeginText(d, p);
+        for (const Text& t : texts) MKXDrawText(d, p, gc, font, 4, t.y, kText, static_cast<int>(std::strlen(kText)), t.clip);
+        if (shared) MKXEndText(d);
+        XImage* image = XGetImage(d, p, 0, 0, width, height, AllPlanes, ZPixmap);
+        std::vector<char> pixels;
+        if (image) {
+            pixels.assign(image->data, image->data + image->bytes_per_line * image->height);
+            XDestroyImage(image);
+        }
+        XFreeGC(d, gc);
+        XFreePixmap(d, p);
+        return pixels;
+    };
+    const std::vector<char> alone = draw(false);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(draw(true), alone);
+}
