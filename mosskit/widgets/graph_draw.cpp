@@ -383,8 +383,9 @@ void draw_laid_out(XGraph& g, Frame f, XGraph::Shown parts) {
     xf::draw_shell(g.display, g.window, g.gc, f.style, g.background_rgb, true, 1.0, g.x0, g.y0, g.x1, g.y1, true);
 
     draw_grid(f, f.grid_values);
-    // Lines and bars stay inside the plot, whatever the zoom and pan.
-    f.clip_to_plot();
+    // Lines and bars stay inside the plot, whatever the zoom and pan; the
+    // plot's frame is drawn over them below.
+    f.clip_inside_plot_frame();
     std::size_t next = 0;
     for (std::size_t k = 0; k < g.series.size(); ++k) {
         if (g.series[k].kind == 0)

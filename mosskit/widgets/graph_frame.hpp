@@ -87,12 +87,20 @@ struct Frame {
     void fg(unsigned long pixel) const { XSetForeground(g.display, g.gc, pixel); }
     void fg(Srgb c) const;
     void line(int xa, int ya, int xb, int yb) const { XDrawLine(g.display, g.window, g.gc, xa, ya, xb, yb); }
-    // The plot, its frame included: what lines and bars are clipped to.
+    // The plot, its frame included: what lines and bars may touch.
     XRectangle plot_clip() const { return mk_clip_box(px, py, px + std::max(pw, 0) + 1, py + std::max(ph, 0) + 1); }
     // What follows is drawn only inside the plot, until unclip().
     void clip_to_plot() const {
         const XRectangle plot = plot_clip();
         mk_clip_gc(g.display, g.gc, &plot);
+    }
+    // The same for what the frame is drawn over next: only inside it. A
+    // partial frame's rows below the plot (the item axis) then add no
+    // rectangle to the clip, and the server draws thin lines clipped to
+    // one rectangle the quick way.
+    void clip_inside_plot_frame() const {
+        const XRectangle inside = mk_clip_box(px + 1, py + 1, px + std::max(pw, 1), py + std::max(ph, 1));
+        mk_clip_gc(g.display, g.gc, &inside);
     }
     void unclip() const { mk_clip_gc(g.display, g.gc, nullptr); }
 };
