@@ -17,26 +17,46 @@ constexpr const char* kLarge = "DejaVu Sans Mono:pixelsize=20";
 constexpr const char* kSmall = "DejaVu Sans Mono:pixelsize=13";
 constexpr const char* kText = "Preloaded 0123 W";
 
+// A white pixmap of d with a context that draws black, and its pixels.
+class Canvas {
+public:
+    Canvas(Display* d, unsigned width, unsigned height) : d_(d), width_(width), height_(height) {
+        const int screen = MKXDefaultScreen(d);
+        pixmap = XCreatePixmap(d, MKXRootWindow(d, screen), width, height,
+                               static_cast<unsigned>(MKXDefaultDepth(d, screen)));
+        gc = XCreateGC(d, pixmap, 0, nullptr);
+        XSetForeground(d, gc, MKXWhitePixel(d, screen));
+        XFillRectangle(d, pixmap, gc, 0, 0, width, height);
+        XSetForeground(d, gc, MKXBlackPixel(d, screen));
+    }
+    ~Canvas() {
+        XFreeGC(d_, gc);
+        XFreePixmap(d_, pixmap);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    std::vector<char> pixels() const {
+        XImage* image = XGetImage(d_, pixmap, 0, 0, width_, height_, AllPlanes, ZPixmap);
+        std::vector<char> all;
+        if (image) {
+            all.assign(image->data, image->data + image->bytes_per_line * image->height);
+            XDestroyImage(image);
+        }
+        return all;
+    }
+    Pixmap pixmap = 0;
+    GC gc = nullptr;
+
+private:
+    Display* d_;
+    unsigned width_, height_;
+};
+
 // The pixels of kText drawn in black with font on white, in a pixmap of d.
 std::vector<char> drawn_text(Display* d, MKXFont* font) {
-    const int screen = MKXDefaultScreen(d);
-    const unsigned width = 240, height = 40;
-    Pixmap p = XCreatePixmap(d, MKXRootWindow(d, screen), width, height,
-                             static_cast<unsigned>(MKXDefaultDepth(d, screen)));
-    GC gc = XCreateGC(d, p, 0, nullptr);
-    XSetForeground(d, gc, MKXWhitePixel(d, screen));
-    XFillRectangle(d, p, gc, 0, 0, width, height);
-    XSetForeground(d, gc, MKXBlackPixel(d, screen));
-    MKXDrawText(d, p, gc, font, 4, 28, kText, static_cast<int>(std::strlen(kText)), nullptr);
-    XImage* image = XGetImage(d, p, 0, 0, width, height, AllPlanes, ZPixmap);
-    std::vector<char> pixels;
-    if (image) {
-        pixels.assign(image->data, image->data + image->bytes_per_line * image->height);
-        XDestroyImage(image);
-    }
-    XFreeGC(d, gc);
-    XFreePixmap(d, p);
-    return pixels;
+    Canvas canvas(d, 240, 40);
+    MKXDrawText(d, canvas.pixmap, canvas.gc, font, 4, 28, kText, static_cast<int>(std::strlen(kText)), nullptr);
+    return canvas.pixels();
 }
 
 class FontPreload : public ::testing::Test {
@@ -118,8 +138,6 @@ TEST(SharedText, EachTextIsCutToItsOwnClip) {
     ASSERT_NE(d, nullptr) << "no private Xvfb";
     MKXFont* font = MKXLoadFont(d, kLarge);
     ASSERT_NE(font, nullptr);
-    const int screen = MKXDefaultScreen(d);
-    const unsigned width = 240, height = 200;
     const XRectangle left{0, 0, 60, 200}, right{150, 0, 90, 200}, narrow{0, 100, 240, 8};
     struct Text {
         int y;
@@ -128,24 +146,12 @@ TEST(SharedText, EachTextIsCutToItsOwnClip) {
     const Text texts[] = {{24, &left}, {48, &left}, {72, &right}, {96, nullptr}, {120, &left}, {104, &narrow},
                           {144, &narrow}, {168, &right}, {192, nullptr}};
     auto draw = [&](bool shared) {
-        Pixmap p = XCreatePixmap(d, MKXRootWindow(d, screen), width, height,
-                                 static_cast<unsigned>(MKXDefaultDepth(d, screen)));
-        GC gc = XCreateGC(d, p, 0, nullptr);
-        XSetForeground(d, gc, MKXWhitePixel(d, screen));
-        XFillRectangle(d, p, gc, 0, 0, width, height);
-        XSetForeground(d, gc, MKXBlackPixel(d, screen));
-        if (shared) MKXBeginText(d, p);
-        for (const Text& t : texts) MKXDrawText(d, p, gc, font, 4, t.y, kText, static_cast<int>(std::strlen(kText)), t.clip);
+        Canvas canvas(d, 240, 200);
+        if (shared) MKXBeginText(d, canvas.pixmap);
+        for (const Text& t : texts)
+            MKXDrawText(d, canvas.pixmap, canvas.gc, font, 4, t.y, kText, static_cast<int>(std::strlen(kText)), t.clip);
         if (shared) MKXEndText(d);
-        XImage* image = XGetImage(d, p, 0, 0, width, height, AllPlanes, ZPixmap);
-        std::vector<char> pixels;
-        if (image) {
-            pixels.assign(image->data, image->data + image->bytes_per_line * image->height);
-            XDestroyImage(image);
-        }
-        XFreeGC(d, gc);
-        XFreePixmap(d, p);
-        return pixels;
+        return canvas.pixels();
     };
     const std::vector<char> alone = draw(false);
     ASSERT_FALSE(alone.empty());
