@@ -54,6 +54,7 @@ struct XGraphAxisLabel {
     int tick_x = 0;
     int text_x = 0;
     std::string text;
+    int text_w = 0;  // pixels
     friend bool operator==(const XGraphAxisLabel&, const XGraphAxisLabel&) = default;
 };
 

@@ -170,7 +170,7 @@ XGraphAxisLabel axis_label(const Frame& f, int x, std::string text) {
     int w = f.text_w(text);
     // Kept inside the widget at its ends.
     int tx = std::clamp(x - w / 2, f.g.x0 + 2, std::max(f.g.x0 + 2, f.g.x1 - 2 - w));
-    return XGraphAxisLabel{x, tx, std::move(text)};
+    return XGraphAxisLabel{x, tx, std::move(text), w};
 }
 
 // Round time steps across the view.
@@ -336,7 +336,7 @@ XRectangle axis_label_box(const Frame& f, const XGraphAxisLabel& label) {
     // its glyphs' overhang either side; inside the widget.
     const int base = f.py + f.ph;
     const int x0 = std::min(label.tick_x, label.text_x) - 2;
-    const int x1 = std::max(label.tick_x + 1, label.text_x + f.text_w(label.text)) + 2;
+    const int x1 = std::max(label.tick_x + 1, label.text_x + label.text_w) + 2;
     return mk_clip_box(std::max(x0, f.g.x0), base, std::min(x1, f.g.x1), std::min(base + 8 + f.line_h, f.g.y1));
 }
 
