@@ -196,12 +196,13 @@ std::uint64_t mix_text(std::uint64_t h, const std::string& s) {
 }  // namespace
 
 void LineValues::values(std::int64_t from, std::int64_t to, std::vector<double>& out) const {
-    out.assign(static_cast<std::size_t>(std::max<std::int64_t>(to - from, 0)), NAN);
-    if (from >= to) return;
+    const auto count = static_cast<std::size_t>(std::max<std::int64_t>(to - from, 0));
     if (s_.source) {
-        s_.source->values(from, to, out.data());
+        out.resize(count);  // the source writes every item, gaps included
+        if (count > 0) s_.source->values(from, to, out.data());
         return;
     }
+    out.assign(count, NAN);
     const auto n = static_cast<std::int64_t>(s_.values.size());
     for (std::int64_t i = std::max<std::int64_t>(from, 0); i < std::min(to, n); ++i)
         out[static_cast<std::size_t>(i - from)] = s_.values[static_cast<std::size_t>(i)];
