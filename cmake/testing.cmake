@@ -22,16 +22,19 @@ function(mk_gtest_pch target)
 endfunction()
 
 # mk_add_gtest(NAME SOURCES src... [LIBS lib...] [LABELS label...] [TIMEOUT s]
-#              [SPLIT SUITES|CASES])
+#              [SPLIT SUITES|CASES] [COST s])
 # A GoogleTest executable and its CTest entries: one entry NAME, or with
 # SPLIT one entry per test suite (NAME.Suite) or per test case
 # (NAME.Suite.Case) found in the sources, so that the cases of a long
 # executable run side by side; NAME.others then runs whatever the sources
 # declare in a form not recognised here (normally nothing). On a cross build
 # the executable runs through CMAKE_CROSSCOMPILING_EMULATOR: under Wine, in a
-# session of its own copied from the prefix that the build prepares.
+# session of its own copied from the prefix that the build prepares. COST,
+# about the seconds of the longest entry, makes CTest start the entries before
+# the short ones, which then fill the cores at the end: a fresh tree has no
+# timings of its own yet, and would start them in the order they were added.
 function(mk_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT;SPLIT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;SPLIT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest_main mk_warnings ${T_LIBS})
   mk_gtest_pch(${name})
@@ -55,6 +58,9 @@ function(mk_add_gtest name)
     list(APPEND tests ${name}.others)
   endif()
   set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  if(T_COST)
+    set_tests_properties(${tests} PROPERTIES COST ${T_COST})
+  endif()
 endfunction()
 
 # The GoogleTest filters of the suites (mode SUITES) or cases (CASES) that

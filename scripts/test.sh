@@ -65,8 +65,10 @@ linux() {
 }
 # The Linux tree again with AddressSanitizer and UndefinedBehaviorSanitizer:
 # a memory fault, undefined behaviour or a leak fails the test it happens in.
+# It compiles every source on its own (no unity batches), so a file that
+# does not include what it uses fails here.
 sanitize() {
-  configure sanitize -DBUILD_TESTING=ON -DVOLTRACE_SANITIZE=ON -DVOLTRACE_BENCH=OFF
+  configure sanitize -DBUILD_TESTING=ON -DVOLTRACE_SANITIZE=ON -DVOLTRACE_BENCH=OFF -DVOLTRACE_UNITY=OFF
   build sanitize
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS=suppressions="$root/tests/support/lsan.supp":print_suppressions=0 \

@@ -14,8 +14,6 @@ struct CardPixel {
     double shadow;  // shadow opacity under the pixel, 0..1
 };
 
-int channel(double v) { return static_cast<int>(std::lround(v)); }
-
 // Only the low 8 bits of a channel count, so a stray value cannot spill into its neighbour.
 std::uint32_t pack_rgb(int r, int g, int b) {
     return (std::uint32_t(r) & 0xffu) << 16 | (std::uint32_t(g) & 0xffu) << 8 |
@@ -23,8 +21,8 @@ std::uint32_t pack_rgb(int r, int g, int b) {
 }
 
 Srgb mix(Srgb from, Srgb to, double f) {
-    return Srgb{channel(from.r + (to.r - from.r) * f), channel(from.g + (to.g - from.g) * f),
-                channel(from.b + (to.b - from.b) * f)};
+    return Srgb{nearest_channel(from.r + (to.r - from.r) * f), nearest_channel(from.g + (to.g - from.g) * f),
+                nearest_channel(from.b + (to.b - from.b) * f)};
 }
 
 // Signed distance from (px, py) to a w x h rectangle at the origin with corner
@@ -76,12 +74,12 @@ Srgb row_colour(const CardSpec& s, int k) {
 std::uint32_t rgba_word(const CardSpec&, const CardPixel& p) {
     if (p.cov <= 0) {
         if (p.shadow <= 0) return 0;
-        return std::uint32_t(std::min(channel(255 * p.shadow), 255)) << 24;
+        return std::uint32_t(std::min(nearest_channel(255 * p.shadow), 255)) << 24;
     }
     const double a = p.shadow * (1 - p.cov) + p.cov;
-    const std::uint32_t alpha = std::uint32_t(std::min(channel(255 * a), 255));
-    return alpha << 24 | pack_rgb(channel(p.colour.r * p.cov / a), channel(p.colour.g * p.cov / a),
-                                  channel(p.colour.b * p.cov / a));
+    const std::uint32_t alpha = std::uint32_t(std::min(nearest_channel(255 * a), 255));
+    return alpha << 24 | pack_rgb(nearest_channel(p.colour.r * p.cov / a), nearest_channel(p.colour.g * p.cov / a),
+                                  nearest_channel(p.colour.b * p.cov / a));
 }
 
 // The card over its backdrop, which the shadow darkens; no alpha byte.

@@ -21,8 +21,6 @@ int scaled_radius(int width, int height, int font_height, double scale) {
     return std::max(std::min(r, std::min(width, height) / 2), 0);
 }
 
-int channel(double v) { return static_cast<int>(std::lround(v)); }
-
 }  // namespace
 
 bool rounded_look_active() {
@@ -54,13 +52,13 @@ bool rounded_contains(int px, int py, int x0, int y0, int x1, int y1, int radius
 
 Srgb tint(Srgb c) {
     const double t = design_ref().tint;
-    return Srgb{channel(c.r + (255 - c.r) * t), channel(c.g + (255 - c.g) * t),
-                channel(c.b + (255 - c.b) * t)};
+    return Srgb{nearest_channel(c.r + (255 - c.r) * t), nearest_channel(c.g + (255 - c.g) * t),
+                nearest_channel(c.b + (255 - c.b) * t)};
 }
 
 Srgb shade(Srgb c) {
     const double s = design_ref().shade;
-    return Srgb{channel(c.r - c.r * s), channel(c.g - c.g * s), channel(c.b - c.b * s)};
+    return Srgb{nearest_channel(c.r - c.r * s), nearest_channel(c.g - c.g * s), nearest_channel(c.b - c.b * s)};
 }
 
 }  // namespace xf

@@ -15,6 +15,7 @@ mk_add_gtest(metrics_server_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_test.cpp
   LIBS mk_tcp_client metrics_exposition_check
   TIMEOUT 180
+  COST 12
   LABELS metrics)
 
 if(NOT WIN32)
@@ -51,6 +52,7 @@ if(NOT WIN32 AND TARGET voltrace)
       LIBS metrics_run
       TIMEOUT 180
       SPLIT CASES
+      COST 20
       LABELS metrics)
   endforeach()
 endif()
