@@ -9,13 +9,16 @@ if(CMAKE_CROSSCOMPILING)
   target_compile_options(gtest_main PRIVATE ${MK_TEST_CODE_OPTIONS})
 endif()
 
-# GoogleTest's header, compiled once for every test source (most of what a
-# test file costs to compile is that header); mk_gtest_pch(TARGET) gives it to
-# a target of test code, as mk_add_gtest does to its executables.
+# GoogleTest's header and the standard headers that test files use most,
+# compiled once for every test source (most of what a test file costs to
+# compile is those headers); mk_gtest_pch(TARGET) gives them to a target of
+# test code, as mk_add_gtest does to its executables.
 file(WRITE ${CMAKE_BINARY_DIR}/mk_gtest_pch.cpp "// GoogleTest's precompiled header is made with this target.\n")
 add_library(mk_gtest_pch STATIC ${CMAKE_BINARY_DIR}/mk_gtest_pch.cpp)
 target_link_libraries(mk_gtest_pch PUBLIC GTest::gtest mk_warnings)
-target_precompile_headers(mk_gtest_pch PRIVATE <gtest/gtest.h>)
+target_precompile_headers(mk_gtest_pch PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstdint>
+                          <cstdlib> <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex>
+                          <optional> <random> <thread>)
 target_compile_options(mk_gtest_pch PRIVATE ${MK_TEST_CODE_OPTIONS})
 function(mk_gtest_pch target)
   target_precompile_headers(${target} REUSE_FROM mk_gtest_pch)
