@@ -21,7 +21,8 @@ std::uint32_t pack_rgb(int r, int g, int b) {
 }
 
 Srgb mix(Srgb from, Srgb to, double f) {
-    return Srgb{nearest_channel(from.r + (to.r - from.r) * f), nearest_channel(from.g + (to.g - from.g) * f),
+    return Srgb{nearest_channel(from.r + (to.r - from.r) * f),
+                nearest_channel(from.g + (to.g - from.g) * f),
                 nearest_channel(from.b + (to.b - from.b) * f)};
 }
 
@@ -78,7 +79,8 @@ std::uint32_t rgba_word(const CardSpec&, const CardPixel& p) {
     }
     const double a = p.shadow * (1 - p.cov) + p.cov;
     const std::uint32_t alpha = std::uint32_t(std::min(nearest_channel(255 * a), 255));
-    return alpha << 24 | pack_rgb(nearest_channel(p.colour.r * p.cov / a), nearest_channel(p.colour.g * p.cov / a),
+    return alpha << 24 | pack_rgb(nearest_channel(p.colour.r * p.cov / a),
+                                  nearest_channel(p.colour.g * p.cov / a),
                                   nearest_channel(p.colour.b * p.cov / a));
 }
 

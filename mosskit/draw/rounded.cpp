@@ -58,7 +58,8 @@ Srgb tint(Srgb c) {
 
 Srgb shade(Srgb c) {
     const double s = design_ref().shade;
-    return Srgb{nearest_channel(c.r - c.r * s), nearest_channel(c.g - c.g * s), nearest_channel(c.b - c.b * s)};
+    return Srgb{nearest_channel(c.r - c.r * s), nearest_channel(c.g - c.g * s),
+                nearest_channel(c.b - c.b * s)};
 }
 
 }  // namespace xf

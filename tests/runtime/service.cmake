@@ -46,7 +46,6 @@ if(NOT WIN32 AND TARGET voltrace)
     LIBS mk_service_run
     TIMEOUT 180
     SPLIT CASES
-    COST 12
     LABELS runtime)
   target_compile_definitions(mk_service_faults_test PRIVATE
     MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>" MK_FD_LISTER_BIN="$<TARGET_FILE:mk_fd_lister>")
@@ -59,6 +58,7 @@ if(NOT WIN32 AND TARGET voltrace)
     LIBS mk_service_run
     TIMEOUT 180
     SPLIT CASES
+    COST 12
     LABELS runtime)
   target_compile_definitions(mk_screenshot_e2e_test PRIVATE MK_VOLTRACE_BIN="$<TARGET_FILE:voltrace>")
   add_dependencies(mk_screenshot_e2e_test voltrace)
