@@ -130,7 +130,7 @@ void draw_shell(Display* display, Drawable drawable, GC gc, const SStyle& style,
     if (adapt && card && style.rgb_valid && colour == Srgb{255, 255, 255}) colour = style.bg_rgb;
     const int w = x1 - x0, h = y1 - y0;
     if (card) {
-        auto darker = [](int c) { return static_cast<int>(std::lround(c - c * 0.22)); };
+        auto darker = [](int c) { return nearest_channel(c - c * 0.22); };
         const Srgb border = style.rgb_valid
                                 ? style.line_rgb
                                 : Srgb{darker(colour.r), darker(colour.g), darker(colour.b)};

@@ -5,10 +5,12 @@
 // MKXBeginText and MKXEndText, on one surface, draw as each drawn alone.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/support/pixels.hpp"
 #include "tests/support/x_session.hpp"
 
 namespace {
@@ -35,14 +37,8 @@ public:
     }
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
-    std::vector<char> pixels() const {
-        XImage* image = XGetImage(d_, pixmap, 0, 0, width_, height_, AllPlanes, ZPixmap);
-        std::vector<char> all;
-        if (image) {
-            all.assign(image->data, image->data + image->bytes_per_line * image->height);
-            XDestroyImage(image);
-        }
-        return all;
+    std::vector<std::uint32_t> pixels() const {
+        return mktest::read_pixels(d_, pixmap, 0, 0, static_cast<int>(width_), static_cast<int>(height_)).px;
     }
     Pixmap pixmap = 0;
     GC gc = nullptr;
@@ -53,7 +49,7 @@ private:
 };
 
 // The pixels of kText drawn in black with font on white, in a pixmap of d.
-std::vector<char> drawn_text(Display* d, MKXFont* font) {
+std::vector<std::uint32_t> drawn_text(Display* d, MKXFont* font) {
     Canvas canvas(d, 240, 40);
     MKXDrawText(d, canvas.pixmap, canvas.gc, font, 4, 28, kText, static_cast<int>(std::strlen(kText)), nullptr);
     return canvas.pixels();
@@ -81,7 +77,7 @@ protected:
         EXPECT_EQ(font->descent, reference->descent);
         const int length = static_cast<int>(std::strlen(kText));
         EXPECT_EQ(MKXTextWidth(font, kText, length), MKXTextWidth(reference, kText, length));
-        const std::vector<char> pixels = drawn_text(d, font);
+        const std::vector<std::uint32_t> pixels = drawn_text(d, font);
         ASSERT_FALSE(pixels.empty());
         EXPECT_EQ(pixels, drawn_text(reference_, reference));
     }
@@ -153,7 +149,7 @@ TEST(SharedText, EachTextIsCutToItsOwnClip) {
         if (shared) MKXEndText(d);
         return canvas.pixels();
     };
-    const std::vector<char> alone = draw(false);
+    const std::vector<std::uint32_t> alone = draw(false);
     ASSERT_FALSE(alone.empty());
     EXPECT_EQ(draw(true), alone);
 }
